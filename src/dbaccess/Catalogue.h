@@ -1,0 +1,66 @@
+#pragma once
+
+#include "dbaccess/GroupList.h"
+#include "dbaccess/MessageBox.h"
+#include "dbaccess/Statement.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tesvira {
+
+// The statements through which the tool reads and changes the pharmacy's stock
+// catalogue, each on the one connection and transaction.
+class Catalogue {
+public:
+    static constexpr const char* kGroupListSql = "SELECT KAYNO, ADI, KDVOR, KARORAN FROM STOKGRUP\nORDER BY ADI";
+    static constexpr const char* kLookupSql =
+        "SELECT SKOD, STOKADI FROM STOK\nWHERE (BARKOD1 = :BARKOD) OR (BARKOD2 = :BARKOD)";
+    static constexpr const char* kGeneratorSql = "SELECT GEN_ID(SKOD,1) FROM RDB$DATABASE";
+    static constexpr const char* kInsertSql =
+        "INSERT INTO STOK\n"
+        "(SKOD, BARKOD1, STOKADI, STOKGRUP, RECTIP, HESTIP, MIADTAKIP, KDVOR, KAROR, SATIS)\n"
+        "VALUES\n"
+        "(:SKOD, :BARKOD1, :STOKADI, :STOKGRUP, 0, 0, 1, :KDVOR, :KAROR, 2)";
+    static constexpr const char* kPriceSql =
+        "EXECUTE PROCEDURE FIYATGUNCELLE\n(:SKOD, :TARIH, :ESKIFIYAT, :YENIFIYAT, :ARTIS)";
+
+    Catalogue(Transaction& transaction, MessageBox& messages);
+
+    // Fetches the stock groups by name; the first becomes the current row.
+    // Starts the transaction (and connects) if needed. No-op when already open.
+    void OpenGroupList();
+    void CloseGroupList() noexcept;
+    GroupList& groups() noexcept { return groups_; }
+    const GroupList& groups() const noexcept { return groups_; }
+    // KAYNO of the group list's current row; 0 when the list is empty.
+    std::int32_t CurrentGroupKey() const noexcept { return groups_.currentKey(); }
+
+    // SKOD of a card that has the barcode as BARKOD1 or BARKOD2; 0 when none has.
+    std::int32_t FindStockCode(const std::string& barcode);
+    // The generator SKOD advanced by 1.
+    std::int32_t NextStockCode();
+    // Inserts a card into the current row's group. On a database error: rolls
+    // back retaining, shows "Stok Kartı Kaydedilemedi" and the error, false.
+    bool InsertStockCard(std::int32_t code, const std::string& barcode, const std::string& name,
+                         double vatRate, double profitRate);
+    // Records the price through FIYATGUNCELLE (old price 0, increase 0). On a
+    // database error: rolls back retaining, shows "Stok Fiyatı Kaydedilemedi"
+    // and the error, false.
+    bool UpdateStockPrice(std::int32_t code, OleDate date, double price);
+
+    Statement QSTOKGRUP;
+    Statement QARA;
+    Statement QGEN;
+    Statement QSTOK;
+    Statement QFIYAT;
+
+private:
+    bool executeReported(Statement& statement, const std::string& failureLine);
+
+    Transaction& transaction_;
+    MessageBox& messages_;
+    GroupList groups_;
+};
+
+} // namespace tesvira

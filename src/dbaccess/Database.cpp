@@ -1,0 +1,64 @@
+#include "dbaccess/Database.h"
+
+#include "dbaccess/Error.h"
+#include "dbaccess/Transaction.h"
+
+namespace tesvira {
+namespace {
+
+constexpr const char* kCharacterSet = "WIN1254";
+constexpr std::uint32_t kSweepInterval = 20000;
+
+void appendItem(std::string& block, char code, const std::string& value) {
+    if (value.size() > 255) {
+        throw Error("A connection parameter is longer than 255 bytes");
+    }
+    block += code;
+    block += static_cast<char>(value.size());
+    block += value;
+}
+
+} // namespace
+
+Database::Database(const FbClient& client, ConnectionSettings settings)
+    : client_(client), settings_(std::move(settings)) {}
+
+Database::~Database() { close(); }
+
+std::string Database::parameterBlock(const std::string& userName, const std::string& password) {
+    std::string block;
+    block += static_cast<char>(isc_dpb_version1);
+    appendItem(block, isc_dpb_user_name, userName);
+    appendItem(block, isc_dpb_password, password);
+    appendItem(block, isc_dpb_lc_ctype, kCharacterSet);
+    std::string sweep;
+    for (int shift = 0; shift < 32; shift += 8) {
+        sweep += static_cast<char>((kSweepInterval >> shift) & 0xFF);
+    }
+    appendItem(block, isc_dpb_sweep_interval, sweep);
+    appendItem(block, isc_dpb_force_write, std::string(1, '\1'));
+    return block;
+}
+
+void Database::connect() {
+    if (isConnected()) return;
+    const std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password);
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle attached = 0;
+    if (client_.call(client_.attach_database, status, static_cast<short>(0), settings_.databasePath.c_str(),
+                     &attached, static_cast<short>(block.size()), block.data())) {
+        client_.raise(status);
+    }
+    handle_ = attached;
+    ++generation_;
+}
+
+void Database::close() noexcept {
+    if (defaultTransaction_) defaultTransaction_->endAtProgramEnd();
+    if (!isConnected()) return;
+    ISC_STATUS_ARRAY status{};
+    client_.call(client_.detach_database, status, &handle_);
+    handle_ = 0;  // a failing detach is silent; the handle is unusable either way
+}
+
+} // namespace tesvira

@@ -1,0 +1,88 @@
+#include "dbaccess/FbClient.h"
+
+#include "dbaccess/Error.h"
+
+#include <dlfcn.h>
+#include <locale.h>
+
+namespace tesvira {
+namespace {
+
+template <typename Fn>
+void bind(void* handle, const std::string& path, Fn& target, const char* symbol) {
+    void* address = ::dlsym(handle, symbol);
+    if (!address) {
+        throw Error("The Firebird client library " + path + " lacks the function " + symbol +
+                    "; install Firebird's client library 3.0 or later (Debian: apt-get install libfbclient2)");
+    }
+    target = reinterpret_cast<Fn>(address);
+}
+
+} // namespace
+
+FbClient::LocaleScope::LocaleScope(locale_t c) : previous_(::uselocale(c)) {}
+FbClient::LocaleScope::~LocaleScope() { ::uselocale(previous_); }
+
+FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
+    handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char* why = ::dlerror();
+        throw Error("The Firebird client library " + path_ + " could not be loaded" +
+                    (why ? std::string(" (") + why + ")" : std::string()) +
+                    ". Install it (Debian: apt-get install libfbclient2) or name its file in tesvira.ini");
+    }
+    cLocale_ = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    if (!cLocale_) {
+        ::dlclose(handle_);
+        throw Error("The C locale could not be created for the Firebird client library");
+    }
+    try {
+        bind(handle_, path_, attach_database, "isc_attach_database");
+        bind(handle_, path_, detach_database, "isc_detach_database");
+        bind(handle_, path_, start_multiple, "isc_start_multiple");
+        bind(handle_, path_, commit_retaining, "isc_commit_retaining");
+        bind(handle_, path_, rollback_retaining, "isc_rollback_retaining");
+        bind(handle_, path_, commit_transaction, "isc_commit_transaction");
+        bind(handle_, path_, rollback_transaction, "isc_rollback_transaction");
+        bind(handle_, path_, dsql_allocate_statement, "isc_dsql_allocate_statement");
+        bind(handle_, path_, dsql_prepare, "isc_dsql_prepare");
+        bind(handle_, path_, dsql_describe_bind, "isc_dsql_describe_bind");
+        bind(handle_, path_, dsql_describe, "isc_dsql_describe");
+        bind(handle_, path_, dsql_execute2, "isc_dsql_execute2");
+        bind(handle_, path_, dsql_fetch, "isc_dsql_fetch");
+        bind(handle_, path_, dsql_free_statement, "isc_dsql_free_statement");
+        bind(handle_, path_, dsql_sql_info, "isc_dsql_sql_info");
+        bind(handle_, path_, sqlcode, "isc_sqlcode");
+        bind(handle_, path_, interpret, "fb_interpret");
+    } catch (...) {
+        ::freelocale(cLocale_);
+        ::dlclose(handle_);
+        throw;
+    }
+}
+
+FbClient::~FbClient() {
+    // The library stays mapped: its own exit handlers still run at process end
+    // and must find their code there.
+    ::freelocale(cLocale_);
+}
+
+std::string FbClient::message(const ISC_STATUS* status) const {
+    std::string text;
+    const ISC_STATUS* cursor = status;
+    char line[1024];
+    while (call(interpret, line, static_cast<unsigned>(sizeof line), &cursor) > 0) {
+        if (!text.empty()) text += "\r\n";
+        text += line;
+    }
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+void FbClient::raise(const ISC_STATUS* status) const {
+    const long sqlCode = call(sqlcode, status);
+    const long gdsCode = (status[0] == 1 && status[1] != 0) ? static_cast<long>(status[1]) : 0;
+    throw DbError(message(status), sqlCode, gdsCode);
+}
+
+} // namespace tesvira

@@ -1,0 +1,208 @@
+// The stock catalogue statements on a real pharmacy-shaped database.
+#include "dbaccess/Catalogue.h"
+#include "dbaccess/Cp1254.h"
+#include "dbaccess/Error.h"
+#include "support/PharmacyDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace tesvira {
+namespace {
+
+using test::RecordingMessageBox;
+using test::Sql;
+using test::TempDir;
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::createDatabase(path, schema());
+        Sql setup(path);
+        setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (10, 'MAMA')");
+        setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (20, 'ILAC')");
+        setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (30, 'KOZMETIK')");
+        setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2, STOKADI) VALUES (100, '8690000000100', '8690000000999', 'VAR')");
+        setup.exec("SET GENERATOR SKOD TO 500");
+    }
+    virtual std::string schema() const { return "pharmacy_schema.sql"; }
+
+    TempDir dir;
+    std::string path = dir.file("eczane.fdb");
+    Database IBDB{test::client(), {path, ""}};
+    Transaction IBTR{IBDB};
+    RecordingMessageBox messages;
+    Catalogue catalogue{IBTR, messages};
+};
+
+TEST_F(CatalogueTest, GroupListIsByNameWithFirstGroupCurrentAndStartsTheTransaction) {
+    catalogue.OpenGroupList();
+    EXPECT_TRUE(IBTR.isActive());
+    const auto& rows = catalogue.groups().rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].name, "ILAC");
+    EXPECT_EQ(rows[1].name, "KOZMETIK");
+    EXPECT_EQ(rows[2].name, "MAMA");
+    EXPECT_EQ(catalogue.CurrentGroupKey(), 20);
+    EXPECT_TRUE(catalogue.groups().locate(10));
+    EXPECT_EQ(catalogue.CurrentGroupKey(), 10);
+    EXPECT_FALSE(catalogue.groups().locate(99));
+    EXPECT_EQ(catalogue.CurrentGroupKey(), 10);
+}
+
+TEST_F(CatalogueTest, EmptyGroupTableGivesKeyZeroAndSaysItIsEmpty) {
+    Sql(path).exec("DELETE FROM STOKGRUP");
+    catalogue.OpenGroupList();
+    EXPECT_TRUE(catalogue.groups().isOpen());
+    EXPECT_TRUE(catalogue.groups().isEmpty());
+    EXPECT_EQ(catalogue.CurrentGroupKey(), 0);
+}
+
+TEST_F(CatalogueTest, GroupsAddedByOthersAppearOnlyAfterAReload) {
+    catalogue.OpenGroupList();
+    Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (5, 'AAA')");
+    catalogue.OpenGroupList();
+    EXPECT_EQ(catalogue.groups().rows().size(), 3u);
+    catalogue.CloseGroupList();
+    catalogue.OpenGroupList();
+    EXPECT_EQ(catalogue.groups().rows().size(), 4u);
+    EXPECT_EQ(catalogue.CurrentGroupKey(), 5);
+}
+
+TEST_F(CatalogueTest, FindStockCodeLooksAtBothBarcodes) {
+    struct Case {
+        const char* barcode;
+        std::int32_t code;
+    } cases[] = {{"8690000000100", 100}, {"8690000000999", 100}, {"8690000000101", 0}, {"869000000010", 0}};
+    for (const auto& c : cases) EXPECT_EQ(catalogue.FindStockCode(c.barcode), c.code) << c.barcode;
+}
+
+TEST_F(CatalogueTest, NextStockCodeAdvancesTheGeneratorOnEveryCall) {
+    EXPECT_EQ(catalogue.NextStockCode(), 501);
+    EXPECT_EQ(catalogue.NextStockCode(), 502);
+    IBTR.rollbackRetaining();  // generators stand outside transactions
+    EXPECT_EQ(catalogue.NextStockCode(), 503);
+}
+
+TEST_F(CatalogueTest, InsertedCardCarriesFixedFlagsRatesGroupAndNameBytes) {
+    // Every byte a Windows-1254 name may hold above 127, assigned ones only.
+    std::string name = cp1254FromUtf8("İLAÇ ğüşıöç ĞÜŞÖÇ ");
+    for (int b = 0xA0; b <= 0xFF && name.size() < 50; b += 7) name += static_cast<char>(b);
+    catalogue.OpenGroupList();
+    ASSERT_TRUE(catalogue.groups().locate(30));
+    ASSERT_TRUE(catalogue.InsertStockCard(777, "8691234567890", name, 8, 25.5));
+    IBTR.commitRetaining();
+    EXPECT_TRUE(messages.messages.empty());
+
+    Sql other(path);
+    const auto rows = other.rows(
+        "SELECT BARKOD1, BARKOD2, STOKGRUP, RECTIP, HESTIP, MIADTAKIP, KDVOR, KAROR, SATIS FROM STOK WHERE SKOD = 777");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"8691234567890", "<null>", "30", "0", "0", "1", "8", "25.5", "2"}));
+    EXPECT_EQ(other.value("SELECT CAST(STOKADI AS VARCHAR(50) CHARACTER SET OCTETS) FROM STOK WHERE SKOD = 777"), name);
+}
+
+TEST_F(CatalogueTest, FailedInsertRollsBackShowsItsMessageAndLeavesTheTransactionUsable) {
+    catalogue.OpenGroupList();
+    // Uncommitted work before the failure is undone by the rollback.
+    ASSERT_TRUE(catalogue.InsertStockCard(600, "1", "UNDONE", 8, 0));
+    EXPECT_FALSE(catalogue.InsertStockCard(100, "2", "DUPLICATE CODE", 8, 0));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const auto& shown = messages.messages[0];
+    EXPECT_EQ(shown.title, "Dikkat");
+    const std::string head = "Stok Kartı Kaydedilemedi\r";
+    ASSERT_EQ(shown.text.substr(0, head.size()), head) << shown.text;
+    EXPECT_NE(shown.text.find("PK_STOK"), std::string::npos) << shown.text;
+    EXPECT_TRUE(IBTR.isActive());
+
+    ASSERT_TRUE(catalogue.InsertStockCard(601, "3", "AFTER", 8, 0));
+    IBTR.commitRetaining();
+    Sql other(path);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD IN (600, 601)"), 1);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD = 601"), 1);
+}
+
+TEST_F(CatalogueTest, InsertIntoAGroupThatDoesNotExistIsRefusedByTheDatabase) {
+    Sql(path).exec("DELETE FROM STOKGRUP");
+    catalogue.OpenGroupList();
+    EXPECT_EQ(catalogue.CurrentGroupKey(), 0);
+    EXPECT_FALSE(catalogue.InsertStockCard(602, "4", "NO GROUP", 8, 0));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find("FK_STOK_GRUP"), std::string::npos) << messages.messages[0].text;
+}
+
+TEST_F(CatalogueTest, PriceIsRecordedAsADateWithoutTimeOldPriceAndIncreaseZero) {
+    ASSERT_TRUE(catalogue.UpdateStockPrice(100, OleDate{39479.75}, 12.5));
+    IBTR.commitRetaining();
+    Sql other(path);
+    // The date reads back as a whole day count: no time of day was stored.
+    EXPECT_EQ(other.rows("SELECT SKOD, TARIH, ESKIFIYAT, YENIFIYAT, ARTIS FROM STOKFIYAT"),
+              (std::vector<std::vector<std::string>>{{"100", "39479", "0", "12.5", "0"}}));
+}
+
+TEST_F(CatalogueTest, FailedPriceCallShowsItsMessageAndKeepsTheCommittedCard) {
+    catalogue.OpenGroupList();
+    ASSERT_TRUE(catalogue.InsertStockCard(700, "5", "CARD", 8, 0));
+    IBTR.commitRetaining();
+    EXPECT_FALSE(catalogue.UpdateStockPrice(700, OleDate{39479}, 5000000));  // refused by a check
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].title, "Dikkat");
+    EXPECT_EQ(messages.messages[0].text.rfind("Stok Fiyatı Kaydedilemedi\r", 0), 0u) << messages.messages[0].text;
+    EXPECT_NE(messages.messages[0].text.find("CK_STOKFIYAT_FIYAT"), std::string::npos);
+    Sql other(path);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD = 700"), 1);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 0);
+}
+
+// Another user's open transaction holds the card; the tool must not wait.
+TEST_F(CatalogueTest, WriteMeetingALockedRecordFailsAtOnceWithTheLockConflict) {
+    Sql other(path);
+    other.transaction().ensureActive();
+    Statement hold(other.transaction());
+    hold.setSql("UPDATE STOK SET STOKADI = 'HELD' WHERE SKOD = 100");
+    hold.execute();  // left uncommitted
+
+    EXPECT_FALSE(catalogue.UpdateStockPrice(100, OleDate{39479}, 10));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const std::string& text = messages.messages[0].text;
+    // Without "nowait" this call would block until the other user commits.
+    EXPECT_NE(text.find("update conflicts with concurrent update"), std::string::npos) << text;
+    other.transaction().rollback();
+}
+
+TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
+    {
+        Database db(test::client(), {path, ""});
+        Transaction tr(db);
+        RecordingMessageBox box;
+        Catalogue own(tr, box);
+        own.OpenGroupList();
+        ASSERT_TRUE(own.InsertStockCard(800, "6", "AT END", 8, 0));
+    }
+    EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK WHERE SKOD = 800"), 1);
+}
+
+// A pharmacy database may declare other reasonable types for the same columns.
+class CatalogueVariantTest : public CatalogueTest {
+protected:
+    std::string schema() const override { return "pharmacy_schema_variant.sql"; }
+};
+
+TEST_F(CatalogueVariantTest, CardAndPriceWorkWithCharNumericAndSmallintColumns) {
+    catalogue.OpenGroupList();
+    EXPECT_EQ(catalogue.groups().rows()[0].name, "ILAC");  // CHAR padding gone
+    EXPECT_EQ(catalogue.FindStockCode("8690000000999"), 100);
+    const std::int32_t code = catalogue.NextStockCode();
+    ASSERT_TRUE(catalogue.InsertStockCard(code, "8691111111111", "KREM", 8.5, 25.125));
+    IBTR.commitRetaining();
+    ASSERT_TRUE(catalogue.UpdateStockPrice(code, OleDate{39479}, 19.99));
+    IBTR.commitRetaining();
+    EXPECT_EQ(catalogue.FindStockCode("8691111111111"), code);
+
+    Sql other(path);
+    EXPECT_EQ(other.rows("SELECT CAST(SKOD AS INTEGER), BARKOD1, STOKADI, STOKGRUP, KDVOR, KAROR, SATIS FROM STOK WHERE BARKOD1 = '8691111111111'"),
+              (std::vector<std::vector<std::string>>{{std::to_string(code), "8691111111111", "KREM", "20", "8.5", "25.125", "2"}}));
+    EXPECT_EQ(other.value("SELECT YENIFIYAT FROM STOKFIYAT"), "19.99");
+}
+
+} // namespace
+} // namespace tesvira

@@ -1,0 +1,192 @@
+// The connection and the transaction: attach parameters, transaction verbs,
+// automatic start and connect, program end, the client's error text.
+#include "dbaccess/Catalogue.h"
+#include "dbaccess/Error.h"
+#include "support/PharmacyDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace tesvira {
+namespace {
+
+using test::RecordingMessageBox;
+using test::Sql;
+using test::TempDir;
+
+TEST(ParameterBlocks, AttachBlockIsExactlyTheFixedItemsInOrder) {
+    const std::string block = Database::parameterBlock("SYSDBA", "pw");
+    const std::string expected = std::string("\x01", 1)            // isc_dpb_version1
+                                 + "\x1c\x06SYSDBA"                   // isc_dpb_user_name
+                                 + "\x1d\x02pw"                       // isc_dpb_password
+                                 + "\x30\x07WIN1254"                  // isc_dpb_lc_ctype
+                                 + std::string("\x16\x04\x20\x4e\x00\x00", 6)  // sweep 20000 LE
+                                 + std::string("\x18\x01\x01", 3);    // isc_dpb_force_write 1
+    EXPECT_EQ(block, expected);
+}
+
+TEST(ParameterBlocks, PasswordLongerThanAnItemCanHoldIsRefused) {
+    EXPECT_THROW(Database::parameterBlock("SYSDBA", std::string(256, 'x')), Error);
+}
+
+TEST(ParameterBlocks, TransactionBlockIsReadCommittedRecordVersionNoWait) {
+    EXPECT_EQ(Transaction::parameterBlock(), std::string("\x03\x0f\x11\x07", 4));
+}
+
+TEST(ClientLibrary, MissingLibraryNamesItAndHowToInstallIt) {
+    try {
+        FbClient missing("libfbclient-that-does-not-exist.so.9");
+        FAIL() << "loading a missing library succeeded";
+    } catch (const Error& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("libfbclient-that-does-not-exist.so.9"), std::string::npos) << text;
+        EXPECT_NE(text.find("apt-get install libfbclient2"), std::string::npos) << text;
+    }
+}
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::createDatabase(path); }
+
+    TempDir dir;
+    std::string path = dir.file("eczane.fdb");
+};
+
+TEST_F(ConnectionTest, AttachTurnsOnForcedWritesAndSetsSweepInterval) {
+    {
+        // The fixture database starts with asynchronous writes and no sweep.
+        const std::string header = "LC_ALL=C fbstat -h '" + path + "' | grep -qi 'force write'";
+        EXPECT_NE(std::system(header.c_str()), 0) << "fixture already had forced writes";
+    }
+    Database IBDB(test::client(), {path, ""});
+    Transaction IBTR(IBDB);
+    IBDB.connect();
+    EXPECT_TRUE(IBDB.isConnected());
+    EXPECT_FALSE(IBTR.isActive());
+
+    Statement monitor(IBTR);
+    monitor.setSql("SELECT MON$SWEEP_INTERVAL, MON$FORCED_WRITES FROM MON$DATABASE");
+    monitor.execute();
+    ASSERT_TRUE(monitor.fetch());
+    EXPECT_EQ(monitor.asInteger(0), 20000);
+    EXPECT_EQ(monitor.asInteger(1), 1);
+}
+
+TEST_F(ConnectionTest, StatementConnectsAndStartsTheTransactionWhenNeeded) {
+    Database IBDB(test::client(), {path, ""});
+    Transaction IBTR(IBDB);
+    Statement query(IBTR);
+    query.setSql("SELECT COUNT(*) FROM STOKGRUP");
+    query.execute();
+    EXPECT_TRUE(IBDB.isConnected());
+    EXPECT_TRUE(IBTR.isActive());
+    ASSERT_TRUE(query.fetch());
+    EXPECT_EQ(query.asInteger(0), 0);
+}
+
+TEST_F(ConnectionTest, RetainingVerbsKeepTheTransactionAndDecideWhatOthersSee) {
+    Database IBDB(test::client(), {path, ""});
+    Transaction IBTR(IBDB);
+    Statement insert(IBTR);
+    insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (:KAYNO, :ADI)");
+    Sql other(path);
+
+    insert.setInteger("KAYNO", 1);
+    insert.setText("ADI", "KEPT");
+    insert.execute();
+    IBTR.commitRetaining();
+    EXPECT_TRUE(IBTR.isActive());
+
+    insert.setInteger("KAYNO", 2);
+    insert.setText("ADI", "UNDONE");
+    insert.execute();
+    IBTR.rollbackRetaining();
+    EXPECT_TRUE(IBTR.isActive());
+
+    insert.setInteger("KAYNO", 3);
+    insert.setText("ADI", "AFTER");
+    insert.execute();
+    IBTR.commitRetaining();
+
+    const auto rows = other.rows("SELECT KAYNO FROM STOKGRUP ORDER BY KAYNO");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "1");
+    EXPECT_EQ(rows[1][0], "3");
+}
+
+TEST_F(ConnectionTest, ProgramEndCommitsTheActiveTransaction) {
+    {
+        Database IBDB(test::client(), {path, ""});
+        Transaction IBTR(IBDB);
+        RecordingMessageBox messages;
+        Catalogue catalogue(IBTR, messages);
+        Statement insert(IBTR);
+        insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (7, 'SON')");
+        insert.execute();
+        // Statements, then the transaction, then the connection go away here.
+    }
+    Sql other(path);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKGRUP WHERE KAYNO = 7"), 1);
+}
+
+TEST_F(ConnectionTest, ProgramEndAfterAFailedConnectDoesNothing) {
+    Database IBDB(test::client(), {dir.file("missing.fdb"), ""});
+    Transaction IBTR(IBDB);
+    EXPECT_THROW(IBDB.connect(), DbError);
+    EXPECT_FALSE(IBDB.isConnected());
+    EXPECT_FALSE(IBTR.isActive());
+    IBDB.close();  // nothing to commit or detach, and nothing raised
+}
+
+TEST_F(ConnectionTest, ErrorTextIsTheClientsLinesJoinedByCrLfWithoutFinalPeriod) {
+    Database IBDB(test::client(), {dir.file("missing.fdb"), ""});
+    try {
+        IBDB.connect();
+        FAIL() << "attached to a missing file";
+    } catch (const DbError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("\r\n"), std::string::npos) << text;
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+            EXPECT_EQ(text[at - 1], '\r') << "bare line feed in: " << text;
+        }
+        EXPECT_NE(text.find("missing.fdb"), std::string::npos) << text;
+        EXPECT_NE(text.back(), '.') << text;
+        EXPECT_NE(error.gdsCode(), 0);
+    }
+}
+
+TEST_F(ConnectionTest, CommitVerbsRefuseWhenTheTransactionIsNotActive) {
+    Database IBDB(test::client(), {path, ""});
+    Transaction IBTR(IBDB);
+    IBDB.connect();
+    EXPECT_THROW(IBTR.commitRetaining(), DbError);
+    EXPECT_THROW(IBTR.rollbackRetaining(), DbError);
+    IBTR.start();
+    IBTR.commit();
+    EXPECT_FALSE(IBTR.isActive());
+}
+
+// Qt switches every program to the user's locale at start; Debian's client
+// misreads its configuration under the Turkish one unless shielded from it.
+TEST_F(ConnectionTest, AttachesUnderTheTurkishProcessLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "tr_TR.UTF-8")) GTEST_SKIP() << "tr_TR.UTF-8 is not generated on this machine";
+    try {
+        Database IBDB(test::client(), {path, ""});
+        Transaction IBTR(IBDB);
+        Statement query(IBTR);
+        query.setSql("SELECT COUNT(*) FROM RDB$DATABASE");
+        query.execute();
+        ASSERT_TRUE(query.fetch());
+        EXPECT_EQ(query.asInteger(0), 1);
+    } catch (...) {
+        std::setlocale(LC_ALL, previous.c_str());
+        throw;
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+}
+
+} // namespace
+} // namespace tesvira
