@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string_view>
+
+namespace tesvira {
+
+// The user's regional settings that the field conversions of the stock list
+// depend on. A plain value: the window reads it from the system once per run
+// and hands it to the conversions, so tests can fix it.
+struct RegionalSettings {
+    // Order of day, month and year in a date written with three groups.
+    enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
+
+    // Both separators must be single non-digit bytes.
+    char decimalSeparator = ',';
+    char dateSeparator = '.';
+    DateOrder dateOrder = DateOrder::DayMonthYear;
+
+    // Order from a Windows-style short date format ("dd.MM.yyyy"): the first of
+    // the letters d, m and y (or e, the era year), in either case, decides.
+    // d first: day-month-year; y or e first: year-month-day; otherwise
+    // (m first, or none of them) month-day-year.
+    static DateOrder orderFromShortDateFormat(std::string_view format);
+
+    // Order from a strftime-style date format as the C library describes a
+    // locale ("%d.%m.%Y", "%D", "%F"). Here %e is the day of the month, and
+    // weekday names and literal text take no part.
+    static DateOrder orderFromStrftimeFormat(std::string_view format);
+
+    // Date separator of a strftime-style date format: the first literal ASCII
+    // punctuation byte, '/' for %D and '-' for %F when they come first;
+    // '/' when the format has none.
+    static char separatorFromStrftimeFormat(std::string_view format);
+
+    // The process's regional settings: LC_NUMERIC for the decimal separator and
+    // LC_TIME for the date format, as the environment (LC_ALL, LC_NUMERIC,
+    // LC_TIME, LANG) names them. When the environment names a locale that is not
+    // installed, the locale currently set in the process is used instead.
+    // A separator the locale writes with more than one byte, or with a digit,
+    // falls back to '.' (decimal) or '/' (date).
+    static RegionalSettings fromSystemLocale();
+};
+
+} // namespace tesvira
