@@ -1,0 +1,251 @@
+#include "import/StockListFile.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace tesvira {
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kEndOfData = 26; // Ctrl-Z
+constexpr const char* kStockListName = "KAMUSTOK.TXT";
+
+// strerror text in the C locale, so the message stays ASCII under every locale.
+std::string describeErrno(int code) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const char* text = cLocale != static_cast<locale_t>(0) ? strerror_l(code, cLocale) : nullptr;
+    return text != nullptr ? std::string(text) : std::string("unknown error");
+}
+
+std::string ioErrorMessage(int code, std::string_view operation) {
+    std::string message = "I/O error " + std::to_string(code);
+    if (!operation.empty()) {
+        message += ' ';
+        message += operation;
+    }
+    message += " (" + describeErrno(code) + ")";
+    return message;
+}
+
+// Appends text to line, leaving out every carriage return.
+void appendWithoutCarriageReturns(std::string& line, const char* text, std::size_t length) {
+    while (length > 0) {
+        const void* found = std::memchr(text, kCarriageReturn, length);
+        const std::size_t run = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : length;
+        line.append(text, run);
+        if (found == nullptr)
+            return;
+        text += run + 1;
+        length -= run + 1;
+    }
+}
+
+// The part of columns [first, first + width) (counted from 1) that line reaches.
+std::string_view columns(std::string_view line, std::size_t first, std::size_t width) {
+    const std::size_t offset = first - 1;
+    if (offset >= line.size())
+        return {};
+    return line.substr(offset, width);
+}
+
+bool isTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+} // namespace
+
+std::string_view TrimControlsView(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && isTrimmed(text[first]))
+        ++first;
+    while (last > first && isTrimmed(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+std::string TrimControls(std::string_view text) {
+    return std::string(TrimControlsView(text));
+}
+
+StockListRecord CutFields(std::string_view line) {
+    StockListRecord record;
+    record.barcode = TrimControls(columns(line, 1, 13));
+    record.name = TrimControls(columns(line, 15, 50));
+    record.profitRate = std::string(columns(line, 66, 10));
+    record.vatRate = std::string(columns(line, 77, 3));
+    record.priceDate = std::string(columns(line, 81, 10));
+    record.price = std::string(columns(line, 92, 10));
+    return record;
+}
+
+std::string ExecutableDirectory() {
+    std::vector<char> path(256);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0)
+            throw IoError(errno, "resolving the executable's path");
+        if (static_cast<std::size_t>(length) < path.size()) {
+            const std::string_view full(path.data(), static_cast<std::size_t>(length));
+            const std::size_t slash = full.rfind('/');
+            if (slash == std::string_view::npos)
+                throw IoError(ENOENT, "resolving the executable's path");
+            return std::string(full.substr(0, slash + 1));
+        }
+        path.resize(path.size() * 2); // the name may have been cut off
+    }
+}
+
+std::string LocateStockList() {
+    return ExecutableDirectory() + kStockListName;
+}
+
+bool StockListExists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+IoError::IoError(int code, std::string_view operation)
+    : Error(ioErrorMessage(code, operation)), code_(code) {}
+
+StockListFile::StockListFile(std::size_t bufferSize)
+    : bufferSize_(bufferSize > 0 ? bufferSize : 1) {}
+
+StockListFile::~StockListFile() {
+    Close();
+}
+
+StockListFile::StockListFile(StockListFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      bufferSize_(other.bufferSize_),
+      buffer_(std::move(other.buffer_)),
+      begin_(std::exchange(other.begin_, 0)),
+      end_(std::exchange(other.end_, 0)),
+      eof_(std::exchange(other.eof_, false)),
+      consumed_(std::exchange(other.consumed_, 0)),
+      fileSize_(std::exchange(other.fileSize_, 0)) {}
+
+StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        bufferSize_ = other.bufferSize_;
+        buffer_ = std::move(other.buffer_);
+        begin_ = std::exchange(other.begin_, 0);
+        end_ = std::exchange(other.end_, 0);
+        eof_ = std::exchange(other.eof_, false);
+        consumed_ = std::exchange(other.consumed_, 0);
+        fileSize_ = std::exchange(other.fileSize_, 0);
+    }
+    return *this;
+}
+
+bool StockListFile::Open(const std::string& path) {
+    Close();
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
+    // cleared again once the file is known to be a regular one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+
+    struct stat status {};
+    struct flock readLock {};
+    readLock.l_type = F_RDLCK;
+    readLock.l_whence = SEEK_SET;
+    readLock.l_start = 0;
+    readLock.l_len = 0; // the whole file, however far it grows
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                        ::flock(fd, LOCK_SH | LOCK_NB) == 0 &&
+                        ::fcntl(fd, F_OFD_SETLK, &readLock) == 0 && flags >= 0 &&
+                        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    if (!usable) {
+        ::close(fd);
+        return false;
+    }
+
+    if (!buffer_)
+        buffer_ = std::make_unique<char[]>(bufferSize_);
+    fd_ = fd;
+    begin_ = 0;
+    end_ = 0;
+    eof_ = false;
+    consumed_ = 0;
+    fileSize_ = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+void StockListFile::Close() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_); // releases both locks
+        fd_ = -1;
+    }
+    begin_ = 0;
+    end_ = 0;
+    eof_ = true;
+}
+
+bool StockListFile::Fill() {
+    if (begin_ < end_)
+        return true;
+    if (eof_ || fd_ < 0)
+        return false;
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer_.get(), bufferSize_);
+        if (got > 0) {
+            begin_ = 0;
+            end_ = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
+            eof_ = true;
+            return false;
+        }
+        if (errno != EINTR)
+            throw IoError(errno, "reading the stock list");
+    }
+}
+
+bool StockListFile::AtEnd() {
+    return !Fill() || buffer_[begin_] == kEndOfData;
+}
+
+std::string StockListFile::ReadLine() {
+    std::string line;
+    if (AtEnd())
+        return line;
+
+    bool skipping = false; // after a Ctrl-Z inside the line
+    while (Fill()) {
+        const char* start = buffer_.get() + begin_;
+        const std::size_t available = end_ - begin_;
+        const void* lineFeed = std::memchr(start, kLineFeed, available);
+        const std::size_t segment =
+            lineFeed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start) : available;
+        if (!skipping) {
+            const void* endOfData = std::memchr(start, kEndOfData, segment);
+            const std::size_t text =
+                endOfData != nullptr ? static_cast<std::size_t>(static_cast<const char*>(endOfData) - start) : segment;
+            appendWithoutCarriageReturns(line, start, text);
+            skipping = endOfData != nullptr;
+        }
+        const std::size_t used = segment + (lineFeed != nullptr ? 1 : 0);
+        begin_ += used;
+        consumed_ += used;
+        if (lineFeed != nullptr)
+            break;
+    }
+    return line;
+}
+
+} // namespace tesvira

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dbaccess/Error.h"
+
+namespace tesvira {
+
+// One data line of the stock list "KAMUSTOK.TXT" cut into its fixed columns
+// (positions counted from 1):
+//   1-13 barcode, 15-64 name, 66-75 profit rate, 77-79 VAT rate,
+//   81-90 price date, 92-101 price; positions 14, 65, 76, 80, 91 and from 102
+//   on are not read.
+// A field is the part of its columns that the line still reaches, possibly
+// empty. Barcode and name are trimmed; the other four are kept as written and
+// converted (ParseNumberField, ParseDateField) only when the import run needs
+// them. All texts are Windows-1254 bytes, passed on unchanged.
+struct StockListRecord {
+    std::string barcode;
+    std::string name;
+    std::string profitRate;
+    std::string vatRate;
+    std::string priceDate;
+    std::string price;
+};
+
+StockListRecord CutFields(std::string_view line);
+
+// Removes every leading and trailing byte with a code from 0 to 32; bytes
+// 128..255 are text, never trimmed.
+std::string_view TrimControlsView(std::string_view text);
+std::string TrimControls(std::string_view text);
+
+// Folder of the running executable (from /proc/self/exe, symbolic links
+// resolved) with its trailing '/'. Throws IoError when it cannot be resolved.
+std::string ExecutableDirectory();
+
+// Full name of the stock list: ExecutableDirectory() + "KAMUSTOK.TXT". No other
+// place is ever searched.
+std::string LocateStockList();
+
+// True when path names a regular file (symbolic links followed); a directory
+// or anything else of that name counts as missing.
+bool StockListExists(const std::string& path);
+
+// A failing system call on the stock list. The message names the failure by
+// its errno code, in ASCII: "I/O error 5 reading the stock list (Input/output
+// error)".
+class IoError : public Error {
+public:
+    IoError(int code, std::string_view operation);
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+// Sequential reader of the stock list.
+//
+// Lines end at a line feed (10), consumed with the line. Every carriage return
+// (13) is dropped wherever it stands, so CR LF and LF both end a line and a CR
+// alone does not. A Ctrl-Z (26) as the first byte of a line ends the data: it
+// is never consumed, AtEnd stays true and ReadLine gives empty lines from
+// there on. A Ctrl-Z inside a line ends that line's text; the rest of the line
+// up to its line feed is skipped and reading goes on with the next line. The
+// last line may lack its line feed; lines have no length limit.
+//
+// The file is read through one fixed buffer, so memory stays flat whatever its
+// size; only the line being returned is held whole.
+//
+// Open shares the file with readers only, as far as Linux advisory locks
+// allow: it takes both a flock(2) shared lock and an open-file-description
+// read lock without waiting, so a program holding either kind of write lock
+// makes Open fail, and a program asking for either kind of write lock while
+// the file is open is refused.
+class StockListFile {
+public:
+    static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+
+    explicit StockListFile(std::size_t bufferSize = kDefaultBufferSize);
+    ~StockListFile();
+    StockListFile(const StockListFile&) = delete;
+    StockListFile& operator=(const StockListFile&) = delete;
+    StockListFile(StockListFile&& other) noexcept;
+    StockListFile& operator=(StockListFile&& other) noexcept;
+
+    // Opens path for reading. False when it cannot: missing, no permission,
+    // not a regular file, or locked for writing by another open. An open file
+    // is closed first.
+    bool Open(const std::string& path);
+
+    // True when no byte is left or the next byte is a Ctrl-Z (26). Throws
+    // IoError on a read error.
+    bool AtEnd();
+
+    // The next line's text by the rules above; empty at the end. Throws
+    // IoError on a read error.
+    std::string ReadLine();
+
+    void Close() noexcept;
+    bool IsOpen() const noexcept { return fd_ >= 0; }
+
+    // Bytes of the file consumed so far, for a progress display.
+    std::uint64_t BytesConsumed() const noexcept { return consumed_; }
+    // Size of the file when it was opened.
+    std::uint64_t FileSize() const noexcept { return fileSize_; }
+
+private:
+    // Makes at least one unread byte available; false at the end of the file.
+    bool Fill();
+
+    int fd_ = -1;
+    std::size_t bufferSize_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0; // first unread byte of buffer_
+    std::size_t end_ = 0;   // one past the last byte read into buffer_
+    bool eof_ = false;
+    std::uint64_t consumed_ = 0;
+    std::uint64_t fileSize_ = 0;
+};
+
+} // namespace tesvira
