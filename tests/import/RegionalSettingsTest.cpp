@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale.h>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "import/RegionalSettings.h"
+
+namespace tesvira {
+namespace {
+
+using Order = RegionalSettings::DateOrder;
+
+TEST(RegionalSettingsTest, OrderFromShortDateFormat) {
+    struct {
+        const char* format;
+        Order expected;
+    } const cases[] = {
+        {"dd.MM.yyyy", Order::DayMonthYear}, {"d/M/yy", Order::DayMonthYear},
+        {"DD.MM.YYYY", Order::DayMonthYear}, {"M/d/yyyy", Order::MonthDayYear},
+        {"MM-dd-yy", Order::MonthDayYear},   {"yyyy-MM-dd", Order::YearMonthDay},
+        {"YY/MM/DD", Order::YearMonthDay},   {"ee/MM/dd", Order::YearMonthDay},
+        {"gg E/M/d", Order::YearMonthDay},   {"", Order::MonthDayYear},
+        {"/.-", Order::MonthDayYear},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(RegionalSettings::orderFromShortDateFormat(c.format), c.expected);
+    }
+}
+
+// Date formats as the C library gives them for a locale (D_FMT).
+TEST(RegionalSettingsTest, OrderAndSeparatorFromStrftimeFormat) {
+    struct {
+        const char* format;
+        Order order;
+        char separator;
+    } const cases[] = {
+        {"%d-%m-%Y", Order::DayMonthYear, '-'},       // tr_TR
+        {"%m/%d/%y", Order::MonthDayYear, '/'},       // C
+        {"%d.%m.%Y", Order::DayMonthYear, '.'},       // de_DE
+        {"%e.%m.%Y", Order::DayMonthYear, '.'},       // %e is the day here
+        {"%-d/%-m/%Y", Order::DayMonthYear, '/'},     // flags
+        {"%Od.%Om.%EY", Order::DayMonthYear, '.'},    // modifiers
+        {"%D", Order::MonthDayYear, '/'},
+        {"%F", Order::YearMonthDay, '-'},
+        {"%Y年%m月%d日", Order::YearMonthDay, '/'},   // no ASCII separator
+        {"%a, %d.%m.%Y", Order::DayMonthYear, '.'},   // weekday before the date
+        {"%b %d, %Y", Order::MonthDayYear, ','},
+        {"", Order::MonthDayYear, '/'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(RegionalSettings::orderFromStrftimeFormat(c.format), c.order);
+        EXPECT_EQ(RegionalSettings::separatorFromStrftimeFormat(c.format), c.separator);
+    }
+}
+
+// Sets environment variables for one test and restores them, and the process
+// locale, afterwards.
+class EnvironmentTest : public ::testing::Test {
+protected:
+    void SetEnv(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+
+    void SetUp() override { savedLocale_ = std::setlocale(LC_ALL, nullptr); }
+
+    void TearDown() override {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+        std::setlocale(LC_ALL, savedLocale_.c_str());
+    }
+
+    static bool Installed(const char* locale) {
+        locale_t l = newlocale(LC_ALL_MASK, locale, static_cast<locale_t>(0));
+        if (l == static_cast<locale_t>(0))
+            return false;
+        freelocale(l);
+        return true;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::string savedLocale_;
+};
+
+TEST_F(EnvironmentTest, FromSystemLocaleReadsTheEnvironment) {
+    if (!Installed("tr_TR.UTF-8"))
+        GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
+    // The process locale is left at "C"; the settings still follow the
+    // environment, as the user's desktop sets it.
+    std::setlocale(LC_ALL, "C");
+
+    SetEnv("LC_ALL", "tr_TR.UTF-8");
+    RegionalSettings turkish = RegionalSettings::fromSystemLocale();
+    EXPECT_EQ(turkish.decimalSeparator, ',');
+    EXPECT_EQ(turkish.dateSeparator, '-');
+    EXPECT_EQ(turkish.dateOrder, Order::DayMonthYear);
+
+    SetEnv("LC_ALL", "C");
+    RegionalSettings c = RegionalSettings::fromSystemLocale();
+    EXPECT_EQ(c.decimalSeparator, '.');
+    EXPECT_EQ(c.dateSeparator, '/');
+    EXPECT_EQ(c.dateOrder, Order::MonthDayYear);
+
+    // Numbers and dates come from their own categories.
+    SetEnv("LC_ALL", nullptr);
+    SetEnv("LANG", "C");
+    SetEnv("LC_NUMERIC", "C");
+    SetEnv("LC_TIME", "tr_TR.UTF-8");
+    RegionalSettings mixed = RegionalSettings::fromSystemLocale();
+    EXPECT_EQ(mixed.decimalSeparator, '.');
+    EXPECT_EQ(mixed.dateOrder, Order::DayMonthYear);
+}
+
+TEST_F(EnvironmentTest, UninstalledLocaleFallsBackToTheProcessLocale) {
+    if (!Installed("tr_TR.UTF-8"))
+        GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
+    ASSERT_FALSE(Installed("xx_XX.UTF-8"));
+    ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
+    SetEnv("LC_ALL", "xx_XX.UTF-8");
+    RegionalSettings settings = RegionalSettings::fromSystemLocale();
+    EXPECT_EQ(settings.decimalSeparator, ',');
+    EXPECT_EQ(settings.dateOrder, Order::DayMonthYear);
+}
+
+} // namespace
+} // namespace tesvira

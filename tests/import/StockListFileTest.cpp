@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "import/FieldConversions.h"
+#include "import/StockListFile.h"
+
+namespace tesvira {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string Z = "\x1a"; // Ctrl-Z
+const std::size_t kBufferSizes[] = {1, 2, 3, 7, StockListFile::kDefaultBufferSize};
+
+// A fresh temporary folder per test.
+class StockListFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tesvira-import-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::string Write(const std::string& content, const std::string& name = "KAMUSTOK.TXT") {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        EXPECT_TRUE(out.good()) << path;
+        return path;
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+};
+
+struct ReadResult {
+    std::vector<std::string> lines;
+    std::uint64_t consumed = 0;
+};
+
+// Reads lines while the file is not at its end, as the import run does.
+ReadResult ReadAll(const std::string& path, std::size_t bufferSize = StockListFile::kDefaultBufferSize) {
+    ReadResult result;
+    StockListFile file(bufferSize);
+    EXPECT_TRUE(file.Open(path));
+    const std::uint64_t limit = file.FileSize() + 1; // every line consumes a byte
+    while (!file.AtEnd() && result.lines.size() < limit)
+        result.lines.push_back(file.ReadLine());
+    result.consumed = file.BytesConsumed();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Line rules
+
+struct LineCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+    std::size_t consumed; // bytes read when at the end; npos: the whole file
+};
+
+std::vector<LineCase> LineCases() {
+    const auto all = std::string::npos;
+    std::string everyByte; // every byte but LF, CR and Ctrl-Z, NUL included
+    for (int b = 0; b < 256; ++b)
+        if (b != 10 && b != 13 && b != 26)
+            everyByte += static_cast<char>(b);
+    return {
+        {"LF", "a\nb\n", {"a", "b"}, all},
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}, all},
+        {"CR alone does not end a line", "a\rb\n", {"ab"}, all},
+        {"every CR is dropped", "AB\rCD\r\n", {"ABCD"}, all},
+        {"CRs around the text", "\r\ra\r\r\n\r", {"a", ""}, all},
+        {"last line without LF", "a\nb", {"a", "b"}, all},
+        {"last line ends in CR", "a\r", {"a"}, all},
+        {"blank line", "a\n\nb\n", {"a", "", "b"}, all},
+        {"blank CR LF line", "a\r\n\r\nb", {"a", "", "b"}, all},
+        {"empty file", "", {}, all},
+        {"only LF", "\n", {""}, all},
+        {"Ctrl-Z at the start of a line ends the data", "a\n" + Z + "b\nc\n", {"a"}, 2},
+        {"Ctrl-Z at the start of the file", Z + "a\n", {}, 0},
+        {"Ctrl-Z after the last LF", "a\r\n" + Z, {"a"}, 3},
+        {"Ctrl-Z inside a line ends its text", "ab" + Z + "cd\nef\n", {"ab", "ef"}, all},
+        {"rest after Ctrl-Z skipped up to LF", "ab" + Z + "c\r" + Z + "d\r\nef", {"ab", "ef"}, all},
+        {"Ctrl-Z inside the last line", "ab" + Z + "cd", {"ab"}, all},
+        {"Ctrl-Z inside, then Ctrl-Z at a line start", "a" + Z + "\n" + Z + "b\n", {"a"}, 3},
+        {"a CR before Ctrl-Z makes it inside the line", "\r" + Z + "a\nb\n", {"", "b"}, all},
+        {"bytes pass unchanged", everyByte + "\r\n" + everyByte, {everyByte, everyByte}, all},
+    };
+}
+
+TEST_F(StockListFileTest, ReadLineFollowsTheLineRules) {
+    for (const LineCase& c : LineCases()) {
+        const std::string path = Write(c.content);
+        for (const std::size_t bufferSize : kBufferSizes) {
+            SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize));
+            const ReadResult result = ReadAll(path, bufferSize);
+            EXPECT_EQ(result.lines, c.lines);
+            EXPECT_EQ(result.consumed, c.consumed == std::string::npos ? c.content.size() : c.consumed);
+        }
+    }
+}
+
+TEST_F(StockListFileTest, EndOfDataStaysTheEnd) {
+    StockListFile file(2);
+    ASSERT_TRUE(file.Open(Write("a\n" + Z + "b\n")));
+    EXPECT_EQ(file.FileSize(), 5u);
+    EXPECT_EQ(file.ReadLine(), "a");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(file.AtEnd());
+        EXPECT_EQ(file.ReadLine(), "");
+        EXPECT_EQ(file.BytesConsumed(), 2u);
+    }
+}
+
+TEST_F(StockListFileTest, OneMegabyteLine) {
+    std::string line(1 << 20, 'x');
+    for (std::size_t i = 0; i < line.size(); i += 997)
+        line[i] = static_cast<char>('A' + i % 26);
+    // Two CRs on either side of the first boundary of the default buffer.
+    const std::string header = "h1\r\nh2\r\n";
+    std::string written = line;
+    written.insert(StockListFile::kDefaultBufferSize - header.size() - 1, "\r\r");
+    const std::string path = Write(header + written + "\r\nnext");
+
+    const ReadResult result = ReadAll(path);
+    ASSERT_EQ(result.lines.size(), 4u);
+    EXPECT_EQ(result.lines[2].size(), line.size());
+    EXPECT_TRUE(result.lines[2] == line);
+    EXPECT_EQ(result.lines[3], "next");
+}
+
+// The import run reads and discards two header lines, then reads data lines
+// while the file is not at its end.
+TEST_F(StockListFileTest, DataStartsAtTheThirdLine) {
+    struct {
+        const char* name;
+        std::string content;
+        std::vector<std::string> data;
+    } const cases[] = {
+        {"0 lines", "", {}},
+        {"1 line", "header\r\n", {}},
+        {"1 line without LF", "header", {}},
+        {"2 lines", "h1\r\nh2\r\n", {}},
+        {"2 lines, last without LF", "h1\nh2", {}},
+        {"2 blank lines", "\n\n", {}},
+        {"3 lines", "h1\r\nh2\r\ndata\r\n", {"data"}},
+        {"3 lines, last without LF", "h1\nh2\ndata", {"data"}},
+        {"3 lines, last blank", "h1\nh2\n\n", {""}},
+        {"Ctrl-Z starts line 2", "h1\n" + Z + "h2\ndata\n", {}},
+        {"Ctrl-Z starts line 3", "h1\nh2\n" + Z + "data\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StockListFile file;
+        ASSERT_TRUE(file.Open(Write(c.content)));
+        file.ReadLine();
+        file.ReadLine();
+        std::vector<std::string> data;
+        while (!file.AtEnd() && data.size() < 10)
+            data.push_back(file.ReadLine());
+        EXPECT_EQ(data, c.data);
+    }
+}
+
+// The buffered reader against a byte-at-a-time reading of the same rules, on
+// random files whose lines cross the buffer's boundaries.
+TEST_F(StockListFileTest, RandomFilesReadAsByteByByte) {
+    auto byteByByte = [](const std::string& s) {
+        ReadResult r;
+        std::size_t i = 0;
+        while (i < s.size() && s[i] != Z[0]) {
+            std::string line;
+            bool stopped = false;
+            for (; i < s.size() && s[i] != '\n'; ++i) {
+                if (s[i] == Z[0])
+                    stopped = true;
+                else if (!stopped && s[i] != '\r')
+                    line += s[i];
+            }
+            if (i < s.size())
+                ++i;
+            r.lines.push_back(line);
+        }
+        r.consumed = i;
+        return r;
+    };
+
+    std::mt19937 random(26);
+    const std::string alphabet = "aaaaaaaaaaaaaaaa\xE7\xFE \r\r\n\n\n\x1a";
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+    std::uniform_int_distribution<int> length(0, 3000);
+    std::uniform_int_distribution<int> smallBuffer(1, 64);
+    std::uniform_int_distribution<int> ctrlZChance(0, 99);
+    for (int i = 0; i < 200; ++i) {
+        std::string content(static_cast<std::size_t>(length(random)), 'a');
+        for (char& c : content) {
+            c = alphabet[static_cast<std::size_t>(pick(random))];
+            if (c == Z[0] && ctrlZChance(random) != 0)
+                c = 'z'; // keep most files going past their first Ctrl-Z
+        }
+        const std::size_t bufferSize = i % 4 == 0 ? StockListFile::kDefaultBufferSize
+                                                  : static_cast<std::size_t>(smallBuffer(random));
+        SCOPED_TRACE("file " + std::to_string(i) + ", buffer " + std::to_string(bufferSize));
+        const ReadResult expected = byteByByte(content);
+        const ReadResult actual = ReadAll(Write(content), bufferSize);
+        ASSERT_EQ(actual.lines, expected.lines);
+        ASSERT_EQ(actual.consumed, expected.consumed);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cutting a line
+
+// A data line with '|' in the positions that are not read.
+std::string DataLine(const std::string& barcode, const std::string& name, const std::string& profit,
+                     const std::string& vat, const std::string& date, const std::string& price) {
+    auto pad = [](std::string s, std::size_t width) {
+        s.resize(width, ' ');
+        return s;
+    };
+    return pad(barcode, 13) + "|" + pad(name, 50) + "|" + pad(profit, 10) + "|" + pad(vat, 3) + "|" +
+           pad(date, 10) + "|" + pad(price, 10);
+}
+
+TEST(CutFieldsTest, CutsTheColumns) {
+    const std::string full = DataLine("8699514010019", "PAROL 500 MG 20 TABLET", "25,00", "8", "01.02.2008", "12,50");
+    ASSERT_EQ(full.size(), 101u);
+    struct {
+        const char* name;
+        std::string line;
+        StockListRecord expected;
+    } const cases[] = {
+        {"full line", full,
+         {"8699514010019", "PAROL 500 MG 20 TABLET", "25,00     ", "8  ", "01.02.2008", "12,50     "}},
+        {"past position 101 is not read", full + "|IGNORED",
+         {"8699514010019", "PAROL 500 MG 20 TABLET", "25,00     ", "8  ", "01.02.2008", "12,50     "}},
+        {"13 characters", "8699514010019", {"8699514010019", "", "", "", "", ""}},
+        {"blank line", "", {"", "", "", "", "", ""}},
+        {"only spaces in the barcode", std::string(13, ' ') + "|NAME", {"", "NAME", "", "", "", ""}},
+        {"line ends inside the name", "123          |ASPIRIN", {"123", "ASPIRIN", "", "", "", ""}},
+        {"line ends inside the price", full.substr(0, 95), {"8699514010019", "PAROL 500 MG 20 TABLET",
+                                                            "25,00     ", "8  ", "01.02.2008", "12,5"}},
+        {"line ends on an unread position", full.substr(0, 80),
+         {"8699514010019", "PAROL 500 MG 20 TABLET", "25,00     ", "8  ", "", ""}},
+        {"controls trimmed, Windows-1254 letters kept",
+         DataLine("\t 8699\x01", "\xA0\xDE\xFD\xF0 \xE7\xA0\t", "", "", "", ""),
+         {"8699", "\xA0\xDE\xFD\xF0 \xE7\xA0", "          ", "   ", "          ", "          "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StockListRecord r = CutFields(c.line);
+        EXPECT_EQ(r.barcode, c.expected.barcode);
+        EXPECT_EQ(r.name, c.expected.name);
+        EXPECT_EQ(r.profitRate, c.expected.profitRate);
+        EXPECT_EQ(r.vatRate, c.expected.vatRate);
+        EXPECT_EQ(r.priceDate, c.expected.priceDate);
+        EXPECT_EQ(r.price, c.expected.price);
+    }
+}
+
+TEST(CutFieldsTest, ThirteenCharacterLineConvertsToNothing) {
+    const StockListRecord r = CutFields("8699514010019");
+    const RegionalSettings settings;
+    EXPECT_EQ(ParseNumberField(r.profitRate, settings), 0.0);
+    EXPECT_EQ(ParseNumberField(r.vatRate, settings), 0.0);
+    EXPECT_EQ(ParseDateField(r.priceDate, settings, 2024), 0.0);
+    EXPECT_EQ(ParseNumberField(r.price, settings), 0.0);
+}
+
+TEST(TrimControlsTest, RemovesBytesUpTo32AtBothEnds) {
+    struct {
+        std::string text;
+        std::string expected;
+    } const cases[] = {
+        {"", ""},
+        {" \t\r\n ", ""},
+        {"\0\x01\x1f a b \x20\0"s, "a b"},
+        {"\x21x\x7f", "\x21x\x7f"},
+        {"\x80\xA0x\xA0\xFF", "\x80\xA0x\xA0\xFF"},
+        {"a\0b"s, "a\0b"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TrimControls(c.text), c.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Locating and opening
+
+TEST(LocateTest, BesideTheExecutable) {
+    char resolved[PATH_MAX];
+    ASSERT_NE(::realpath(program_invocation_name, resolved), nullptr);
+    const std::string executable = resolved;
+    const std::string directory = executable.substr(0, executable.rfind('/') + 1);
+
+    EXPECT_EQ(ExecutableDirectory(), directory);
+    EXPECT_EQ(LocateStockList(), directory + "KAMUSTOK.TXT");
+}
+
+TEST_F(StockListFileTest, ExistsOnlyAsARegularFile) {
+    const std::string file = Write("x");
+    ASSERT_EQ(::mkdir(Path("dir").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(file.c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+    struct {
+        std::string path;
+        bool exists;
+    } const cases[] = {
+        {file, true},          {Path("link"), true},  {Path("missing"), false}, {Path("dir"), false},
+        {Path("fifo"), false}, {Path("dangling"), false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(StockListExists(c.path), c.exists);
+    }
+    // A directory by the list's own name.
+    const std::string listDir = Path("sub");
+    ASSERT_EQ(::mkdir(listDir.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((listDir + "/KAMUSTOK.TXT").c_str(), 0755), 0);
+    EXPECT_FALSE(StockListExists(listDir + "/KAMUSTOK.TXT"));
+}
+
+TEST_F(StockListFileTest, OpenFailsOnWhatIsNotAReadableFile) {
+    ASSERT_EQ(::mkdir(Path("KAMUSTOK.TXT").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0); // must not wait for a writer
+    for (const std::string& path : {Path("missing"), Path("KAMUSTOK.TXT"), Path("fifo"), std::string()}) {
+        SCOPED_TRACE(path);
+        StockListFile file;
+        EXPECT_FALSE(file.Open(path));
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_TRUE(file.AtEnd());
+        EXPECT_EQ(file.ReadLine(), "");
+    }
+}
+
+TEST_F(StockListFileTest, OpenFailsWithoutReadPermission) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const std::string path = Write("h1\nh2\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    StockListFile file;
+    EXPECT_FALSE(file.Open(path));
+}
+
+TEST_F(StockListFileTest, CloseReopenAndMove) {
+    const std::string first = Write("a\nb\n", "first");
+    const std::string second = Write("c\n", "second");
+
+    StockListFile file;
+    ASSERT_TRUE(file.Open(first));
+    EXPECT_EQ(file.ReadLine(), "a");
+    StockListFile moved(std::move(file));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(moved.IsOpen());
+    EXPECT_EQ(moved.BytesConsumed(), 2u);
+    EXPECT_EQ(moved.ReadLine(), "b");
+
+    ASSERT_TRUE(moved.Open(second)); // closes the first file
+    EXPECT_EQ(moved.BytesConsumed(), 0u);
+    EXPECT_EQ(moved.FileSize(), 2u);
+    EXPECT_EQ(moved.ReadLine(), "c");
+    moved.Close();
+    EXPECT_FALSE(moved.IsOpen());
+    EXPECT_TRUE(moved.AtEnd());
+
+    ASSERT_TRUE(file.Open(first)); // a moved-from reader can be used again
+    EXPECT_EQ(file.ReadLine(), "a");
+}
+
+// ---------------------------------------------------------------------------
+// Sharing: readers only
+
+enum class Lock { FlockExclusive, FlockShared, OfdWrite, OfdRead, PosixWrite, PosixRead };
+
+const char* LockName(Lock lock) {
+    switch (lock) {
+    case Lock::FlockExclusive: return "flock exclusive";
+    case Lock::FlockShared: return "flock shared";
+    case Lock::OfdWrite: return "OFD write";
+    case Lock::OfdRead: return "OFD read";
+    case Lock::PosixWrite: return "POSIX write";
+    case Lock::PosixRead: return "POSIX read";
+    }
+    return "?";
+}
+
+// Only async-signal-safe calls: also used in forked children.
+bool TakeLock(int fd, Lock lock) {
+    struct flock range {};
+    range.l_whence = SEEK_SET;
+    switch (lock) {
+    case Lock::FlockExclusive: return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    case Lock::FlockShared: return ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    case Lock::OfdWrite: range.l_type = F_WRLCK; return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+    case Lock::OfdRead: range.l_type = F_RDLCK; return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+    case Lock::PosixWrite: range.l_type = F_WRLCK; return ::fcntl(fd, F_SETLK, &range) == 0;
+    case Lock::PosixRead: range.l_type = F_RDLCK; return ::fcntl(fd, F_SETLK, &range) == 0;
+    }
+    return false;
+}
+
+// A child process that opens path for reading and writing, tries the lock and
+// reports whether it got it; it keeps the lock until this object goes.
+class LockInChild {
+public:
+    LockInChild(const std::string& path, Lock lock) {
+        int ready[2];
+        int hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            const int fd = ::open(path.c_str(), O_RDWR);
+            const char got = fd >= 0 && TakeLock(fd, lock) ? '1' : '0';
+            if (::write(ready[1], &got, 1) != 1)
+                ::_exit(1);
+            char ignored;
+            while (::read(hold[0], &ignored, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        release_ = hold[1];
+        char got = '0';
+        if (pid_ > 0 && ::read(ready[0], &got, 1) == 1)
+            locked_ = got == '1';
+        ::close(ready[0]);
+    }
+    ~LockInChild() {
+        if (release_ >= 0)
+            ::close(release_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    LockInChild(const LockInChild&) = delete;
+    LockInChild& operator=(const LockInChild&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
+TEST_F(StockListFileTest, OpenFailsWhileAnotherProcessHoldsAWriteLock) {
+    const std::string path = Write("h1\nh2\n");
+    struct {
+        Lock lock;
+        bool opens;
+    } const cases[] = {
+        {Lock::FlockExclusive, false}, {Lock::OfdWrite, false}, {Lock::PosixWrite, false},
+        {Lock::FlockShared, true},     {Lock::OfdRead, true},   {Lock::PosixRead, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(LockName(c.lock));
+        {
+            LockInChild holder(path, c.lock);
+            ASSERT_TRUE(holder.locked());
+            StockListFile file;
+            EXPECT_EQ(file.Open(path), c.opens);
+            EXPECT_EQ(file.IsOpen(), c.opens);
+        }
+        StockListFile file; // the holder is gone
+        EXPECT_TRUE(file.Open(path));
+    }
+}
+
+TEST_F(StockListFileTest, OpenFailsWhileAnotherDescriptorHoldsAWriteLock) {
+    const std::string path = Write("h1\nh2\n");
+    for (const Lock lock : {Lock::FlockExclusive, Lock::OfdWrite}) {
+        SCOPED_TRACE(LockName(lock));
+        const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_TRUE(TakeLock(other, lock));
+        StockListFile file;
+        EXPECT_FALSE(file.Open(path));
+        ::close(other);
+        EXPECT_TRUE(file.Open(path));
+    }
+}
+
+TEST_F(StockListFileTest, WritersAreRefusedWhileOpen) {
+    const std::string path = Write("h1\nh2\n");
+    for (const Lock lock : {Lock::FlockExclusive, Lock::OfdWrite, Lock::PosixWrite}) {
+        SCOPED_TRACE(LockName(lock));
+        StockListFile file;
+        ASSERT_TRUE(file.Open(path));
+        EXPECT_FALSE(LockInChild(path, lock).locked());
+        EXPECT_TRUE(LockInChild(path, Lock::FlockShared).locked()); // readers are welcome
+        file.Close();
+        EXPECT_TRUE(LockInChild(path, lock).locked());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Read errors
+
+TEST(StockListFileReadErrorTest, ReadErrorRaisesIoErrorNamingItsCode) {
+    // Reading this process's memory file at offset 0 fails with EIO.
+    StockListFile file;
+    if (!file.Open("/proc/self/mem"))
+        GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+    try {
+        file.AtEnd();
+        FAIL() << "no IoError";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.code(), EIO);
+        const std::string message = error.what();
+        EXPECT_NE(message.find("I/O error 5"), std::string::npos) << message;
+        for (const char c : message)
+            EXPECT_LT(static_cast<unsigned char>(c), 128u) << message;
+    }
+    EXPECT_THROW(file.ReadLine(), Error);
+}
+
+TEST(IoErrorTest, MessageIsAsciiUnderEveryLocale) {
+    for (const int code : {EIO, EACCES, ENOSPC, 9999}) {
+        const IoError error(code, "reading the stock list");
+        SCOPED_TRACE(error.what());
+        EXPECT_EQ(error.code(), code);
+        EXPECT_EQ(std::string(error.what()).rfind("I/O error " + std::to_string(code) + " reading the stock list (", 0), 0u);
+        for (const char c : std::string(error.what()))
+            EXPECT_LT(static_cast<unsigned char>(c), 128u);
+    }
+}
+
+} // namespace
+} // namespace tesvira
