@@ -1,0 +1,50 @@
+#pragma once
+
+#include "dbaccess/Catalogue.h"
+#include "import/ImportHost.h"
+#include "import/RegionalSettings.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tesvira {
+
+// The tool's one task: goes through the stock list and, for every product whose
+// barcode the catalogue does not know, adds a stock card in the chosen group
+// and records its dated price, committing after every write. Ends with the
+// count of cards added and closes the main window.
+//
+// The checks before any work end the run with a message. Failures of a card
+// insert or a price call are reported by the catalogue and the run goes on;
+// any other error (reading the list, a lookup, a code draw, a commit) leaves
+// the run: what was committed stays, the window stays open, and a new run
+// starts from the top of the list, adding nothing twice.
+class ImportRun {
+public:
+    enum class Outcome { Refused, Completed };
+
+    ImportRun(Database& database, Transaction& transaction, Catalogue& catalogue, ImportHost& host,
+              MessageBox& messages, RegionalSettings settings, int currentYear);
+
+    // The list to read; by default KAMUSTOK.TXT beside the executable.
+    void setListPath(std::string path) { listPath_ = std::move(path); }
+
+    Outcome Run();
+    // Cards added by the last run, including one that stopped on an error.
+    std::int32_t count() const noexcept { return count_; }
+
+private:
+    void refuse(const char* utf8Text, const char* utf8Title);
+
+    Database& IBDB;
+    Transaction& IBTR;
+    Catalogue& catalogue_;
+    ImportHost& host_;
+    MessageBox& messages_;
+    RegionalSettings settings_;
+    int currentYear_;
+    std::string listPath_;
+    std::int32_t count_ = 0;
+};
+
+} // namespace tesvira

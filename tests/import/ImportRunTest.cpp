@@ -1,0 +1,321 @@
+// The import run end to end: a list file, a pharmacy database on the embedded
+// engine, and a host that records what the window would show.
+#include "dbaccess/Cp1254.h"
+#include "dbaccess/Error.h"
+#include "import/ImportRun.h"
+#include "support/PharmacyDatabase.h"
+#include "support/StockListWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tesvira {
+namespace {
+
+using test::listLine;
+using test::RecordingMessageBox;
+using test::Sql;
+using test::TempDir;
+using Rows = std::vector<std::vector<std::string>>;
+
+class RecordingHost : public ImportHost {
+public:
+    std::optional<std::int32_t> ChosenGroup() override { return chosen; }
+    void SetStatus(const std::string& text) override { statuses.push_back(utf8FromCp1254(text)); }
+    void HandlePendingEvents() override { ++pendingEventCalls; }
+    void CloseMainWindow() override { closed = true; }
+    void ReportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override {
+        ++lines;
+        EXPECT_LE(bytesRead, totalBytes);
+        if (onLine) onLine(lines);
+    }
+
+    std::optional<std::int32_t> chosen;
+    std::vector<std::string> statuses;
+    int pendingEventCalls = 0;
+    bool closed = false;
+    int lines = 0;
+    std::function<void(int)> onLine;
+};
+
+constexpr int kYear = 2026;
+const std::string kKnown1 = "8690000000100";  // BARKOD1 of card 100
+const std::string kKnown2 = "8690000000999";  // BARKOD2 of card 100
+
+class ImportRunTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        test::createDatabase(path);
+        Sql setup(path);
+        setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (10, 'MAMA')");
+        setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (20, 'ILAC')");
+        setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2, STOKADI) VALUES (100, '" + kKnown1 + "', '" + kKnown2 + "', 'VAR')");
+        setup.exec("SET GENERATOR SKOD TO 500");
+        startUp();
+    }
+
+    // What the window does at start: connect, open the group list, preset the chooser.
+    void startUp() {
+        IBDB.connect();
+        catalogue.OpenGroupList();
+        host.chosen = catalogue.CurrentGroupKey();
+    }
+
+    ImportRun::Outcome run() {
+        ImportRun importRun(IBDB, IBTR, catalogue, host, messages, RegionalSettings{}, kYear);
+        importRun.setListPath(listPath);
+        return importRun.Run();
+    }
+
+    void writeList(const std::vector<std::string>& lines) { test::writeList(listPath, lines); }
+
+    std::vector<std::string> titles() const {
+        std::vector<std::string> result;
+        for (const auto& m : messages.messages) result.push_back(m.title);
+        return result;
+    }
+    std::string finalMessage(int count) const {
+        return "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : " + std::to_string(count);
+    }
+    Rows cards(Sql& sql) {
+        return sql.rows("SELECT SKOD, BARKOD1, STOKGRUP FROM STOK WHERE SKOD <> 100 ORDER BY SKOD");
+    }
+    std::string transactionNumber() {
+        Statement current(IBTR);
+        current.setSql("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+        current.execute();
+        current.fetch();
+        return current.asText(0);
+    }
+
+    TempDir dir;
+    std::string path = dir.file("eczane.fdb");
+    std::string listPath = dir.file("KAMUSTOK.TXT");
+    Database IBDB{test::client(), {path, ""}};
+    Transaction IBTR{IBDB};
+    RecordingMessageBox messages;
+    Catalogue catalogue{IBTR, messages};
+    RecordingHost host;
+};
+
+TEST_F(ImportRunTest, ListWithOnlyItsHeaderCompletesWithCountZeroAndClosesTheWindow) {
+    writeList({});
+    EXPECT_EQ(run(), ImportRun::Outcome::Completed);
+    EXPECT_EQ(host.statuses, (std::vector<std::string>{"İşlem Yapılıyor, Lütfen Bekleyiniz", "İşlem Tamamlandı"}));
+    EXPECT_EQ(host.pendingEventCalls, 4);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, finalMessage(0));
+    EXPECT_EQ(messages.messages[0].title, "Bilgi");
+    EXPECT_TRUE(host.closed);
+}
+
+TEST_F(ImportRunTest, KnownProductsAndBlankBarcodesAreSkippedWithoutAnyCommit) {
+    writeList({listLine(kKnown1, "A", "25", "8", "01.02.2008", "10"),
+               listLine(kKnown2, "ONLY AS BARKOD2", "25", "8", "01.02.2008", "10"), "",
+               listLine("", "NO BARCODE", "25", "8", "01.02.2008", "10")});
+    const std::string before = transactionNumber();
+    EXPECT_EQ(run(), ImportRun::Outcome::Completed);
+    EXPECT_EQ(transactionNumber(), before);  // a commit retaining would have begun a new one
+    EXPECT_EQ(messages.messages.back().text, finalMessage(0));
+    Sql other(path);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 1);
+    EXPECT_EQ(other.value("SELECT GEN_ID(SKOD, 0) FROM RDB$DATABASE"), "500");
+}
+
+TEST_F(ImportRunTest, NewProductsBecomeCardsWithPricesInTheChosenGroup) {
+    const std::string name = cp1254FromUtf8("ŞURUP İÇİN ÖLÇEK ğ");
+    writeList({listLine("8691111111111", name, "25,5", "8", "01.02.2008", "12,50"),
+               listLine(kKnown1, "KNOWN", "25", "8", "01.02.2008", "10"),
+               listLine("8692222222222", "KREM", "30", "18", "15/03/2024", "99.9")});
+    host.chosen = 10;  // MAMA, not the first group
+    EXPECT_EQ(run(), ImportRun::Outcome::Completed);
+    EXPECT_EQ(messages.messages.back().text, finalMessage(2));
+
+    Sql other(path);
+    EXPECT_EQ(other.rows("SELECT SKOD, BARKOD1, STOKGRUP, RECTIP, HESTIP, MIADTAKIP, KDVOR, KAROR, SATIS "
+                         "FROM STOK WHERE SKOD <> 100 ORDER BY SKOD"),
+              (Rows{{"501", "8691111111111", "10", "0", "0", "1", "8", "25.5", "2"},
+                    {"502", "8692222222222", "10", "0", "0", "1", "18", "30", "2"}}));
+    EXPECT_EQ(other.value("SELECT CAST(STOKADI AS VARCHAR(50) CHARACTER SET OCTETS) FROM STOK WHERE SKOD = 501"), name);
+    EXPECT_EQ(other.rows("SELECT SKOD, TARIH, ESKIFIYAT, YENIFIYAT, ARTIS FROM STOKFIYAT ORDER BY SKOD"),
+              (Rows{{"501", "39479", "0", "12.5", "0"}, {"502", "45366", "0", "99.9", "0"}}));
+}
+
+TEST_F(ImportRunTest, SameNewBarcodeTwiceInOneListIsAddedOnce) {
+    writeList({listLine("8691111111111", "FIRST", "25", "8", "01.02.2008", "10"),
+               listLine("8691111111111", "AGAIN", "25", "8", "01.02.2008", "10")});
+    run();
+    EXPECT_EQ(messages.messages.back().text, finalMessage(1));
+    Sql other(path);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE BARKOD1 = '8691111111111'"), 1);
+}
+
+TEST_F(ImportRunTest, CardWithoutUsablePriceOrDateIsAddedAndCountedWithoutPrice) {
+    writeList({listLine("8691000000001", "ZERO PRICE", "25", "8", "01.02.2008", "0"),
+               listLine("8691000000002", "BAD DATE", "25", "8", "31.02.2008", "10"),
+               listLine("8691000000003", "NO DATE", "25", "8", "", "10"),
+               listLine("8691000000004", "YEAR 8", "25", "8", "1.2.008", "10")});
+    run();
+    EXPECT_EQ(messages.messages.back().text, finalMessage(4));
+    Sql other(path);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 5);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 0);
+}
+
+TEST_F(ImportRunTest, FailedInsertIsReportedNotCountedAndTheRunGoesOn) {
+    Sql(path).exec("ALTER TABLE STOK ADD CONSTRAINT CK_STOK_ADI CHECK (STOKADI <> 'BOZUK')");
+    writeList({listLine("8691000000001", "BOZUK", "25", "8", "01.02.2008", "10"),
+               listLine("8691000000002", "SAGLAM", "25", "8", "01.02.2008", "10")});
+    run();
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[0].title, "Dikkat");
+    EXPECT_EQ(messages.messages[0].text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u);
+    EXPECT_NE(messages.messages[0].text.find("CK_STOK_ADI"), std::string::npos);
+    EXPECT_EQ(messages.messages[1].text, finalMessage(1));
+    Sql other(path);
+    // The failed line drew code 501 and left it unused.
+    EXPECT_EQ(cards(other), (Rows{{"502", "8691000000002", "20"}}));
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT WHERE SKOD = 502"), 1);
+}
+
+TEST_F(ImportRunTest, FailedPriceCallIsReportedAndTheCardStaysAndCounts) {
+    writeList({listLine("8691000000001", "TOO DEAR", "25", "8", "01.02.2008", "5000000"),
+               listLine("8691000000002", "FINE", "25", "8", "01.02.2008", "10")});
+    run();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Dikkat", "Bilgi"}));
+    EXPECT_EQ(messages.messages[0].text.rfind("Stok Fiyatı Kaydedilemedi\r", 0), 0u);
+    EXPECT_EQ(messages.messages[1].text, finalMessage(2));
+    Sql other(path);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD IN (501, 502)"), 2);
+    EXPECT_EQ(other.rows("SELECT SKOD FROM STOKFIYAT"), (Rows{{"502"}}));
+}
+
+TEST_F(ImportRunTest, MissingFileIsReportedAndASecondPressWorksOnceItIsThere) {
+    std::filesystem::create_directory(listPath);  // a folder of that name is no list
+    EXPECT_EQ(run(), ImportRun::Outcome::Refused);
+    std::filesystem::remove(listPath);
+    EXPECT_EQ(run(), ImportRun::Outcome::Refused);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Dikkat", "Dikkat"}));
+    EXPECT_EQ(messages.messages[0].text, "KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır");
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_FALSE(host.closed);
+
+    writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
+    EXPECT_EQ(run(), ImportRun::Outcome::Completed);
+    EXPECT_EQ(messages.messages.back().text, finalMessage(1));
+}
+
+TEST_F(ImportRunTest, ListLockedForWritingByAnotherProgramCannotBeOpened) {
+    writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
+    const int writer = ::open(listPath.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(run(), ImportRun::Outcome::Refused);
+    ::close(writer);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez");
+    EXPECT_EQ(messages.messages[0].title, "Dikkat");
+    EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 1);
+}
+
+TEST_F(ImportRunTest, RefusesWithoutConnectionOrChosenGroup) {
+    writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
+    struct Case {
+        const char* what;
+        std::function<void(ImportRunTest&)> arrange;
+        const char* text;
+    } cases[] = {
+        {"no group chosen", [](ImportRunTest& t) { t.host.chosen.reset(); }, "Ürün Grubu Seçilmemiş"},
+        {"group not in the list", [](ImportRunTest& t) { t.host.chosen = 99; }, "Ürün Grubu Seçilmemiş"},
+        {"not connected", [](ImportRunTest& t) { t.IBDB.close(); }, "Database Bağlantısı Yok"},
+    };
+    for (const auto& c : cases) {
+        messages.messages.clear();
+        c.arrange(*this);
+        EXPECT_EQ(run(), ImportRun::Outcome::Refused) << c.what;
+        ASSERT_EQ(messages.messages.size(), 1u) << c.what;
+        EXPECT_EQ(messages.messages[0].text, c.text) << c.what;
+        EXPECT_EQ(messages.messages[0].title, "Hata") << c.what;
+    }
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 1);
+}
+
+// With an empty group table a card would go into group 0, which does not exist.
+TEST_F(ImportRunTest, EmptyGroupTableIsRefusedInsteadOfUsingGroupZero) {
+    Sql(path).exec("ALTER TABLE STOK DROP CONSTRAINT FK_STOK_GRUP");
+    Sql(path).exec("DELETE FROM STOKGRUP");
+    catalogue.CloseGroupList();
+    catalogue.OpenGroupList();
+    host.chosen = catalogue.CurrentGroupKey();  // 0, as the list gives it
+    writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
+    EXPECT_EQ(run(), ImportRun::Outcome::Refused);
+    EXPECT_EQ(messages.messages.at(0).text, "Ürün Grubu Seçilmemiş");
+    EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 1);
+}
+
+// The chooser shows one group while the group list's current row was left on
+// another: cards still go into the group the user sees chosen.
+TEST_F(ImportRunTest, CardsGoIntoTheChosenGroupWhateverRowTheListWasLeftOn) {
+    catalogue.groups().locate(20);
+    host.chosen = 10;
+    writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
+    run();
+    Sql other(path);
+    EXPECT_EQ(cards(other), (Rows{{"501", "8691000000001", "10"}}));
+}
+
+TEST_F(ImportRunTest, UncaughtErrorLeavesTheRunAndALaterRunAddsOnlyTheRest) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 6; ++i) {
+        lines.push_back(listLine("869100000000" + std::to_string(i), "P" + std::to_string(i), "25", "8", "01.02.2008", "10"));
+    }
+    writeList(lines);
+    // When the fourth line has been read, the database administrator cuts the
+    // tool's connection: its lookup fails outside the insert's own handling.
+    Statement self(IBTR);
+    self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    self.execute();
+    ASSERT_TRUE(self.fetch());
+    const std::string attachment = self.asText(0);
+    self.close();
+    Sql other(path);
+    host.onLine = [&](int line) {
+        if (line == 4) other.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + attachment);
+    };
+    EXPECT_THROW(run(), DbError);
+    EXPECT_EQ(host.statuses, (std::vector<std::string>{"İşlem Yapılıyor, Lütfen Bekleyiniz"}));
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_FALSE(host.closed);
+    EXPECT_EQ(cards(other), (Rows{{"501", "8691000000001", "20"}, {"502", "8691000000002", "20"},
+                                  {"503", "8691000000003", "20"}}));
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 3);
+
+    // The program is started again: a run adds exactly the rest, once.
+    Database db(test::client(), {path, ""});
+    Transaction tr(db);
+    RecordingMessageBox box;
+    Catalogue fresh(tr, box);
+    db.connect();
+    fresh.OpenGroupList();
+    RecordingHost freshHost;
+    freshHost.chosen = fresh.CurrentGroupKey();
+    for (int pass = 0; pass < 2; ++pass) {
+        ImportRun again(db, tr, fresh, freshHost, box, RegionalSettings{}, kYear);
+        again.setListPath(listPath);
+        EXPECT_EQ(again.Run(), ImportRun::Outcome::Completed);
+        EXPECT_EQ(box.messages.back().text, finalMessage(pass == 0 ? 3 : 0));
+    }
+    EXPECT_EQ(other.rows("SELECT BARKOD1, COUNT(*) FROM STOK WHERE SKOD <> 100 GROUP BY BARKOD1 HAVING COUNT(*) <> 1"),
+              Rows{});
+    EXPECT_EQ(cards(other).size(), 6u);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 6);
+}
+
+} // namespace
+} // namespace tesvira

@@ -1,0 +1,36 @@
+#include "support/StockListWriter.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace tesvira::test {
+namespace {
+
+void put(std::string& line, std::size_t position, std::size_t width, const std::string& value) {
+    if (value.size() > width) throw std::invalid_argument("field wider than its column: " + value);
+    line.replace(position - 1, value.size(), value);
+}
+
+} // namespace
+
+std::string listLine(const std::string& barcode, const std::string& name, const std::string& profitRate,
+                     const std::string& vatRate, const std::string& priceDate, const std::string& price) {
+    std::string line(101, ' ');
+    put(line, 1, 13, barcode);
+    put(line, 15, 50, name);
+    put(line, 66, 10, profitRate);
+    put(line, 77, 3, vatRate);
+    put(line, 81, 10, priceDate);
+    put(line, 92, 10, price);
+    return line;
+}
+
+void writeList(const std::string& path, const std::vector<std::string>& dataLines) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "BARKOD        URUN ADI\r\n";
+    out << "------------- ---------\r\n";
+    for (const auto& line : dataLines) out << line << "\r\n";
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace tesvira::test
