@@ -1,0 +1,67 @@
+// Runs the real import over a list against a database without a window and
+// prints "lines=N added=M seconds=S maxrss_kb=K". The time covers the run
+// alone, after connecting and opening the group list. Messages are counted,
+// not shown; the first group of the list is the chosen group.
+#include "dbaccess/Catalogue.h"
+#include "dbaccess/Database.h"
+#include "dbaccess/Error.h"
+#include "dbaccess/FbClient.h"
+#include "dbaccess/Transaction.h"
+#include "import/FieldConversions.h"
+#include "import/ImportRun.h"
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+class HeadlessHost : public tesvira::ImportHost, public tesvira::MessageBox {
+public:
+    std::optional<std::int32_t> ChosenGroup() override { return group; }
+    void SetStatus(const std::string&) override {}
+    void HandlePendingEvents() override {}
+    void CloseMainWindow() override {}
+    void ReportProgress(std::uint64_t, std::uint64_t) override { ++lines; }
+    void show(const std::string&, const std::string&) override { ++messages; }
+
+    std::optional<std::int32_t> group;
+    long lines = 0;
+    long messages = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: import_bench DBPATH LISTFILE\n");
+        return 2;
+    }
+    std::setlocale(LC_ALL, "");  // as the window does at start
+    try {
+        tesvira::FbClient client;
+        tesvira::Database IBDB(client, {argv[1], ""});
+        tesvira::Transaction IBTR(IBDB);
+        HeadlessHost host;
+        tesvira::Catalogue catalogue(IBTR, host);
+        IBDB.connect();
+        catalogue.OpenGroupList();
+        host.group = catalogue.CurrentGroupKey();
+
+        tesvira::ImportRun run(IBDB, IBTR, catalogue, host, host, tesvira::RegionalSettings{}, tesvira::CurrentYear());
+        run.setListPath(argv[2]);
+        const auto start = std::chrono::steady_clock::now();
+        run.Run();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        std::printf("lines=%ld added=%d seconds=%.6f maxrss_kb=%ld messages=%ld\n", host.lines, run.count(),
+                    elapsed.count(), usage.ru_maxrss, host.messages);
+    } catch (const tesvira::Error& error) {
+        std::fprintf(stderr, "import_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
