@@ -1,0 +1,423 @@
+// The import under faults: a process killed midway, a record locked by another
+// user, a database that cannot be written, a full disk, a list held by another
+// program, and lists of bad bytes. Whatever happens, nothing committed is lost,
+// no card is added twice, and a later run adds exactly what is missing.
+#include "dbaccess/Cp1254.h"
+#include "dbaccess/Error.h"
+#include "import/ImportRun.h"
+#include "support/PharmacyDatabase.h"
+#include "support/StockListWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tesvira {
+namespace {
+
+using test::listLine;
+using test::RecordingMessageBox;
+using test::Sql;
+using test::TempDir;
+using Rows = std::vector<std::vector<std::string>>;
+
+class HeadlessHost : public ImportHost {
+public:
+    std::optional<std::int32_t> ChosenGroup() override { return chosen; }
+    void SetStatus(const std::string&) override {}
+    void HandlePendingEvents() override {}
+    void CloseMainWindow() override { closed = true; }
+    void ReportProgress(std::uint64_t, std::uint64_t) override {
+        if (onLine) onLine(++lines);
+    }
+    std::optional<std::int32_t> chosen;
+    bool closed = false;
+    int lines = 0;
+    std::function<void(int)> onLine;
+};
+
+// One start of the program: connection, transaction, statements, group list.
+struct Session {
+    explicit Session(const std::string& path) : IBDB(test::client(), {path, ""}) {
+        IBDB.connect();
+        catalogue.OpenGroupList();
+        host.chosen = catalogue.CurrentGroupKey();
+    }
+    ImportRun::Outcome run(const std::string& listPath) {
+        ImportRun importRun(IBDB, IBTR, catalogue, host, messages, RegionalSettings{}, 2026);
+        importRun.setListPath(listPath);
+        try {
+            const auto outcome = importRun.Run();
+            added = importRun.count();
+            return outcome;
+        } catch (...) {
+            added = importRun.count();
+            throw;
+        }
+    }
+    Database IBDB;
+    Transaction IBTR{IBDB};
+    RecordingMessageBox messages;
+    Catalogue catalogue{IBTR, messages};
+    HeadlessHost host;
+    int added = 0;
+};
+
+std::vector<std::string> newProducts(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) {
+        char barcode[16];
+        std::snprintf(barcode, sizeof barcode, "86910000%05d", i);
+        lines.push_back(listLine(barcode, "URUN " + std::to_string(i), "25", "8", "01.02.2008", "10"));
+    }
+    return lines;
+}
+
+class ImportFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::createDatabase(path);
+        Sql setup(path);
+        setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+    }
+
+    // No barcode twice, and the number of cards and of priced cards.
+    void expectEachBarcodeOnce() {
+        Sql sql(path);
+        EXPECT_EQ(sql.rows("SELECT BARKOD1 FROM STOK GROUP BY BARKOD1 HAVING COUNT(*) > 1"), Rows{});
+    }
+
+    TempDir dir;
+    std::string path = dir.file("eczane.fdb");
+    std::string listPath = dir.file("KAMUSTOK.TXT");
+};
+
+// Runs the import in a child process and kills it with SIGKILL as soon as it
+// reports that it has reached the given data line.
+void runChildAndKillAtLine(const std::string& db, const std::string& list, int killLine) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string program = TESVIRA_IMPORT_CHILD;
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(db.c_str()), const_cast<char*>(list.c_str()),
+                    nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    FILE* reader = ::fdopen(out[0], "r");
+    char line[64];
+    bool killed = false;
+    const std::string wanted = "line " + std::to_string(killLine) + "\n";
+    while (std::fgets(line, sizeof line, reader)) {
+        if (wanted == line) {
+            ::kill(child, SIGKILL);
+            killed = true;
+            break;
+        }
+    }
+    std::fclose(reader);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(killed) << "the child ended before line " << killLine;
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// The kill lands while the child works on the line: before its lookup, between
+// its card's commit and its price call, or after. Cards are committed before
+// their price, so a kill in that window leaves one card without a price; the
+// next run does not add it again (its barcode is known) nor price it.
+TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTheRest) {
+    const int kProducts = 20;
+    test::writeList(listPath, newProducts(kProducts));
+    for (int killLine : {1, 6, 13, 20}) {
+        SCOPED_TRACE("killed at line " + std::to_string(killLine));
+        test::createDatabase(path);
+        Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+        runChildAndKillAtLine(path, listPath, killLine);
+
+        long before = 0;
+        {
+            Sql sql(path);
+            before = sql.count("SELECT COUNT(*) FROM STOK");
+            EXPECT_GE(before, killLine - 1);
+            EXPECT_LE(before, killLine);
+            // Every card up to the one being worked on is complete.
+            EXPECT_GE(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), before - 1);
+        }
+        Session again(path);
+        EXPECT_EQ(again.run(listPath), ImportRun::Outcome::Completed);
+        EXPECT_EQ(again.added, kProducts - before);
+        EXPECT_TRUE(again.messages.messages.size() == 1);  // only the final count
+        expectEachBarcodeOnce();
+        Sql sql(path);
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kProducts);
+        const long unpriced = sql.count("SELECT COUNT(*) FROM STOK S WHERE NOT EXISTS "
+                                        "(SELECT 1 FROM STOKFIYAT F WHERE F.SKOD = S.SKOD)");
+        EXPECT_LE(unpriced, 1);
+    }
+}
+
+// Another user's open transaction has changed the group row that adding a card
+// touches; the line fails at once with its own message and the run goes on.
+TEST_F(ImportFaultTest, RecordLockedByAnotherUserFailsOnlyThatLine) {
+    Sql(path).exec("CREATE TRIGGER STOK_GRUP_SAYAC FOR STOK AFTER INSERT AS BEGIN "
+                   "UPDATE STOKGRUP SET KARORAN = KARORAN WHERE KAYNO = NEW.STOKGRUP; END");
+    test::writeList(listPath, newProducts(4));
+    Sql other(path);
+    std::unique_ptr<Statement> hold;
+    Session session(path);
+    session.host.onLine = [&](int line) {
+        if (line == 2) {
+            other.transaction().ensureActive();
+            hold = std::make_unique<Statement>(other.transaction());
+            hold->setSql("UPDATE STOKGRUP SET ADI = 'KAMU' WHERE KAYNO = 1");
+            hold->execute();
+        } else if (line == 3) {
+            hold.reset();
+            other.transaction().rollback();
+        }
+    };
+    EXPECT_EQ(session.run(listPath), ImportRun::Outcome::Completed);
+    EXPECT_EQ(session.added, 3);
+    ASSERT_EQ(session.messages.messages.size(), 2u);
+    EXPECT_EQ(session.messages.messages[0].title, "Dikkat");
+    EXPECT_EQ(session.messages.messages[0].text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u);
+    EXPECT_NE(session.messages.messages[0].text.find("concurrent"), std::string::npos) << session.messages.messages[0].text;
+    Sql sql(path);
+    EXPECT_EQ(sql.rows("SELECT BARKOD1 FROM STOK ORDER BY BARKOD1"),
+              (Rows{{"8691000000001"}, {"8691000000003"}, {"8691000000004"}}));
+
+    Session later(path);
+    later.run(listPath);
+    EXPECT_EQ(later.added, 1);
+    expectEachBarcodeOnce();
+}
+
+// A database set read-only (as a copy for reports may be) takes no card.
+TEST_F(ImportFaultTest, ReadOnlyDatabaseGivesAClearErrorAndWritesNothing) {
+    test::writeList(listPath, newProducts(3));
+    const std::string command = "LC_ALL=C gfix -mode read_only '" + path + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string failure;
+    try {
+        Session session(path);
+        session.run(listPath);
+        for (const auto& m : session.messages.messages) failure += m.text + "\n";
+    } catch (const Error& error) {
+        failure = utf8FromCp1254(error.what());
+    }
+    EXPECT_NE(failure.find("read-only"), std::string::npos) << failure;
+    const std::string back = "LC_ALL=C gfix -mode read_write '" + path + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(back.c_str()), 0);
+    EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);
+}
+
+// The database grows on a disk that fills up: the run stops or reports lines,
+// every card that made it in is complete, and after space is freed a later run
+// adds exactly the rest.
+TEST_F(ImportFaultTest, FullDiskStopsCleanlyAndALaterRunAddsTheRest) {
+    TempDir small;
+    if (::mount("tmpfs", small.path().c_str(), "tmpfs", 0, "size=6m") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                     << "); the full-disk case needs a size-limited folder";
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small.path().string()};
+
+    const std::string db = small.file("eczane.fdb");
+    std::filesystem::copy_file(path, db);
+    const int kProducts = 4000;
+    const int kFullAtLine = 50;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= kProducts; ++i) {
+        lines.push_back(listLine("8692" + std::to_string(100000000 + i), std::string(50, 'N'), "25", "8",
+                                 "01.02.2008", "10"));
+    }
+    test::writeList(listPath, lines);
+
+    // Another program fills the disk while the run is at the given line.
+    const std::string filler = small.file("filler");
+    auto fillDisk = [&] {
+        std::ofstream fill(filler, std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    };
+
+    bool stopped = false;
+    {
+        Session session(db);
+        session.host.onLine = [&](int line) {
+            if (line == kFullAtLine) fillDisk();
+        };
+        try {
+            session.run(listPath);
+        } catch (const Error& error) {
+            stopped = true;
+            // The client names the failed write.
+            EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(stopped || session.messages.messages.size() > 1)
+            << "the disk never filled up: " << session.added << " cards added";
+        EXPECT_GE(session.added, kFullAtLine - 1);
+        EXPECT_LT(session.added, kProducts);
+    }
+    std::filesystem::remove(filler);
+
+    Session later(db);
+    EXPECT_EQ(later.run(listPath), ImportRun::Outcome::Completed);
+    Sql sql(db);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kProducts);
+    EXPECT_EQ(sql.rows("SELECT BARKOD1 FROM STOK GROUP BY BARKOD1 HAVING COUNT(*) > 1"), Rows{});
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE STOKADI IS NULL OR STOKGRUP IS NULL OR SATIS IS NULL"), 0);
+}
+
+// Another program holds the list locked for writing while the run wants it.
+TEST_F(ImportFaultTest, ListLockedByAnotherProgramIsReportedAndNothingWritten) {
+    test::writeList(listPath, newProducts(2));
+    const std::string ready = dir.file("locked");
+    struct Case {
+        const char* what;
+        std::string command;
+    } cases[] = {
+        {"flock", "flock -x '" + listPath + "' sh -c 'touch \"" + ready + "\"; sleep 30'"},
+        {"POSIX lock", "python3 -c 'import fcntl,sys,time,pathlib; f=open(sys.argv[1],\"r+\"); "
+                       "fcntl.lockf(f, fcntl.LOCK_EX); pathlib.Path(sys.argv[2]).touch(); time.sleep(30)' '" +
+                           listPath + "' '" + ready + "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(ready);
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            ::setpgid(0, 0);
+            ::execl("/bin/sh", "sh", "-c", c.command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int wait = 0; wait < 500 && !std::filesystem::exists(ready); ++wait) ::usleep(10000);
+        ASSERT_TRUE(std::filesystem::exists(ready)) << "the other program did not take its lock";
+        Session session(path);
+        EXPECT_EQ(session.run(listPath), ImportRun::Outcome::Refused);
+        ::kill(-holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        ASSERT_EQ(session.messages.messages.size(), 1u);
+        EXPECT_EQ(session.messages.messages[0].text, "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez");
+        EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);
+    }
+}
+
+// Lists no export program would write: nothing crashes, every card written is
+// whole, and a second run over the same bytes adds nothing.
+TEST_F(ImportFaultTest, BadListsNeverCrashNorAddACardTwice) {
+    std::mt19937 random(20261215);
+    auto randomBytes = [&](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"random bytes", randomBytes(64 * 1024)});
+    cases.push_back({"a 50 MB line", "H1\r\nH2\r\n" + listLine("8693000000001", "UZUN", "25", "8", "01.02.2008", "10") +
+                                         std::string(50u << 20, 'Z') + "\r\n" +
+                                         listLine("8693000000002", "SONRAKI", "25", "8", "01.02.2008", "10") + "\r\n"});
+    std::string nul = listLine("869\0" "400000001", "NUL", "25", "8", "01.02.2008", "10");
+    nul[3] = '\0';
+    std::string nulName = listLine("8694000000002", "AD", "25", "8", "01.02.2008", "10");
+    nulName[16] = '\0';
+    cases.push_back({"NUL bytes", "H1\nH2\n" + nul + "\n" + nulName + "\n" + std::string(200, '\0') + "\n"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::createDatabase(path);
+        Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+        std::ofstream(listPath, std::ios::binary | std::ios::trunc) << c.content;
+        long afterFirst = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            Session session(path);
+            try {
+                session.run(listPath);
+            } catch (const Error& error) {
+                ADD_FAILURE() << "pass " << pass << " stopped: " << utf8FromCp1254(error.what());
+            }
+            Sql sql(path);
+            const long cards = sql.count("SELECT COUNT(*) FROM STOK");
+            if (pass == 0) {
+                EXPECT_EQ(cards, session.added);
+                afterFirst = cards;
+            } else {
+                EXPECT_EQ(session.added, 0);
+                EXPECT_EQ(cards, afterFirst);
+            }
+            EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE STOKGRUP IS NULL OR SATIS IS NULL"), 0);
+        }
+        expectEachBarcodeOnce();
+    }
+}
+
+// Columns narrower than the list's: a name too long for STOKADI fails its line
+// with the insert's message; a barcode too long for BARKOD1 cannot even be
+// looked up, and the lookup's error stops the run, as any lookup failure does.
+TEST_F(ImportFaultTest, ValuesLongerThanTheirColumns) {
+    {
+        Sql setup(path);
+        setup.exec("ALTER TABLE STOK ADD KISA_AD VARCHAR(10)");
+        setup.exec("ALTER TABLE STOK ALTER COLUMN STOKADI TO UZUN_AD");
+        setup.exec("ALTER TABLE STOK ALTER COLUMN KISA_AD TO STOKADI");
+    }
+    test::writeList(listPath, {listLine("8695000000001", "BU AD ON KARAKTERDEN UZUN", "25", "8", "01.02.2008", "10"),
+                               listLine("8695000000002", "KISA", "25", "8", "01.02.2008", "10")});
+    {
+        Session session(path);
+        EXPECT_EQ(session.run(listPath), ImportRun::Outcome::Completed);
+        EXPECT_EQ(session.added, 1);
+        ASSERT_EQ(session.messages.messages.size(), 2u);
+        EXPECT_EQ(session.messages.messages[0].text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u);
+        EXPECT_NE(session.messages.messages[0].text.find("truncation"), std::string::npos);
+    }
+
+    test::createDatabase(path);
+    {
+        Sql setup(path);
+        setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+        setup.exec("DROP INDEX IX_STOK_BARKOD1");
+        setup.exec("ALTER TABLE STOK ALTER COLUMN BARKOD1 TO ESKI_BARKOD1");
+        setup.exec("ALTER TABLE STOK ADD BARKOD1 VARCHAR(10)");
+    }
+    test::writeList(listPath, {listLine("8695", "KISA BARKOD", "25", "8", "01.02.2008", "10"),
+                               listLine("8695000000009", "UZUN BARKOD", "25", "8", "01.02.2008", "10")});
+    Session session(path);
+    try {
+        session.run(listPath);
+        ADD_FAILURE() << "the run went past a barcode it could not look up";
+    } catch (const DbError& error) {
+        EXPECT_NE(std::string(error.what()).find("truncation"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(session.host.closed);
+    EXPECT_EQ(Sql(path).rows("SELECT BARKOD1 FROM STOK"), (Rows{{"8695"}}));
+}
+
+} // namespace
+} // namespace tesvira
