@@ -1,1 +1,549 @@
-// placeholder, being written
+#include "ui/LookupComboBox.h"
+
+#include "dbaccess/Cp1254.h"
+
+#include <QFocusEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStringList>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tesvira {
+namespace {
+
+constexpr int kVisibleRows = 8;    // rows the open list shows before it scrolls
+constexpr int kButtonWidth = 17;   // the drop-down button inside the border
+constexpr int kIconSize = 12;      // the magnifying glass on the button
+
+// Upper case under Turkish rules. QString::toUpper maps both "i" and "ı" to
+// "I"; in Turkish "i" goes to "İ" and "ı" to "I". Doing the one special letter
+// by hand keeps the search independent of the locale data Qt was built with.
+QString turkishUpper(QString text) {
+    for (QChar& c : text) {
+        if (c == u'i') c = QChar(0x0130);  // İ
+    }
+    return text.toUpper();
+}
+
+// A small magnifying glass: a light lens in a dark ring with a handle to the
+// lower right.
+QIcon magnifierIcon() {
+    QPixmap pixmap(kIconSize, kIconSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(110, 70, 30), 2.4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(7.6, 7.6), QPointF(10.8, 10.8));
+    painter.setPen(QPen(QColor(40, 40, 40), 1.3));
+    painter.setBrush(QColor(200, 228, 255));
+    painter.drawEllipse(QRectF(1.0, 1.0, 7.0, 7.0));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+// The drop-down list's window. As a popup it receives the keyboard and every
+// mouse press while it is open, and Qt closes it on a press outside it; it
+// hands keys and its closing to the chooser.
+class PopupFrame : public QFrame {
+public:
+    explicit PopupFrame(QWidget* owner) : QFrame(owner, Qt::Popup) {}
+
+    std::function<void(QKeyEvent*)> onKey;
+    std::function<void()> onHide;
+    QWidget* dropDownButton = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (onKey) onKey(event);
+        else QFrame::keyPressEvent(event);
+    }
+
+    void hideEvent(QHideEvent* event) override {
+        QFrame::hideEvent(event);
+        if (onHide) onHide();
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        // A press on the drop-down button closes the list. Where the platform
+        // has Qt pass a press that closed a popup on to the widget under the
+        // mouse (Windows), the button would get it and open the list again.
+        if (dropDownButton && !rect().contains(event->position().toPoint())) {
+            const QPoint onButton = dropDownButton->mapFromGlobal(event->globalPosition().toPoint());
+            setAttribute(Qt::WA_NoMouseReplay, dropDownButton->rect().contains(onButton));
+        }
+        QFrame::mousePressEvent(event);
+    }
+};
+
+// The chosen name. The chooser keeps the keyboard focus itself, so this field
+// never has it; QLineEdit drops the selection of a field without focus when its
+// window is activated, and with it the part of the name not typed yet.
+class ShownText : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) return QWidget::event(event);
+        return QLineEdit::event(event);
+    }
+};
+
+// The names in the open list. The mouse moving over a row highlights it.
+// (QAbstractItemView::entered is no substitute: the view also sends it after
+// scrolling or laying out, for whatever row lies under a resting cursor, and
+// even while hidden.)
+class RowList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+    std::function<void(int)> onHover;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (onHover && event->buttons() == Qt::NoButton) {
+            const QModelIndex under = indexAt(event->position().toPoint());
+            if (under.isValid()) onHover(under.row());
+        }
+        QListWidget::mouseMoveEvent(event);
+    }
+};
+
+} // namespace
+
+struct LookupComboBox::Impl {
+    explicit Impl(LookupComboBox* owner);
+
+    LookupComboBox* q;
+    GroupList* groups = nullptr;
+    ShownText* edit = nullptr;
+    QToolButton* button = nullptr;
+    PopupFrame* popup = nullptr;
+    RowList* list = nullptr;
+    std::function<void()> reloadHandler;
+
+    QStringList names;       // ADI decoded, in the list's order
+    QStringList upperNames;  // the same in Turkish upper case, for the search
+    QString typed;           // what was typed since the last other choice
+    int rowAtOpen = -1;      // the group list's current row when the list opened
+
+    int rowCount() const {
+        if (!groups) return 0;
+        return static_cast<int>(std::min<std::size_t>(groups->rows().size(), static_cast<std::size_t>(names.size())));
+    }
+    std::optional<std::int32_t> keyAt(int row) const {
+        if (row < 0 || row >= rowCount()) return std::nullopt;
+        return groups->rows()[static_cast<std::size_t>(row)].key;
+    }
+    int rowOfKey(std::int32_t key) const {
+        for (int row = 0; row < rowCount(); ++row) {
+            if (groups->rows()[static_cast<std::size_t>(row)].key == key) return row;
+        }
+        return -1;
+    }
+    int chosenRow() const { return q->value_ ? rowOfKey(*q->value_) : -1; }
+    int firstRowStartingWith(const QString& prefix) const {
+        const QString upper = turkishUpper(prefix);
+        for (int row = 0; row < rowCount(); ++row) {
+            if (upperNames[row].startsWith(upper)) return row;
+        }
+        return -1;
+    }
+    bool isOpen() const { return popup->isVisible(); }
+
+    void rebuildRows();
+    void choose(int row);
+    void showSelection();
+    void highlight(int row);
+    void openList();
+    void closeList();
+    void listClosed();
+    void chooseNeighbour(int step);
+    void moveHighlight(int step);
+    void chooseHighlighted(int row);
+    void typeText(const QString& text);
+    void backspace();
+    bool handleKey(QKeyEvent* event);
+};
+
+LookupComboBox::Impl::Impl(LookupComboBox* owner) : q(owner) {
+    edit = new ShownText(q);
+    edit->setReadOnly(true);
+    edit->setFrame(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    // Clicks go to the chooser, which takes the focus; the text is never edited.
+    edit->setAttribute(Qt::WA_TransparentForMouseEvents);
+    edit->setTextMargins(0, 0, kButtonWidth, 0);
+
+    button = new QToolButton(q);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(magnifierIcon());
+    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setCursor(Qt::ArrowCursor);
+    QObject::connect(button, &QToolButton::clicked, button, [this] {
+        if (isOpen()) {
+            closeList();
+            return;
+        }
+        q->setFocus(Qt::MouseFocusReason);
+        openList();
+    });
+
+    popup = new PopupFrame(q);
+    popup->setFrameStyle(QFrame::Box | QFrame::Plain);
+    popup->setLineWidth(1);
+    popup->dropDownButton = button;
+    popup->onKey = [this](QKeyEvent* event) {
+        if (!handleKey(event)) event->ignore();
+    };
+    popup->onHide = [this] { listClosed(); };
+
+    list = new RowList(popup);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setUniformItemSizes(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMouseTracking(true);
+    list->viewport()->setMouseTracking(true);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+
+    // The highlighted row is the group list's current row while the list is
+    // open; closing without a choice puts the current row back (listClosed).
+    QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int row) {
+        if (groups && row >= 0 && row < rowCount()) groups->moveTo(row);
+    });
+    list->onHover = [this](int row) {
+        if (isOpen()) highlight(row);
+    };
+    QObject::connect(list, &QListWidget::clicked, list, [this](const QModelIndex& index) {
+        chooseHighlighted(index.row());
+    });
+}
+
+void LookupComboBox::Impl::rebuildRows() {
+    names.clear();
+    upperNames.clear();
+    if (groups) {
+        for (const StockGroup& group : groups->rows()) {
+            const QString name = QString::fromStdString(utf8FromCp1254(group.name));
+            names.append(name);
+            upperNames.append(turkishUpper(name));
+        }
+    }
+    const QSignalBlocker blocker(list);
+    list->clear();
+    list->addItems(names);
+}
+
+// Makes the group at this row the choice (-1: none): value, text, and the
+// group list's current row found again by its key, so that new cards always
+// go into the group the chooser shows.
+void LookupComboBox::Impl::choose(int row) {
+    const std::optional<std::int32_t> key = keyAt(row);
+    const bool changed = key != q->value_;
+    q->value_ = key;
+    edit->setText(key ? names[row] : QString());
+    showSelection();
+    if (key) {
+        if (groups->isOpen()) groups->locate(*key);
+        highlight(row);
+    }
+    if (changed) emit q->valueChanged();
+}
+
+// With the focus in the chooser, the part of the name that was not typed is
+// selected (all of it when nothing was typed); without it, nothing is.
+void LookupComboBox::Impl::showSelection() {
+    const QString text = edit->text();
+    if (!q->hasFocus() || text.isEmpty()) {
+        edit->deselect();
+        edit->setCursorPosition(0);
+        return;
+    }
+    const int start = std::min<int>(typed.size(), text.size());
+    edit->setSelection(start, text.size() - start);
+}
+
+void LookupComboBox::Impl::highlight(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    list->setCurrentRow(row);
+    list->scrollToItem(list->item(row));
+}
+
+void LookupComboBox::Impl::openList() {
+    if (isOpen() || rowCount() == 0) return;
+    rowAtOpen = groups->currentIndex();
+    const int chosen = chosenRow();
+    highlight(chosen >= 0 ? chosen : rowAtOpen);
+
+    popup->setFont(q->font());
+    list->setFont(q->font());
+    const int shown = std::min(rowCount(), kVisibleRows);
+    const int rowHeight = std::max(list->sizeHintForRow(0), 1);
+    const QSize size(q->width(), shown * rowHeight + 2 * popup->frameWidth());
+    QPoint place = q->mapToGlobal(QPoint(0, q->height()));
+    if (const QScreen* screen = q->screen()) {
+        const QRect free = screen->availableGeometry();
+        if (place.y() + size.height() > free.bottom() + 1) {
+            const QPoint above = q->mapToGlobal(QPoint(0, -size.height()));
+            if (above.y() >= free.top()) place = above;
+        }
+    }
+    popup->setGeometry(QRect(place, size));
+    popup->setAttribute(Qt::WA_NoMouseReplay, false);
+    popup->show();
+    list->scrollToItem(list->currentItem());
+}
+
+void LookupComboBox::Impl::closeList() {
+    if (isOpen()) popup->hide();
+}
+
+// However the list closed (a choice, Escape, a click outside, the focus
+// leaving), the group list's current row goes back to the chosen group; with
+// no choice, to the row that was current when the list opened.
+void LookupComboBox::Impl::listClosed() {
+    if (!groups || !groups->isOpen()) return;
+    const int chosen = chosenRow();
+    if (chosen >= 0) groups->locate(*q->value_);
+    else if (rowAtOpen >= 0) groups->moveTo(rowAtOpen);
+}
+
+// Up/Down with the list closed. With no choice the chooser stands before the
+// first group: Down chooses the first, Up does nothing. The ends do not wrap.
+void LookupComboBox::Impl::chooseNeighbour(int step) {
+    const int chosen = chosenRow();
+    const int row = chosen < 0 ? (step > 0 ? 0 : -1) : chosen + step;
+    if (row < 0 || row >= rowCount()) return;
+    typed.clear();
+    choose(row);
+}
+
+void LookupComboBox::Impl::moveHighlight(int step) {
+    const int current = list->currentRow();
+    const int row = current < 0 ? 0 : std::clamp(current + step, 0, rowCount() - 1);
+    highlight(row);
+}
+
+void LookupComboBox::Impl::chooseHighlighted(int row) {
+    closeList();
+    if (row < 0 || row >= rowCount()) return;
+    typed.clear();
+    choose(row);
+}
+
+// Each character extends the typed text when some name begins with the longer
+// text; that name becomes the choice. A character no name continues with is
+// dropped.
+void LookupComboBox::Impl::typeText(const QString& text) {
+    if (rowCount() == 0) return;
+    openList();
+    for (const QChar c : text) {
+        const QString longer = typed + c;
+        const int row = firstRowStartingWith(longer);
+        if (row < 0) continue;
+        typed = longer;
+        choose(row);
+    }
+}
+
+// Shortens the typed text and searches again; when nothing typed is left the
+// choice stays and its whole name is selected.
+void LookupComboBox::Impl::backspace() {
+    if (typed.isEmpty()) return;
+    typed.chop(1);
+    const int row = typed.isEmpty() ? -1 : firstRowStartingWith(typed);
+    if (row >= 0) choose(row);
+    else showSelection();
+}
+
+// The chooser's keys, whether they arrive at the chooser or, with the list
+// open, at the popup. False for keys it leaves to others.
+bool LookupComboBox::Impl::handleKey(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (event->key() == Qt::Key_R && modifiers == Qt::ControlModifier) {
+        q->reload();
+        return true;
+    }
+    const bool open = isOpen();
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int step = event->key() == Qt::Key_Down ? 1 : -1;
+        if (open) moveHighlight(step);
+        else chooseNeighbour(step);
+        return true;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (!open) return false;
+        moveHighlight(event->key() == Qt::Key_PageDown ? kVisibleRows - 1 : 1 - kVisibleRows);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!open) return false;
+        highlight(event->key() == Qt::Key_Home ? 0 : rowCount() - 1);
+        return true;
+    case Qt::Key_Right:
+        openList();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!open) return false;
+        chooseHighlighted(list->currentRow());
+        return true;
+    case Qt::Key_Escape:
+        if (!open) return false;
+        closeList();
+        return true;
+    case Qt::Key_Delete:
+        typed.clear();
+        choose(-1);
+        return true;
+    case Qt::Key_Backspace:
+        backspace();
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Reaches here only through the open popup; the chooser itself passes
+        // Tab to the focus chain before its key handler.
+        if (!open) return false;
+        closeList();
+        q->focusNextPrevChild(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return true;
+    default:
+        break;
+    }
+
+    // Ctrl or Alt alone make a shortcut, not a character (AltGr may arrive as
+    // both together).
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    const QString text = event->text();
+    if (text.isEmpty() || ctrl != alt) return false;
+    for (const QChar c : text) {
+        if (!c.isPrint()) return false;
+    }
+    typeText(text);
+    return true;
+}
+
+LookupComboBox::LookupComboBox(QWidget* parent) : QWidget(parent), d(new Impl(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    QFont bold = font();
+    bold.setPointSize(8);
+    bold.setBold(true);
+    setFont(bold);
+}
+
+LookupComboBox::~LookupComboBox() {
+    d->popup->onHide = nullptr;
+    d->popup->onKey = nullptr;
+    d->list->onHover = nullptr;
+    delete d->popup;
+    delete d;
+}
+
+void LookupComboBox::setGroupList(GroupList* list) {
+    d->closeList();
+    d->groups = list;
+    refresh();
+}
+
+void LookupComboBox::refresh() {
+    d->rebuildRows();
+    if (d->rowCount() == 0) d->closeList();
+    d->typed.clear();
+    d->choose(d->chosenRow());
+}
+
+void LookupComboBox::setValue(std::optional<std::int32_t> key) {
+    d->typed.clear();
+    d->choose(key ? d->rowOfKey(*key) : -1);
+}
+
+QString LookupComboBox::text() const {
+    return d->edit->text();
+}
+
+bool LookupComboBox::isListOpen() const {
+    return d->isOpen();
+}
+
+void LookupComboBox::setReloadHandler(std::function<void()> handler) {
+    d->reloadHandler = std::move(handler);
+}
+
+void LookupComboBox::reload() {
+    d->closeList();
+    if (d->reloadHandler) {
+        try {
+            d->reloadHandler();
+        } catch (...) {
+            // The handler may have left the list changed or closed.
+            refresh();
+            throw;
+        }
+    }
+    refresh();
+    d->openList();
+}
+
+void LookupComboBox::keyPressEvent(QKeyEvent* event) {
+    if (d->handleKey(event)) event->accept();
+    else QWidget::keyPressEvent(event);
+}
+
+// The popup taking the keyboard moves the focus with PopupFocusReason; that is
+// not leaving the chooser.
+void LookupComboBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::PopupFocusReason) return;
+    d->typed.clear();
+    d->showSelection();
+}
+
+void LookupComboBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason) return;
+    d->closeList();
+    d->typed.clear();
+    d->showSelection();
+}
+
+void LookupComboBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    d->edit->setGeometry(rect());
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, d->edit);
+    d->button->setGeometry(width() - frame - kButtonWidth, frame, kButtonWidth, height() - 2 * frame);
+    d->button->raise();
+}
+
+QSize LookupComboBox::sizeHint() const {
+    QSize size = d->edit->sizeHint();
+    size.setWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24 + kButtonWidth);
+    return size;
+}
+
+QSize LookupComboBox::minimumSizeHint() const {
+    QSize size = d->edit->minimumSizeHint();
+    size.rwidth() += kButtonWidth;
+    return size;
+}
+
+} // namespace tesvira

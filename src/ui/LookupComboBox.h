@@ -33,7 +33,10 @@ public:
     void refresh();
 
     std::optional<std::int32_t> value() const noexcept { return value_; }
-    // Sets the chosen key; a key the list does not hold leaves the text empty.
+    // Sets the chosen key and moves the list's current row to it. A key the
+    // list does not hold (and any key while there is no list or it is empty)
+    // makes the value null and the text empty: the chooser never holds a key
+    // it cannot show.
     void setValue(std::optional<std::int32_t> key);
     QString text() const;
     bool isListOpen() const;
@@ -42,12 +45,25 @@ public:
     // closes and opens the list); the chooser then finds its value again and
     // opens the list. Errors the handler raises pass through to the caller.
     void setReloadHandler(std::function<void()> handler);
+    // What Ctrl+R does: closes the list, calls the reload handler, finds the
+    // value again (none when the group is gone) and opens the list.
+    void reload();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
+    // The value changed: by the user, by setValue, or because the group it
+    // held is no longer in the list (refresh, reload, setGroupList).
     void valueChanged();
 
     // Implementation in LookupComboBox.cpp.
 private:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
     struct Impl;
     Impl* d;
     std::optional<std::int32_t> value_;

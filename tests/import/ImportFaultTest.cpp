@@ -5,6 +5,7 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "import/ImportRun.h"
+#include "support/LoopbackServer.h"
 #include "support/PharmacyDatabase.h"
 #include "support/StockListWriter.h"
 
@@ -50,7 +51,8 @@ public:
 
 // One start of the program: connection, transaction, statements, group list.
 struct Session {
-    explicit Session(const std::string& path) : IBDB(test::client(), {path, ""}) {
+    explicit Session(const std::string& path, const std::string& password = "")
+        : IBDB(test::client(), {path, password}) {
         IBDB.connect();
         catalogue.OpenGroupList();
         host.chosen = catalogue.CurrentGroupKey();
@@ -172,6 +174,48 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
                                         "(SELECT 1 FROM STOKFIYAT F WHERE F.SKOD = S.SKOD)");
         EXPECT_LE(unpriced, 1);
     }
+}
+
+// The pharmacy's server goes down while the run works through a server
+// connection: the run leaves with the client's error, every card committed
+// before stays once, and after the server is back a new start adds the rest.
+TEST_F(ImportFaultTest, ServerStoppedMidRunKeepsWhatWasCommittedAndALaterRunAddsTheRest) {
+    const int kProducts = 12;
+    test::writeList(listPath, newProducts(kProducts));
+    test::LoopbackServer server;
+    const std::string remote = server.connectionString(path);
+    int injected = 0;
+    for (int stopAtLine : {3, 8}) {
+        SCOPED_TRACE("server stopped at line " + std::to_string(stopAtLine));
+        Session session(remote, server.password());
+        session.host.onLine = [&](int line) {
+            if (line == stopAtLine) {
+                server.stop();
+                ++injected;
+            }
+        };
+        std::string failure;
+        try {
+            session.run(listPath);
+        } catch (const DbError& error) {
+            failure = error.what();
+        }
+        EXPECT_FALSE(failure.empty()) << "the run did not notice the server going down";
+        EXPECT_FALSE(session.host.closed);
+        server.start();
+        Sql sql(remote, server.password());
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), stopAtLine - 1);
+    }
+    EXPECT_EQ(injected, 2);
+    {
+        Session later(remote, server.password());
+        EXPECT_EQ(later.run(listPath), ImportRun::Outcome::Completed);
+        EXPECT_EQ(later.added, kProducts - 7);
+    }
+    Sql sql(remote, server.password());
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kProducts);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), kProducts);
+    EXPECT_EQ(sql.rows("SELECT BARKOD1 FROM STOK GROUP BY BARKOD1 HAVING COUNT(*) > 1"), Rows{});
 }
 
 // Another user's open transaction has changed the group row that adding a card

@@ -1,0 +1,72 @@
+// Connections through a Firebird server: a private server started on a free
+// loopback port, with a SYSDBA password of its own.
+#include "dbaccess/Catalogue.h"
+#include "dbaccess/Error.h"
+#include "support/LoopbackServer.h"
+#include "support/PharmacyDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace tesvira {
+namespace {
+
+using test::RecordingMessageBox;
+using test::TempDir;
+
+class ServerConnectionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new test::LoopbackServer("Eczane-2026"); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        test::createDatabase(path);
+        test::Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+    }
+
+    static test::LoopbackServer* server;
+    TempDir dir;
+    std::string path = dir.file("eczane.fdb");
+};
+
+test::LoopbackServer* ServerConnectionTest::server = nullptr;
+
+TEST_F(ServerConnectionTest, WrongOrMissingPasswordGivesTheServersError) {
+    for (const std::string password : {"wrong", ""}) {
+        Database IBDB(test::client(), {server->connectionString(path), password});
+        try {
+            IBDB.connect();
+            FAIL() << "attached with password '" << password << "'";
+        } catch (const DbError& error) {
+            EXPECT_NE(std::string(error.what()).find("user name and password are not defined"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_FALSE(IBDB.isConnected());
+    }
+}
+
+TEST_F(ServerConnectionTest, CardAndPriceGoThroughTheServerEndToEnd) {
+    {
+        Database IBDB(test::client(), {server->connectionString(path), server->password()});
+        Transaction IBTR(IBDB);
+        RecordingMessageBox messages;
+        Catalogue catalogue(IBTR, messages);
+        IBDB.connect();
+        catalogue.OpenGroupList();
+        EXPECT_EQ(catalogue.CurrentGroupKey(), 1);
+        EXPECT_EQ(catalogue.FindStockCode("8691234567890"), 0);
+        const std::int32_t code = catalogue.NextStockCode();
+        ASSERT_TRUE(catalogue.InsertStockCard(code, "8691234567890", "SUNUCU", 8, 25));
+        IBTR.commitRetaining();
+        ASSERT_TRUE(catalogue.UpdateStockPrice(code, OleDate{39479}, 10));
+        EXPECT_EQ(catalogue.FindStockCode("8691234567890"), code);
+        EXPECT_TRUE(messages.messages.empty());
+        // Program end commits the price call and detaches from the server.
+    }
+    test::Sql check(server->connectionString(path), server->password());
+    EXPECT_EQ(check.count("SELECT COUNT(*) FROM STOKFIYAT"), 1);
+}
+
+} // namespace
+} // namespace tesvira
