@@ -1,1 +1,146 @@
-// placeholder, being written
+#include "ui/PasswordStore.h"
+
+#include "dbaccess/Database.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tesvira {
+namespace {
+
+// Starts the job and waits until it has finished or the time is up; true when
+// it finished. The job must not delete itself.
+bool runToEnd(QKeychain::Job& job, std::chrono::milliseconds timeout) {
+    bool finished = false;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    job.start();
+    deadline.start(timeout);
+    if (!finished) loop.exec();
+    return finished;
+}
+
+// The terminal's settings while echo is off, for the signal handler to put back.
+struct termios savedTerminal;
+volatile std::sig_atomic_t echoOffFd = -1;
+constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+extern "C" void restoreEchoAndRaise(int signal) {
+    if (echoOffFd >= 0) ::tcsetattr(echoOffFd, TCSANOW, &savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Echo off for the life of the object; on by whatever way the program leaves.
+class EchoOff {
+public:
+    explicit EchoOff(int fd) {
+        if (::tcgetattr(fd, &savedTerminal) != 0) return;
+        struct sigaction handler {};
+        handler.sa_handler = restoreEchoAndRaise;
+        sigemptyset(&handler.sa_mask);
+        for (std::size_t i = 0; i < std::size(kRestoringSignals); ++i) {
+            ::sigaction(kRestoringSignals[i], &handler, &previous_[i]);
+        }
+        struct termios quiet = savedTerminal;
+        quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));
+        echoOffFd = fd;
+        ::tcsetattr(fd, TCSAFLUSH, &quiet);
+        fd_ = fd;
+    }
+    ~EchoOff() {
+        if (fd_ < 0) return;
+        ::tcsetattr(fd_, TCSAFLUSH, &savedTerminal);
+        echoOffFd = -1;
+        for (std::size_t i = 0; i < std::size(kRestoringSignals); ++i) {
+            ::sigaction(kRestoringSignals[i], &previous_[i], nullptr);
+        }
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    int fd_ = -1;
+    struct sigaction previous_[std::size(kRestoringSignals)] {};
+};
+
+} // namespace
+
+std::string PasswordStore::read(const QString& user, std::chrono::milliseconds timeout) {
+    QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
+    job.setAutoDelete(false);
+    job.setKey(user);
+    if (!runToEnd(job, timeout) || job.error() != QKeychain::NoError) return {};
+    return job.textData().toStdString();
+}
+
+std::optional<QString> PasswordStore::write(const QString& user, const std::string& password,
+                                            std::chrono::milliseconds timeout) {
+    QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
+    job.setAutoDelete(false);
+    job.setKey(user);
+    job.setTextData(QString::fromStdString(password));
+    if (!runToEnd(job, timeout)) return QStringLiteral("the credential store did not answer");
+    if (job.error() != QKeychain::NoError) return job.errorString();
+    return std::nullopt;
+}
+
+std::optional<std::string> readSecretLine(int fd, const char* prompt) {
+    const bool terminal = ::isatty(fd) == 1;
+    if (terminal) {
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+    }
+    std::string line;
+    bool gotAnything = false;
+    {
+        std::optional<EchoOff> echoOff;
+        if (terminal) echoOff.emplace(fd);
+        for (;;) {
+            char c = 0;
+            const ssize_t n = ::read(fd, &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            gotAnything = true;
+            if (c == '\n') break;
+            line += c;
+        }
+    }
+    if (terminal) std::fputs("\n", stderr);  // the Enter the terminal did not echo
+    if (!gotAnything) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+int setPasswordCommand() {
+    const QString user = QString::fromLatin1(ConnectionSettings::kUserName);
+    const std::optional<std::string> password = readSecretLine(STDIN_FILENO, "Password of SYSDBA: ");
+    if (!password || password->empty()) {
+        std::fputs("tesvira: no password on standard input; nothing stored\n", stderr);
+        return 1;
+    }
+    if (const std::optional<QString> failure = PasswordStore::write(user, *password)) {
+        std::fprintf(stderr, "tesvira: could not store the password in the credential store: %s\n",
+                     failure->toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("tesvira: password of %s stored in the credential store (service %s)\n",
+                ConnectionSettings::kUserName, PasswordStore::kService);
+    return 0;
+}
+
+} // namespace tesvira

@@ -1,1 +1,64 @@
-// placeholder, being written
+#include "ui/TesviraApplication.h"
+
+#include "ui/ErrorReport.h"
+#include "ui/PasswordStore.h"
+#include "ui/Settings.h"
+
+#include <QLibraryInfo>
+
+#include <cstdlib>
+
+namespace tesvira {
+
+TesviraApplication::TesviraApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(applicationTitle());
+}
+
+TesviraApplication::~TesviraApplication() {
+    window_.reset();
+    client_.reset();
+}
+
+bool TesviraApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        reportCurrentException(currentErrorReporter());
+        return false;
+    }
+}
+
+TForm1* TesviraApplication::StartUp() {
+    translator_ = installQtTranslation(QLocale::system());
+    const Settings settings = Settings::load(Settings::besideExecutable());
+    if (!runReported(currentErrorReporter(),
+                     [&] { client_ = std::make_unique<FbClient>(settings.clientLibrary); })) {
+        return nullptr;
+    }
+    ConnectionSettings connection;
+    connection.databasePath = settings.databasePath;
+    connection.password = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
+    window_ = std::make_unique<TForm1>(*client_, std::move(connection));
+    window_->FormCreate();
+    return window_.get();
+}
+
+std::unique_ptr<QTranslator> installQtTranslation(const QLocale& locale) {
+    if (locale.language() != QLocale::Turkish) return nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_tr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
+}
+
+bool displayAvailable() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+} // namespace tesvira

@@ -1,1 +1,29 @@
-int main() { return 0; }
+// tesvira: completes the stock catalogue of the public payment groups in a
+// Kovrant pharmacy database from KAMUSTOK.TXT beside the executable.
+//
+//   tesvira                  opens the window
+//   tesvira --set-password   reads the database password from standard input
+//                            and keeps it in the system's credential store
+#include "ui/PasswordStore.h"
+#include "ui/TesviraApplication.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--set-password") == 0) {
+        QCoreApplication app(argc, argv);
+        return tesvira::setPasswordCommand();
+    }
+    if (!tesvira::displayAvailable()) {
+        std::fputs("tesvira: no display found (set DISPLAY or run under a desktop session)\n", stderr);
+        return 1;
+    }
+    tesvira::TesviraApplication app(argc, argv);
+    tesvira::TForm1* window = app.StartUp();
+    if (!window) return 1;
+    window->show();
+    return app.exec();
+}

@@ -1,1 +1,132 @@
+// The general error report, the application's title, the message boxes' form
+// and Qt's Turkish texts. Nothing here is shown on a screen.
+#include "QtTestApp.h"
+
+#include "dbaccess/Cp1254.h"
+#include "dbaccess/Error.h"
+#include "ui/ErrorReport.h"
+#include "ui/ScreenMessageBox.h"
+#include "ui/TesviraApplication.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tesvira {
+namespace {
+
+class RecordingErrorReporter : public ErrorReporter {
+public:
+    void report(const QString& text, const QString& title) override {
+        texts << text;
+        titles << title;
+    }
+    QStringList texts;
+    QStringList titles;
+};
+
+TEST(ErrorReport, PeriodIsAddedOnlyAfterACharacterThatSortsAfterThePeriod) {
+    struct Case {
+        const char* message;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"x", "x."}, Case{"x.", "x."}, Case{"x ", "x "}, Case{"x\n", "x\n"},
+                          Case{"x\r\n", "x\r\n"}, Case{"", ""}, Case{"Bağlantı", "Bağlantı."}, Case{"5", "5."},
+                          Case{"a/b", "a/b."}, Case{"a-", "a-"}, Case{"a)", "a)"}, Case{"a!", "a!"},
+                          Case{"\"x\"", "\"x\""}, Case{"x;", "x;."}}) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(withClosingPeriod(QString::fromUtf8(c.message)).toStdString(), c.shown);
+    }
+}
+
+TEST(ErrorReport, ApplicationTitleIsTheExecutableNameUpToItsFirstDotCapitalised) {
+    struct Case {
+        const char* file;
+        const char* title;
+    };
+    for (const Case& c : {Case{"tesvira", "Tesvira"}, Case{"TESVIRA.EXE", "Tesvira"}, Case{"kamu.stok.bin", "Kamu"},
+                          Case{"/opt/Tesvira/bin/teSVira", "Tesvira"}, Case{"ui_tests", "Ui_tests"},
+                          Case{"x", "X"}, Case{".hidden", ""}}) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(applicationTitleFor(QString::fromUtf8(c.file)).toStdString(), c.title);
+    }
+}
+
+TEST(ErrorReport, AnEscapingErrorIsReportedDecodedWithItsPeriodAndTheProgramGoesOn) {
+    qtApp();
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* text;
+    };
+    const Case cases[] = {
+        // The system's errors carry Windows-1254 text, with CR LF between lines.
+        {"system error", [] { throw DbError(cp1254FromUtf8("Bağlantı kurulamadı\r\n-Dosya yok")); },
+         "Bağlantı kurulamadı\n-Dosya yok."},
+        {"other exception, UTF-8", [] { throw std::runtime_error("ağ"); }, "ağ."},
+        {"ends in a period", [] { throw Error("Bitti."); }, "Bitti."},
+        {"not an exception class", [] { throw 42; }, "Bilinmeyen hata."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingErrorReporter reporter;
+        EXPECT_FALSE(runReported(reporter, c.fail));
+        EXPECT_EQ(reporter.texts, QStringList{QString::fromUtf8(c.text)});
+        EXPECT_EQ(reporter.titles, QStringList{applicationTitle()});
+    }
+    RecordingErrorReporter quiet;
+    EXPECT_TRUE(runReported(quiet, [] {}));
+    EXPECT_TRUE(quiet.texts.isEmpty());
+}
+
+// An object whose event handler fails the way a handler of the window can.
+class FailingObject : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) throw DbError("Kilit");
+        return QObject::event(event);
+    }
+};
+
+TEST(ErrorReport, TheApplicationCatchesWhatEscapesAnEventAndReportsIt) {
+    auto* app = dynamic_cast<TesviraApplication*>(&qtApp());
+    if (!app) GTEST_SKIP() << "the test binary's application object is not a TesviraApplication";
+    RecordingErrorReporter reporter;
+    setErrorReporter(&reporter);
+    FailingObject failing;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &event));
+    setErrorReporter(nullptr);
+    EXPECT_EQ(reporter.texts, QStringList{"Kilit."});
+    EXPECT_EQ(reporter.titles, QStringList{applicationTitle()});
+}
+
+TEST(MessageBoxes, ShowTheTextPlainWithLineBreaksAndOnlyAnOkButton) {
+    qtApp();
+    EXPECT_EQ(messageBoxText(cp1254FromUtf8("Stok Kartı Kaydedilemedi\rsatır\r\nson")),
+              "Stok Kartı Kaydedilemedi\nsatır\nson");
+
+    const auto box = makeModalBox(QMessageBox::NoIcon, QStringLiteral("<b>a</b>\nb"), QStringLiteral("Dikkat"));
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(box->windowTitle(), "Dikkat");
+    EXPECT_EQ(box->text(), "<b>a</b>\nb");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+}
+
+TEST(MessageBoxes, QtsOwnTurkishTextsAreLoadedForATurkishLocaleOnly) {
+    qtApp();
+    EXPECT_EQ(installQtTranslation(QLocale(QLocale::German, QLocale::Germany)), nullptr);
+    const auto turkish = installQtTranslation(QLocale(QLocale::Turkish, QLocale::Turkey));
+    ASSERT_NE(turkish, nullptr) << "qtbase_tr.qm missing (package qt6-translations-l10n)";
+    const auto box = makeModalBox(QMessageBox::Critical, QStringLiteral("x"), QStringLiteral("Tesvira"));
+    EXPECT_EQ(box->button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), "Tamam");
+}
+
+} // namespace
+} // namespace tesvira

@@ -1,1 +1,448 @@
+// The main window end to end on the embedded engine: start-up, the button, the
+// chooser's part in a run, and the end of the program. Message boxes and the
+// error report are recorded, never shown.
+#include "QtTestApp.h"
+
+#include "dbaccess/Cp1254.h"
+#include "dbaccess/Error.h"
+#include "support/PharmacyDatabase.h"
+#include "support/StockListWriter.h"
+#include "ui/ErrorReport.h"
+#include "ui/LookupComboBox.h"
+#include "ui/MainWindow.h"
+#include "ui/Settings.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace tesvira {
+namespace {
+
+using test::listLine;
+using test::Sql;
+using test::TempDir;
+using Rows = std::vector<std::vector<std::string>>;
+
+class RecordingErrorReporter : public ErrorReporter {
+public:
+    struct Report {
+        QString text;
+        QString title;
+    };
+    void report(const QString& text, const QString& title) override { reports.push_back({text, title}); }
+    std::vector<Report> reports;
+};
+
+// Records like the test message box and lets a test act while the box would
+// be on the screen, that is, in the middle of a run.
+class ProbingMessageBox : public test::RecordingMessageBox {
+public:
+    void show(const std::string& text, const std::string& title) override {
+        RecordingMessageBox::show(text, title);
+        if (whileShown) whileShown();
+    }
+    std::function<void()> whileShown;
+};
+
+// Groups in name order: KOZMETİK (30), MAMA (10), İLAÇ (20); İ sorts after
+// the ASCII letters in Windows-1254.
+void addGroups(Sql& sql) {
+    sql.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (10, 'MAMA')");
+    sql.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (20, '" + cp1254FromUtf8("İLAÇ") + "')");
+    sql.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (30, '" + cp1254FromUtf8("KOZMETİK") + "')");
+}
+
+const std::string kNew1 = "8691000000001";
+const std::string kNew2 = "8691000000002";
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        qtApp();
+        setErrorReporter(&errors);
+    }
+    ~MainWindowTest() override {
+        form.reset();
+        setErrorReporter(nullptr);
+    }
+
+    void createPharmacy(bool withGroups = true) {
+        test::createDatabase(dbPath);
+        Sql setup(dbPath);
+        if (withGroups) addGroups(setup);
+        setup.exec("SET GENERATOR SKOD TO 500");
+    }
+    void writeList(const std::vector<std::string>& lines) { test::writeList(listPath, lines); }
+    void writeTwoNewProducts() {
+        writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "10"),
+                   listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
+    }
+
+    // What the program does at start: the window, its start-up, then it shows.
+    TForm1& startUp(const std::string& path) {
+        form = std::make_unique<TForm1>(test::client(), ConnectionSettings{path, ""}, &messages, listPath);
+        form->FormCreate();
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        return *form;
+    }
+
+    // Keys go where the keyboard would send them: the open list or the
+    // control with the focus.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+    }
+    void clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
+
+    std::vector<std::pair<std::string, std::string>> shown() const {
+        std::vector<std::pair<std::string, std::string>> result;
+        for (const auto& m : messages.messages) result.emplace_back(m.text, m.title);
+        return result;
+    }
+    Rows cards(Sql& sql) { return sql.rows("SELECT BARKOD1, STOKGRUP FROM STOK ORDER BY BARKOD1"); }
+
+    TempDir dir;
+    std::string dbPath = dir.file("eczane.fdb");
+    std::string listPath = dir.file("KAMUSTOK.TXT");
+    ProbingMessageBox messages;
+    RecordingErrorReporter errors;
+    std::unique_ptr<TForm1> form;
+};
+
+const std::pair<std::string, std::string> kNoConnection{"Database Bağlantısı Yok", "Hata"};
+const std::pair<std::string, std::string> kNoGroup{"Ürün Grubu Seçilmemiş", "Hata"};
+
+TEST_F(MainWindowTest, WindowLayoutNamesAndTexts) {
+    createPharmacy();
+    TForm1& window = startUp(dbPath);
+
+    EXPECT_EQ(window.objectName(), "Form1");
+    EXPECT_EQ(window.windowTitle(), "Tesvira");
+    EXPECT_EQ(window.size(), QSize(441, 285));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 1);
+
+    struct Control {
+        const char* name;
+        QRect geometry;
+        qreal points;
+    };
+    for (const Control& c : {Control{"Label2", {8, 8, 416, 112}, 10}, Control{"Label17", {8, 144, 256, 13}, 8},
+                             Control{"DBLCSTOKGRUP", {8, 168, 257, 21}, 8}, Control{"Label1", {8, 200, 425, 17}, 8},
+                             Control{"Button1", {8, 232, 425, 41}, 10}}) {
+        SCOPED_TRACE(c.name);
+        auto* widget = window.findChild<QWidget*>(QLatin1String(c.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), c.geometry);
+        EXPECT_TRUE(widget->font().bold());
+        // A wide font may be narrowed or made smaller to fit, never larger.
+        EXPECT_LE(widget->font().pointSizeF(), c.points);
+        EXPECT_GE(widget->font().pointSizeF(), c.points - 2);
+    }
+
+    const std::string explanation =
+        "Bu Program, Sisteminizdeki Kovrant Eczane \r\n"
+        "Otomasyonu Programınızın, Kamu Ödeme Gruplarındaki\r\n"
+        "Stok Kartlarını Düzenlemek İçin Hazırlanmıştır. Kamu Ödeme \r\n"
+        "Grubunda Olması Gerekirken Tanımlanmamış Olan Stok \r\n"
+        "Kartlarını Otomatik Olarak Kaydederek, Kamu Ödeme \r\n"
+        "Gruplarınızın Daha Sağlıklı Olmasını Sağlar. Programdaki \r\n"
+        "Tüm Kullanıcılar Çıkarıldıktan Sonra Çalıştırılmalıdır.";
+    EXPECT_EQ(window.Label2->text().toStdString(), explanation);
+    EXPECT_EQ(window.Label2->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(window.Label17->text(), "Olmayan Ürünlerin Kaydedileceği Ürün Grubu");
+    EXPECT_EQ(window.Button1->text(), "Güncelle");
+    EXPECT_EQ(window.Label1->text(), "");
+    EXPECT_TRUE(window.Label1->wordWrap());
+    EXPECT_FALSE(window.Progress->isVisible());
+
+    // Every line of the fixed texts is readable whole in its label.
+    for (QLabel* label : {window.Label2, window.Label17}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : label->text().split(QStringLiteral("\r\n"))) {
+            EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), label->width()) << line.toStdString();
+        }
+    }
+
+    // Tab order: the chooser has the focus first, then the button, then round.
+    EXPECT_EQ(QApplication::focusWidget(), window.DBLCSTOKGRUP);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.Button1);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.DBLCSTOKGRUP);
+}
+
+TEST_F(MainWindowTest, StartUpShowsTheFirstGroupByNameAndAClickImportsIntoIt) {
+    createPharmacy();
+    writeTwoNewProducts();
+    TForm1& window = startUp(dbPath);
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_EQ(window.DBLCSTOKGRUP->text(), "KOZMETİK");
+    EXPECT_EQ(window.DBLCSTOKGRUP->value(), 30);
+
+    clickButton();
+    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
+                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}}));
+    EXPECT_EQ(window.Label1->text(), "İşlem Tamamlandı");
+    EXPECT_FALSE(window.isVisible());  // the run closed the window, which ends the program
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_TRUE(errors.reports.empty());
+
+    form.reset();
+    Sql other(dbPath);
+    EXPECT_EQ(cards(other), (Rows{{kNew1, "30"}, {kNew2, "30"}}));
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 2);
+}
+
+TEST_F(MainWindowTest, UnreachableDatabaseIsReportedOnceAndTheWindowOpensWithoutAChoice) {
+    writeTwoNewProducts();
+    TForm1& window = startUp(dir.file("absent.fdb"));
+
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].title, applicationTitle());
+    EXPECT_TRUE(errors.reports[0].text.contains(QStringLiteral("absent.fdb"))) << errors.reports[0].text.toStdString();
+    EXPECT_TRUE(errors.reports[0].text.endsWith(QLatin1Char('.')));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.database().isConnected());
+    EXPECT_EQ(window.DBLCSTOKGRUP->value(), std::nullopt);
+    EXPECT_EQ(window.DBLCSTOKGRUP->text(), "");
+
+    clickButton();
+    EXPECT_EQ(shown(), (std::vector{kNoConnection}));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.Label1->text(), "");
+    EXPECT_EQ(errors.reports.size(), 1u);
+}
+
+// Both ways to a chooser without a group make the button refuse, and nothing
+// is written.
+struct NoGroupCase {
+    const char* name;
+    bool groupsInTable;
+    bool pressDelete;
+};
+
+void PrintTo(const NoGroupCase& c, std::ostream* out) { *out << c.name; }
+
+class MainWindowNoGroupTest : public MainWindowTest, public ::testing::WithParamInterface<NoGroupCase> {};
+
+TEST_P(MainWindowNoGroupTest, ButtonRefusesWithoutAChosenGroup) {
+    createPharmacy(GetParam().groupsInTable);
+    writeTwoNewProducts();
+    TForm1& window = startUp(dbPath);
+    if (GetParam().pressDelete) press(Qt::Key_Delete);
+
+    EXPECT_EQ(window.DBLCSTOKGRUP->value(), std::nullopt);
+    EXPECT_EQ(window.DBLCSTOKGRUP->text(), "");
+    clickButton();
+    EXPECT_EQ(shown(), (std::vector{kNoGroup}));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(errors.reports.empty());
+    Sql other(dbPath);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowNoGroupTest,
+                         ::testing::Values(NoGroupCase{"DeleteInTheChooser", true, true},
+                                           NoGroupCase{"EmptyGroupTable", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, EscapeAfterMovingThroughTheListKeepsTheGroupOfNewCards) {
+    createPharmacy();
+    writeTwoNewProducts();
+    TForm1& window = startUp(dbPath);
+    press(Qt::Key_Right);
+    ASSERT_TRUE(window.DBLCSTOKGRUP->isListOpen());
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(window.DBLCSTOKGRUP->isListOpen());
+    EXPECT_EQ(window.DBLCSTOKGRUP->text(), "KOZMETİK");
+
+    clickButton();
+    EXPECT_EQ(shown().back().second, "Bilgi");
+    form.reset();
+    Sql other(dbPath);
+    EXPECT_EQ(cards(other), (Rows{{kNew1, "30"}, {kNew2, "30"}}));
+}
+
+TEST_F(MainWindowTest, CtrlRAfterAFailedStartUpConnectsAndARunCanStart) {
+    writeTwoNewProducts();
+    TForm1& window = startUp(dbPath);  // nothing there yet
+    ASSERT_EQ(errors.reports.size(), 1u);
+    ASSERT_FALSE(window.database().isConnected());
+
+    createPharmacy();
+    press(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(window.database().isConnected());
+    ASSERT_TRUE(window.DBLCSTOKGRUP->isListOpen());
+    auto* list = window.DBLCSTOKGRUP->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
+    EXPECT_EQ(names, (QStringList{"KOZMETİK", "MAMA", "İLAÇ"}));
+
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(window.DBLCSTOKGRUP->value(), 10);
+    clickButton();
+    EXPECT_EQ(shown().back().second, "Bilgi");
+    form.reset();
+    Sql other(dbPath);
+    EXPECT_EQ(cards(other), (Rows{{kNew1, "10"}, {kNew2, "10"}}));
+}
+
+TEST_F(MainWindowTest, ReloadThatCannotConnectPassesItsErrorOn) {
+    startUp(dir.file("absent.fdb"));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    // What Ctrl+R runs; the application's event handling reports what leaves it.
+    EXPECT_THROW(form->DBLCSTOKGRUP->reload(), DbError);
+    EXPECT_FALSE(form->database().isConnected());
+    EXPECT_EQ(form->DBLCSTOKGRUP->value(), std::nullopt);
+}
+
+TEST_F(MainWindowTest, ClosingWithoutARunImportsNothingAndEndsWithACommit) {
+    createPharmacy();
+    writeTwoNewProducts();
+    TForm1& window = startUp(dbPath);
+    {
+        // Work of the window's transaction that nothing has committed yet.
+        Statement write(window.transaction());
+        write.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (40, 'ACIK')");
+        write.execute();
+    }
+
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    form.reset();  // the program's end
+
+    Sql other(dbPath);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 0);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKGRUP WHERE KAYNO = 40"), 1);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                          "AND MON$SYSTEM_FLAG = 0"),
+              0);
+}
+
+TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
+    createPharmacy();
+    // The price of the first product breaks the price table's check, so its
+    // message comes up in the middle of the run.
+    writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
+               listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
+    TForm1& window = startUp(dbPath);
+    bool probed = false;
+    messages.whileShown = [&] {
+        if (probed) return;
+        probed = true;
+        EXPECT_TRUE(window.isRunning());
+        EXPECT_EQ(window.Label1->text(), "İşlem Yapılıyor, Lütfen Bekleyiniz");
+        EXPECT_TRUE(window.Progress->isVisible());
+        EXPECT_GT(window.Progress->value(), 0);
+        // Keys and clicks meant for the window are swallowed, a close refused.
+        window.DBLCSTOKGRUP->setFocus();
+        QTest::keyClick(window.DBLCSTOKGRUP, Qt::Key_Delete);
+        QTest::mouseClick(window.Button1, Qt::LeftButton);
+        EXPECT_FALSE(window.close());
+        EXPECT_TRUE(window.isVisible());
+        // A window of its own over it, as the real message box is, still
+        // takes its clicks.
+        QPushButton ok(QStringLiteral("Tamam"), &window);
+        ok.setWindowFlags(Qt::Dialog);
+        bool pressed = false;
+        QObject::connect(&ok, &QPushButton::clicked, [&pressed] { pressed = true; });
+        ok.show();
+        QTest::mouseClick(&ok, Qt::LeftButton);
+        EXPECT_TRUE(pressed);
+    };
+
+    clickButton();
+    EXPECT_TRUE(probed);
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(shown()[0].second, "Dikkat");
+    EXPECT_EQ(shown()[1], (std::pair<std::string, std::string>{
+                              "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
+    EXPECT_EQ(window.DBLCSTOKGRUP->value(), 30);
+    EXPECT_FALSE(window.Progress->isVisible());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedAndTheWindowStaysUsable) {
+    createPharmacy();
+    writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
+               listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
+    TForm1& window = startUp(dbPath);
+    Statement self(window.transaction());
+    self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    self.execute();
+    ASSERT_TRUE(self.fetch());
+    const std::string attachment = self.asText(0);
+    self.close();
+    // While the price failure is on the screen, the administrator cuts the
+    // tool's connection: the next lookup fails outside any handling of the run.
+    Sql admin(dbPath);
+    messages.whileShown = [&] {
+        if (messages.messages.size() == 1) {
+            admin.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + attachment);
+        }
+    };
+
+    clickButton();
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].title, applicationTitle());
+    EXPECT_EQ(shown().size(), 1u);  // no final message
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_FALSE(window.Progress->isVisible());
+    EXPECT_EQ(window.Label1->text(), "İşlem Yapılıyor, Lütfen Bekleyiniz");
+    EXPECT_EQ(cards(admin), (Rows{{kNew1, "30"}}));
+
+    // The button answers again: a new run starts (and meets the dead
+    // connection at once).
+    clickButton();
+    EXPECT_EQ(errors.reports.size(), 2u);
+}
+
+TEST(SettingsFile, MissingFileGivesDefaultsAndKeysOverrideThem) {
+    TempDir dir;
+    const Settings defaults = Settings::load(QString::fromStdString(dir.file("none.ini")));
+    EXPECT_EQ(defaults.databasePath, "C:\\KOVRANT\\DATABASE\\ECZANE.FDB");
+    EXPECT_EQ(defaults.clientLibrary, "libfbclient.so.2");
+
+    struct Case {
+        const char* line;
+        const char* path;
+    };
+    for (const Case& c : {Case{"path=localhost/3051:/srv/eczane.fdb", "localhost/3051:/srv/eczane.fdb"},
+                          Case{"path=/srv/a,b/eczane.fdb", "/srv/a,b/eczane.fdb"},
+                          Case{"path=\"C:\\\\KOVRANT\\\\DATABASE\\\\ECZANE.FDB\"", "C:\\KOVRANT\\DATABASE\\ECZANE.FDB"},
+                          Case{"path=/srv/Eczane Ş.fdb", "/srv/Eczane Ş.fdb"}}) {
+        SCOPED_TRACE(c.line);
+        const std::string ini = dir.file("tesvira.ini");
+        std::ofstream(ini, std::ios::trunc) << "[database]\n" << c.line << "\nclient_library=/opt/fb/libfbclient.so\n";
+        const Settings read = Settings::load(QString::fromStdString(ini));
+        EXPECT_EQ(read.databasePath, c.path);
+        EXPECT_EQ(read.clientLibrary, "/opt/fb/libfbclient.so");
+    }
+}
+
+} // namespace
+} // namespace tesvira

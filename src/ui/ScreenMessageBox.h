@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dbaccess/MessageBox.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace tesvira {
+
+// Turns a text of the core into what a message box shows: decoded from
+// Windows-1254, with a carriage return (alone or before a line feed) breaking
+// the line.
+QString messageBoxText(const std::string& cp1254);
+QString withLineBreaks(QString text);
+
+// A box with an OK button only, modal for the whole application; its text is
+// always plain text, never markup.
+std::unique_ptr<QMessageBox> makeModalBox(QMessageBox::Icon icon, const QString& text, const QString& title,
+                                          QWidget* parent = nullptr);
+
+// Shows such a box over the active window and waits for OK: every window of
+// the program is blocked meanwhile, and afterwards the window and the control
+// that had the focus get it back.
+void showModalBox(QMessageBox::Icon icon, const QString& text, const QString& title);
+
+// The shared message box on the screen: the text under the title, OK only,
+// no icon, application-modal.
+class ScreenMessageBox final : public MessageBox {
+public:
+    void show(const std::string& text, const std::string& title) override;
+};
+
+} // namespace tesvira

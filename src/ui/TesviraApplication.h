@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dbaccess/FbClient.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+
+namespace tesvira {
+
+// The application object of the window program. Any error that escapes an
+// event handler is caught here and shown by the general error report
+// (currentErrorReporter()); the program then goes on with the next event.
+class TesviraApplication : public QApplication {
+    Q_OBJECT
+public:
+    TesviraApplication(int& argc, char** argv);
+    ~TesviraApplication() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Program start: Qt's own Turkish texts for a Turkish locale, the
+    // settings beside the executable, the client library, the password from
+    // the credential store, then the main window with its start-up done (its
+    // errors reported). nullptr, after a report naming the library, when the
+    // client library cannot be loaded. The window and the library live as
+    // long as this object; the window goes first.
+    TForm1* StartUp();
+
+private:
+    std::unique_ptr<QTranslator> translator_;
+    std::unique_ptr<FbClient> client_;
+    std::unique_ptr<TForm1> window_;
+};
+
+// Loads and installs Qt's translation for the locale's language when it is
+// Turkish (Debian package qt6-translations-l10n); nullptr for other languages
+// or when the translation is not installed. Uninstalled when destroyed.
+std::unique_ptr<QTranslator> installQtTranslation(const QLocale& locale);
+
+// Whether Qt can open windows: a platform was named (QT_QPA_PLATFORM) or an
+// X11 or Wayland display is set. Without one, Qt would abort.
+bool displayAvailable();
+
+} // namespace tesvira

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The password's whole road, black box: "tesvira --set-password" stores it in
+# a private credential store (its own D-Bus session with an unlocked
+# gnome-keyring, HOME in a temporary folder), and the program's start-up then
+# reads it and connects to a private loopback Firebird server that requires
+# it. The window is started headless through window_probe, which runs the
+# program's own start-up and prints what the window shows.
+#
+#   set_password_test.sh TESVIRA WINDOW_PROBE SCHEMA_SQL FIREBIRD_TEST_SERVER_SH
+set -u
+
+readonly TESVIRA=$1 PROBE=$2 SCHEMA=$3 SERVER_SCRIPT=$4
+readonly PASSWORD='Gizli-Parola_42'
+readonly KEYRING_PASSWORD='anahtar'
+readonly STEP_TIMEOUT=60
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-setpw-XXXXXX") || exit 1
+server_dir=$tmp/server
+
+# The keyring daemon detaches from the session that started it; it is ours
+# when its HOME is our temporary one.
+stop_our_keyring() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        [[ "$(tr '\0' ' ' <"$proc/cmdline" 2>/dev/null)" == gnome-keyring-daemon* ]] || continue
+        tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "HOME=$tmp/home" && kill "${proc#/proc/}" 2>/dev/null
+    done
+}
+
+cleanup() {
+    stop_our_keyring
+    bash "$SERVER_SCRIPT" stop "$server_dir" >/dev/null 2>&1
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+# expect_line TEXT FILE: FILE has a line that is exactly TEXT.
+expect_line() {
+    grep -qxF -- "$1" "$2" || { fail "expected the line '$1' in:"; sed 's/^/    /' "$2" >&2; }
+}
+
+# Without a display Qt would abort; the program says why in one line instead.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout "$STEP_TIMEOUT" "$TESVIRA" \
+    >"$tmp/nodisplay.out" 2>"$tmp/nodisplay.err"
+rc=$?
+[[ $rc -eq 1 ]] || fail "without a display: exit status $rc, expected 1"
+expect_line "tesvira: no display found (set DISPLAY or run under a desktop session)" "$tmp/nodisplay.err"
+[[ $(wc -l <"$tmp/nodisplay.err") -eq 1 ]] || fail "without a display: more than one line on standard error"
+
+# The private server, on the first free port from a random start.
+started=0
+for attempt in 1 2 3 4 5 6 7 8; do
+    port=$((20000 + RANDOM % 30000))
+    bash "$SERVER_SCRIPT" start "$server_dir" "$port" "$PASSWORD" $$ >"$tmp/server.log" 2>&1
+    rc=$?
+    if [[ $rc -eq 0 ]]; then
+        started=1
+        break
+    fi
+    [[ $rc -eq 3 ]] || break
+done
+if [[ $started -ne 1 ]]; then
+    cat "$tmp/server.log" >&2
+    echo "FAIL: the loopback server did not start" >&2
+    exit 1
+fi
+
+# A pharmacy database with two groups, made by the embedded engine before the
+# server ever opens the file. Group names are Windows-1254: İLAÇ and MAMA.
+db=$tmp/eczane.fdb
+{
+    echo "SET SQL DIALECT 1;"
+    echo "CREATE DATABASE '$db' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1254;"
+    cat "$SCHEMA"
+    printf "\nINSERT INTO STOKGRUP (KAYNO, ADI) VALUES (7, '\xDDLA\xC7');\n"
+    echo "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (3, 'MAMA');"
+    echo "COMMIT;"
+} >"$tmp/create.sql"
+if ! LC_ALL=C timeout "$STEP_TIMEOUT" isql-fb -q -b -i "$tmp/create.sql" >"$tmp/create.log" 2>&1; then
+    cat "$tmp/create.log" >&2
+    echo "FAIL: could not create the database" >&2
+    exit 1
+fi
+
+# The program as installed: executables with tesvira.ini beside them. The
+# probe's name up to its first dot gives it the program's title, Tesvira.
+bin=$tmp/bin
+mkdir -p "$bin"
+cp "$TESVIRA" "$bin/tesvira"
+cp "$PROBE" "$bin/tesvira.probe"
+printf '[database]\npath=localhost/%s:%s\n' "$port" "$db" >"$bin/tesvira.ini"
+
+export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/home/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS
+
+# Inside the private session: a probe before anything is stored, storing the
+# password, a probe after.
+cat >"$tmp/session.sh" <<'EOF'
+set -u
+printf '%s' "$KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 90
+QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/before.out" 2>"$TMP/before.err"
+echo "$?" >"$TMP/before.rc"
+printf '%s\n' "$PASSWORD" | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-password >"$TMP/set.out" 2>"$TMP/set.err"
+echo "$?" >"$TMP/set.rc"
+QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/after.out" 2>"$TMP/after.err"
+echo "$?" >"$TMP/after.rc"
+EOF
+export KEYRING_PASSWORD PASSWORD STEP_TIMEOUT BIN=$bin TMP=$tmp
+timeout $((4 * STEP_TIMEOUT)) dbus-run-session -- bash "$tmp/session.sh" 2>"$tmp/session.err"
+rc=$?
+if [[ $rc -ne 0 ]]; then
+    cat "$tmp/session.err" >&2
+    echo "FAIL: the private D-Bus session ended with status $rc (90: gnome-keyring did not start)" >&2
+    exit 1
+fi
+
+# Nothing stored yet: an empty password, which the server refuses; the
+# start-up reports it and the window opens without groups.
+[[ $(cat "$tmp/before.rc") -eq 0 ]] || fail "probe before storing: exit status $(cat "$tmp/before.rc")"
+expect_line "connected: no" "$tmp/before.out"
+grep -q '^error report \[Tesvira\]: ' "$tmp/before.out" || fail "probe before storing: no error report titled Tesvira"
+
+[[ $(cat "$tmp/set.rc") -eq 0 ]] || { fail "--set-password: exit status $(cat "$tmp/set.rc")"; cat "$tmp/set.err" >&2; }
+grep -q 'stored' "$tmp/set.out" || fail "--set-password: no confirmation"
+
+[[ $(cat "$tmp/after.rc") -eq 0 ]] || fail "probe after storing: exit status $(cat "$tmp/after.rc")"
+expect_line "connected: yes" "$tmp/after.out"
+expect_line "groups: MAMA İLAÇ" "$tmp/after.out"
+expect_line "chooser: MAMA (3)" "$tmp/after.out"
+grep -q '^error report' "$tmp/after.out" && fail "probe after storing: unexpected error report"
+
+# The password appears in no output, and in no file in plain text: not in
+# tesvira.ini, not in HOME (the keyring keeps it encrypted).
+if grep -rqF -- "$PASSWORD" "$tmp"/*.out "$tmp"/*.err "$bin" "$HOME" 2>/dev/null; then
+    fail "the password was found in plain text:"
+    grep -rlF -- "$PASSWORD" "$tmp"/*.out "$tmp"/*.err "$bin" "$HOME" >&2
+fi
+
+if [[ $failures -ne 0 ]]; then
+    for f in before after set; do
+        echo "--- $f:" >&2
+        cat "$tmp/$f.out" "$tmp/$f.err" >&2
+    done
+    exit 1
+fi
+echo "set-password: stored, read back, connected and showed the groups"
