@@ -1,5 +1,7 @@
 #include "QtTestApp.h"
 
+#include "ui/TesviraApplication.h"
+
 #include <QApplication>
 #include <QByteArray>
 
@@ -30,7 +32,8 @@ QApplication& qtApp() {
     static char* argv[] = {name, nullptr};
     if (!theApp) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        theApp = new QApplication(argc, argv);
+        // The program's own application class, so its event handling is under test too.
+        theApp = new tesvira::TesviraApplication(argc, argv);
     }
     return *theApp;
 }
