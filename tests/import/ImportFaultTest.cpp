@@ -7,6 +7,7 @@
 #include "import/ImportRun.h"
 #include "support/LoopbackServer.h"
 #include "support/PharmacyDatabase.h"
+#include "support/RecordingHost.h"
 #include "support/StockListWriter.h"
 
 #include <gtest/gtest.h>
@@ -34,21 +35,6 @@ using test::Sql;
 using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
-class HeadlessHost : public ImportHost {
-public:
-    std::optional<std::int32_t> ChosenGroup() override { return chosen; }
-    void SetStatus(const std::string&) override {}
-    void HandlePendingEvents() override {}
-    void CloseMainWindow() override { closed = true; }
-    void ReportProgress(std::uint64_t, std::uint64_t) override {
-        if (onLine) onLine(++lines);
-    }
-    std::optional<std::int32_t> chosen;
-    bool closed = false;
-    int lines = 0;
-    std::function<void(int)> onLine;
-};
-
 // One start of the program: connection, transaction, statements, group list.
 struct Session {
     explicit Session(const std::string& path, const std::string& password = "")
@@ -73,7 +59,7 @@ struct Session {
     Transaction IBTR{IBDB};
     RecordingMessageBox messages;
     Catalogue catalogue{IBTR, messages};
-    HeadlessHost host;
+    test::RecordingHost host;
     int added = 0;
 };
 

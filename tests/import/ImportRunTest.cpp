@@ -4,6 +4,7 @@
 #include "dbaccess/Error.h"
 #include "import/ImportRun.h"
 #include "support/PharmacyDatabase.h"
+#include "support/RecordingHost.h"
 #include "support/StockListWriter.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +19,11 @@ namespace tesvira {
 namespace {
 
 using test::listLine;
+using test::RecordingHost;
 using test::RecordingMessageBox;
 using test::Sql;
 using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
-
-class RecordingHost : public ImportHost {
-public:
-    std::optional<std::int32_t> ChosenGroup() override { return chosen; }
-    void SetStatus(const std::string& text) override { statuses.push_back(utf8FromCp1254(text)); }
-    void HandlePendingEvents() override { ++pendingEventCalls; }
-    void CloseMainWindow() override { closed = true; }
-    void ReportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override {
-        ++lines;
-        EXPECT_LE(bytesRead, totalBytes);
-        if (onLine) onLine(lines);
-    }
-
-    std::optional<std::int32_t> chosen;
-    std::vector<std::string> statuses;
-    int pendingEventCalls = 0;
-    bool closed = false;
-    int lines = 0;
-    std::function<void(int)> onLine;
-};
 
 constexpr int kYear = 2026;
 const std::string kKnown1 = "8690000000100";  // BARKOD1 of card 100

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dbaccess/Cp1254.h"
+#include "import/ImportHost.h"
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tesvira::test {
+
+// The import run's host without a window: records the status texts (as
+// UTF-8), the calls to handle pending events and the close, and calls onLine
+// with the number of each data line as the run reaches it, so a test can
+// inject a fault at a chosen line.
+class RecordingHost : public ImportHost {
+public:
+    std::optional<std::int32_t> ChosenGroup() override { return chosen; }
+    void SetStatus(const std::string& text) override { statuses.push_back(utf8FromCp1254(text)); }
+    void HandlePendingEvents() override { ++pendingEventCalls; }
+    void CloseMainWindow() override { closed = true; }
+    void ReportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override {
+        ++lines;
+        if (bytesRead > totalBytes) throw std::logic_error("progress past the end of the list");
+        if (onLine) onLine(lines);
+    }
+
+    std::optional<std::int32_t> chosen;
+    std::vector<std::string> statuses;
+    int pendingEventCalls = 0;
+    bool closed = false;
+    int lines = 0;
+    std::function<void(int)> onLine;
+};
+
+} // namespace tesvira::test
