@@ -358,12 +358,32 @@ TEST_F(StockListFileTest, OpenFailsOnWhatIsNotAReadableFile) {
 }
 
 TEST_F(StockListFileTest, OpenFailsWithoutReadPermission) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
-    const std::string path = Write("h1\nh2\n");
-    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
-    StockListFile file;
-    EXPECT_FALSE(file.Open(path));
+    const std::string unreadable = Write("h1\nh2\n");
+    const std::string readable = Write("h1\nh2\n", "OKUNUR.TXT");
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+    if (::geteuid() != 0) {
+        StockListFile file;
+        EXPECT_FALSE(file.Open(unreadable));
+        EXPECT_TRUE(file.Open(readable));
+        return;
+    }
+    // Root reads every file, so the check runs as an unprivileged user in a
+    // child process: 0 = refused as it should be, 1 = opened anyway, 2 = the
+    // readable file did not open either, 3 = could not become that user.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        StockListFile file;
+        if (file.Open(unreadable)) ::_exit(1);
+        ::_exit(file.Open(readable) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(StockListFileTest, CloseReopenAndMove) {
