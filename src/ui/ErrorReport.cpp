@@ -36,8 +36,7 @@ QString applicationTitleFor(const QString& executableFileName) {
     const QString name = QFileInfo(executableFileName).fileName();
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     const QString stem = dot < 0 ? name : name.left(dot);
-    if (stem.isEmpty()) return stem;
-    return stem.left(1).toUpper() + stem.mid(1).toLower();
+    return stem.left(1) + stem.mid(1).toLower();
 }
 
 QString applicationTitle() {

@@ -28,8 +28,8 @@ ErrorReporter& currentErrorReporter() noexcept;
 void setErrorReporter(ErrorReporter* reporter) noexcept;
 
 // The program's title, shown on the error report: the executable's file name
-// up to its first dot, its first letter upper case and every other letter
-// lower case ("TESVIRA.EXE" and "tesvira" give "Tesvira").
+// up to its first dot, its first letter as written and every other letter
+// lower case ("TESVIRA.EXE" gives "Tesvira", "tesvira" gives "tesvira").
 QString applicationTitleFor(const QString& executableFileName);
 // The title of the running program (needs the application object).
 QString applicationTitle();

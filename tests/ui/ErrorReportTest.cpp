@@ -43,14 +43,14 @@ TEST(ErrorReport, PeriodIsAddedOnlyAfterACharacterThatSortsAfterThePeriod) {
     }
 }
 
-TEST(ErrorReport, ApplicationTitleIsTheExecutableNameUpToItsFirstDotCapitalised) {
+TEST(ErrorReport, ApplicationTitleIsTheExecutableNameUpToItsFirstDotWithLaterLettersLowered) {
     struct Case {
         const char* file;
         const char* title;
     };
-    for (const Case& c : {Case{"tesvira", "Tesvira"}, Case{"TESVIRA.EXE", "Tesvira"}, Case{"kamu.stok.bin", "Kamu"},
-                          Case{"/opt/Tesvira/bin/teSVira", "Tesvira"}, Case{"ui_tests", "Ui_tests"},
-                          Case{"x", "X"}, Case{".hidden", ""}}) {
+    for (const Case& c : {Case{"tesvira", "tesvira"}, Case{"TESVIRA.EXE", "Tesvira"}, Case{"Kamu.Stok.bin", "Kamu"},
+                          Case{"/opt/Tesvira/bin/teSVira", "tesvira"}, Case{"UI_TESTS", "Ui_tests"},
+                          Case{"x", "x"}, Case{".hidden", ""}}) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(applicationTitleFor(QString::fromUtf8(c.file)).toStdString(), c.title);
     }

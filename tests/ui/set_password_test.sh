@@ -88,7 +88,7 @@ if ! LC_ALL=C timeout "$STEP_TIMEOUT" isql-fb -q -b -i "$tmp/create.sql" >"$tmp/
 fi
 
 # The program as installed: executables with tesvira.ini beside them. The
-# probe's name up to its first dot gives it the program's title, Tesvira.
+# probe's name up to its first dot gives it the program's title, tesvira.
 bin=$tmp/bin
 mkdir -p "$bin"
 cp "$TESVIRA" "$bin/tesvira"
@@ -124,7 +124,7 @@ fi
 # start-up reports it and the window opens without groups.
 [[ $(cat "$tmp/before.rc") -eq 0 ]] || fail "probe before storing: exit status $(cat "$tmp/before.rc")"
 expect_line "connected: no" "$tmp/before.out"
-grep -q '^error report \[Tesvira\]: ' "$tmp/before.out" || fail "probe before storing: no error report titled Tesvira"
+grep -q '^error report \[tesvira\]: ' "$tmp/before.out" || fail "probe before storing: no error report titled tesvira"
 
 [[ $(cat "$tmp/set.rc") -eq 0 ]] || { fail "--set-password: exit status $(cat "$tmp/set.rc")"; cat "$tmp/set.err" >&2; }
 grep -q 'stored' "$tmp/set.out" || fail "--set-password: no confirmation"
