@@ -251,7 +251,9 @@ void TForm1::CloseMainWindow() {
 }
 
 void TForm1::ReportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
-    if (progressClock_.isValid() && progressClock_.elapsed() < kRepaintIntervalMs) return;
+    // The last line is always shown, so the bar ends full under the final message.
+    const bool lastLine = bytesRead >= totalBytes;
+    if (!lastLine && progressClock_.isValid() && progressClock_.elapsed() < kRepaintIntervalMs) return;
     progressClock_.start();
     const std::uint64_t done = std::min(bytesRead, totalBytes);
     Progress->setValue(totalBytes == 0 ? 0 : static_cast<int>(done * kProgressSteps / totalBytes));

@@ -349,8 +349,12 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
                listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
     TForm1& window = startUp(dbPath);
     bool probed = false;
+    int progressAtEnd = -1;
     messages.whileShown = [&] {
-        if (probed) return;
+        if (probed) {
+            progressAtEnd = window.Progress->value();  // under the final message
+            return;
+        }
         probed = true;
         EXPECT_TRUE(window.isRunning());
         EXPECT_EQ(window.Label1->text(), "İşlem Yapılıyor, Lütfen Bekleyiniz");
@@ -380,6 +384,7 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
     EXPECT_EQ(shown()[1], (std::pair<std::string, std::string>{
                               "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
     EXPECT_EQ(window.DBLCSTOKGRUP->value(), 30);
+    EXPECT_EQ(progressAtEnd, window.Progress->maximum());
     EXPECT_FALSE(window.Progress->isVisible());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(errors.reports.empty());
