@@ -43,7 +43,7 @@ def list_line(i, rng, year):
     return line
 
 
-def write_list(path, lines, known, seed, year):
+def write_list(path, lines, seed, year):
     rng = random.Random(seed)
     with open(path, "wb") as out:
         out.write("KAMU ÖDEME GRUPLARI ÜRÜN LİSTESİ\r\n".encode("cp1254"))
@@ -113,7 +113,7 @@ def main():
     if args.database:
         create_database(os.path.abspath(args.database), known)
     if args.list:
-        write_list(args.list, args.lines, known, args.seed, args.year)
+        write_list(args.list, args.lines, args.seed, args.year)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 namespace tesvira {
 namespace {
@@ -59,6 +60,17 @@ double parseDecimal(std::string_view text) {
         throw DbError("Conversion error from string \"" + std::string(text) + "\"");
     }
     return value;
+}
+
+// The integer a SMALLINT, INTEGER or BIGINT column (or a NUMERIC stored as
+// one) holds, before its scale; nothing for a column of another type.
+std::optional<long long> storedInteger(const XSQLVAR& var) {
+    switch (var.sqltype & ~1) {
+    case SQL_SHORT: { ISC_SHORT v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
+    case SQL_LONG: { ISC_LONG v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
+    case SQL_INT64: { ISC_INT64 v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
+    default: return std::nullopt;
+    }
 }
 
 std::string formatNumber(double value) {
@@ -353,11 +365,10 @@ bool Statement::isNull(std::size_t index) const {
 double Statement::asDouble(std::size_t index) const {
     const XSQLVAR& var = column(index);
     if (*var.sqlind < 0) return 0;
-    const double scale = var.sqlscale < 0 ? powerOfTen(-var.sqlscale) : 1;
+    if (const auto stored = storedInteger(var)) {
+        return static_cast<double>(*stored) / (var.sqlscale < 0 ? powerOfTen(-var.sqlscale) : 1);
+    }
     switch (var.sqltype & ~1) {
-    case SQL_SHORT: { ISC_SHORT v; std::memcpy(&v, var.sqldata, sizeof v); return v / scale; }
-    case SQL_LONG: { ISC_LONG v; std::memcpy(&v, var.sqldata, sizeof v); return v / scale; }
-    case SQL_INT64: { ISC_INT64 v; std::memcpy(&v, var.sqldata, sizeof v); return static_cast<double>(v) / scale; }
     case SQL_FLOAT: { float v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
     case SQL_DOUBLE:
     case SQL_D_FLOAT: { double v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
@@ -373,14 +384,7 @@ double Statement::asDouble(std::size_t index) const {
 std::int32_t Statement::asInteger(std::size_t index) const {
     const XSQLVAR& var = column(index);
     if (*var.sqlind < 0) return 0;
-    if (var.sqlscale == 0) {
-        switch (var.sqltype & ~1) {
-        case SQL_SHORT: { ISC_SHORT v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
-        case SQL_LONG: { ISC_LONG v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
-        case SQL_INT64: { ISC_INT64 v; std::memcpy(&v, var.sqldata, sizeof v); return toInt32(v); }
-        default: break;
-        }
-    }
+    if (const auto stored = storedInteger(var); stored && var.sqlscale == 0) return toInt32(*stored);
     return toInt32(asDouble(index));
 }
 
@@ -398,18 +402,8 @@ std::string Statement::asText(std::size_t index) const {
         std::memcpy(&length, var.sqldata, sizeof length);
         return std::string(var.sqldata + 2, length);
     }
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-        if (var.sqlscale == 0) {
-            ISC_INT64 v = 0;
-            if ((var.sqltype & ~1) == SQL_SHORT) { ISC_SHORT s; std::memcpy(&s, var.sqldata, sizeof s); v = s; }
-            else if ((var.sqltype & ~1) == SQL_LONG) { ISC_LONG l; std::memcpy(&l, var.sqldata, sizeof l); v = l; }
-            else std::memcpy(&v, var.sqldata, sizeof v);
-            return std::to_string(v);
-        }
-        return formatNumber(asDouble(index));
     default:
+        if (const auto stored = storedInteger(var); stored && var.sqlscale == 0) return std::to_string(*stored);
         return formatNumber(asDouble(index));
     }
 }

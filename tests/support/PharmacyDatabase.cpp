@@ -2,16 +2,12 @@
 
 #include "dbaccess/Cp1254.h"
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace tesvira::test {
 namespace fs = std::filesystem;
