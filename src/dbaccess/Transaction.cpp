@@ -48,37 +48,25 @@ void Transaction::ensureActive() {
     start();
 }
 
-void Transaction::requireActive() const {
+// Runs one of the client's commit or rollback verbs on the active transaction.
+void Transaction::endOrRetain(Verb verb) {
     if (!isActive()) throw DbError("Transaction is not active");
-}
-
-void Transaction::commitRetaining() {
-    requireActive();
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
-    if (client.call(client.commit_retaining, status, &handle_)) client.raise(status);
+    if (client.call(verb, status, &handle_)) client.raise(status);
 }
 
-void Transaction::rollbackRetaining() {
-    requireActive();
-    const FbClient& client = database_.client();
-    ISC_STATUS_ARRAY status{};
-    if (client.call(client.rollback_retaining, status, &handle_)) client.raise(status);
-}
+void Transaction::commitRetaining() { endOrRetain(database_.client().commit_retaining); }
+
+void Transaction::rollbackRetaining() { endOrRetain(database_.client().rollback_retaining); }
 
 void Transaction::commit() {
-    requireActive();
-    const FbClient& client = database_.client();
-    ISC_STATUS_ARRAY status{};
-    if (client.call(client.commit_transaction, status, &handle_)) client.raise(status);
+    endOrRetain(database_.client().commit_transaction);
     handle_ = 0;
 }
 
 void Transaction::rollback() {
-    requireActive();
-    const FbClient& client = database_.client();
-    ISC_STATUS_ARRAY status{};
-    if (client.call(client.rollback_transaction, status, &handle_)) client.raise(status);
+    endOrRetain(database_.client().rollback_transaction);
     handle_ = 0;
 }
 

@@ -33,7 +33,8 @@ public:
     isc_tr_handle* handle() noexcept { return &handle_; }
 
 private:
-    void requireActive() const;
+    using Verb = decltype(&::isc_commit_retaining);
+    void endOrRetain(Verb verb);
 
     Database& database_;
     isc_tr_handle handle_ = 0;
