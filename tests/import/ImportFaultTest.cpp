@@ -9,6 +9,7 @@
 #include "support/PharmacyDatabase.h"
 #include "support/RecordingHost.h"
 #include "support/StockListWriter.h"
+#include "ImportChild.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,15 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tesvira {
 namespace {
 
 using test::listLine;
+using test::newProducts;
 using test::RecordingMessageBox;
 using test::Sql;
 using test::TempDir;
@@ -63,16 +62,6 @@ struct Session {
     int added = 0;
 };
 
-std::vector<std::string> newProducts(int count) {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= count; ++i) {
-        char barcode[16];
-        std::snprintf(barcode, sizeof barcode, "86910000%05d", i);
-        lines.push_back(listLine(barcode, "URUN " + std::to_string(i), "25", "8", "01.02.2008", "10"));
-    }
-    return lines;
-}
-
 class ImportFaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,35 +84,11 @@ protected:
 // Runs the import in a child process and kills it with SIGKILL as soon as it
 // reports that it has reached the given data line.
 void runChildAndKillAtLine(const std::string& db, const std::string& list, int killLine) {
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string program = TESVIRA_IMPORT_CHILD;
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(db.c_str()), const_cast<char*>(list.c_str()),
-                    nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-
-    FILE* reader = ::fdopen(out[0], "r");
-    char line[64];
-    bool killed = false;
-    const std::string wanted = "line " + std::to_string(killLine) + "\n";
-    while (std::fgets(line, sizeof line, reader)) {
-        if (wanted == line) {
-            ::kill(child, SIGKILL);
-            killed = true;
-            break;
-        }
-    }
-    std::fclose(reader);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(killed) << "the child ended before line " << killLine;
+    test::ImportChild child({db, list});
+    const bool reached = child.readUntil("line " + std::to_string(killLine));
+    child.kill();
+    const int status = child.wait();
+    ASSERT_TRUE(reached) << "the child ended before line " << killLine;
     ASSERT_TRUE(WIFSIGNALED(status));
 }
 
