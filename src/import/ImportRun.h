@@ -18,9 +18,9 @@ namespace tesvira {
 // the run while another copy of the tool imports into the same database, and
 // a run keeps other copies out until its list is done (ImportGuard). Failures
 // of a card insert or a price call are reported by the catalogue and the run
-// goes on; any other error (reading the list, a lookup, a code draw, a commit) leaves
-// the run: what was committed stays, the window stays open, and a new run
-// starts from the top of the list, adding nothing twice.
+// goes on; any other error (reading the list, a lookup, a code draw, a
+// commit) leaves the run: what was committed stays, the window stays open,
+// and a new run starts from the top of the list, adding nothing twice.
 class ImportRun {
 public:
     enum class Outcome { Refused, Completed };
