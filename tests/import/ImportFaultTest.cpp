@@ -134,6 +134,7 @@ TEST_F(ImportFaultTest, ServerStoppedMidRunKeepsWhatWasCommittedAndALaterRunAdds
     const int kProducts = 12;
     test::writeList(listPath, newProducts(kProducts));
     test::LoopbackServer server;
+    if (!server.controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not stop";
     const std::string remote = server.connectionString(path);
     int injected = 0;
     for (int stopAtLine : {3, 8}) {
