@@ -9,8 +9,14 @@ namespace tesvira {
 
 // The Firebird client library, loaded at run time so that a machine without it
 // gets a clear message instead of a loader error. Every call into the library
-// goes through call(), which runs it under the thread-local "C" locale: Debian's
-// client misreads its own configuration files under a Turkish process locale.
+// goes through call(), which runs it under a thread-local "C.UTF-8" locale:
+// Debian's client misreads its own configuration files under a Turkish process
+// locale, and it takes file names and the password as text of the thread's
+// character set, which must be UTF-8 for Turkish letters to pass.
+//
+// The library would shut down every attachment on SIGINT or SIGTERM and leave
+// the program running without its connection; it is told to refuse that, so
+// the program handles these signals itself (see import/StopRequest.h).
 class FbClient {
 public:
     // The usual soname on Linux; a settings file may name another file.
@@ -26,7 +32,7 @@ public:
 
     template <typename Fn, typename... Args>
     auto call(Fn fn, Args&&... args) const {
-        LocaleScope scope(cLocale_);
+        LocaleScope scope(clientLocale_);
         return fn(std::forward<Args>(args)...);
     }
 
@@ -53,6 +59,7 @@ public:
     decltype(&::isc_dsql_sql_info) dsql_sql_info = nullptr;
     decltype(&::isc_sqlcode) sqlcode = nullptr;
     decltype(&::fb_interpret) interpret = nullptr;
+    decltype(&::fb_shutdown_callback) shutdown_callback = nullptr;
 
 private:
     class LocaleScope {
@@ -68,7 +75,7 @@ private:
 
     std::string path_;
     void* handle_ = nullptr;
-    locale_t cLocale_ = nullptr;
+    locale_t clientLocale_ = nullptr;
 };
 
 } // namespace tesvira
