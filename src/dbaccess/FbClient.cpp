@@ -4,6 +4,9 @@
 
 #include <dlfcn.h>
 #include <locale.h>
+#include <pthread.h>
+
+#include <cerrno>
 
 namespace tesvira {
 namespace {
@@ -18,6 +21,18 @@ void bind(void* handle, const std::string& path, Fn& target, const char* symbol)
     target = reinterpret_cast<Fn>(address);
 }
 
+// The signals a program ends on when asked to (session end, Ctrl-C, closed
+// terminal), which it may handle itself.
+const sigset_t& heldBackSignals() {
+    static const sigset_t set = [] {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+        return signals;
+    }();
+    return set;
+}
+
 // Asked by the library before it shuts down; a signal never shuts it down.
 extern "C" int refuseShutdownOnSignal(const int reason, const int /*mask*/, void* /*arg*/) {
     return reason == fb_shutrsn_signal ? 1 : 0;
@@ -25,8 +40,16 @@ extern "C" int refuseShutdownOnSignal(const int reason, const int /*mask*/, void
 
 } // namespace
 
-FbClient::LocaleScope::LocaleScope(locale_t c) : previous_(::uselocale(c)) {}
-FbClient::LocaleScope::~LocaleScope() { ::uselocale(previous_); }
+FbClient::CallScope::CallScope(locale_t locale) noexcept {
+    ::pthread_sigmask(SIG_BLOCK, &heldBackSignals(), &previousMask_);
+    previousLocale_ = ::uselocale(locale);
+    errno = 0;
+}
+
+FbClient::CallScope::~CallScope() {
+    ::uselocale(previousLocale_);
+    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
 
 FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
     handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <ibase.h>
+#include <locale.h>
+#include <signal.h>
 
 #include <string>
 #include <utility>
@@ -16,7 +18,12 @@ namespace tesvira {
 //
 // The library would shut down every attachment on SIGINT or SIGTERM and leave
 // the program running without its connection; it is told to refuse that, so
-// the program handles these signals itself (see import/StopRequest.h).
+// the program handles these signals itself (see import/StopRequest.h). While
+// the library works, SIGINT, SIGTERM and SIGHUP are held back (the threads it
+// starts inherit that), and errno is cleared before each call: the library
+// retries some file calls for as long as errno says EINTR, even when the call
+// succeeded, so an EINTR left behind by a signal (in the window's event loop,
+// or inside the library) would make it spin for ever.
 class FbClient {
 public:
     // The usual soname on Linux; a settings file may name another file.
@@ -32,7 +39,7 @@ public:
 
     template <typename Fn, typename... Args>
     auto call(Fn fn, Args&&... args) const {
-        LocaleScope scope(clientLocale_);
+        CallScope scope(clientLocale_);
         return fn(std::forward<Args>(args)...);
     }
 
@@ -62,15 +69,18 @@ public:
     decltype(&::fb_shutdown_callback) shutdown_callback = nullptr;
 
 private:
-    class LocaleScope {
+    // For the length of one call: the library's thread locale, the signals
+    // held back, errno cleared.
+    class CallScope {
     public:
-        explicit LocaleScope(locale_t c);
-        ~LocaleScope();
-        LocaleScope(const LocaleScope&) = delete;
-        LocaleScope& operator=(const LocaleScope&) = delete;
+        explicit CallScope(locale_t locale) noexcept;
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
 
     private:
-        locale_t previous_;
+        sigset_t previousMask_;
+        locale_t previousLocale_;
     };
 
     std::string path_;
