@@ -4,25 +4,32 @@
 // the other adds exactly what is missing, and no barcode is ever added twice.
 // Meanwhile other users of the database read and write as usual.
 #include "dbaccess/ImportGuard.h"
+#include "support/ChildProcess.h"
 #include "support/LoopbackServer.h"
 #include "support/PharmacyDatabase.h"
 #include "support/StockListWriter.h"
-#include "ImportChild.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tesvira {
 namespace {
 
-using test::ImportChild;
+using test::ChildProcess;
 using test::Sql;
 using test::TempDir;
 using Lines = std::vector<std::string>;
 using Rows = std::vector<std::vector<std::string>>;
+
+// Only against a hang: no wait of these tests takes this long.
+constexpr std::chrono::seconds kHangGuard{120};
 
 // The refusal as import_child prints its message box.
 const std::string kRefusal =
@@ -33,6 +40,30 @@ constexpr int kProducts = 20;
 // before it are in, with their prices.
 constexpr int kHoldAt = 6;
 
+// The named pipe a held import_child waits on. It is open here for reading
+// and writing from the start, so the child's opening never blocks and the
+// child goes on once a byte is written.
+class HoldPipe {
+public:
+    explicit HoldPipe(std::string path) : path_(std::move(path)) {
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path_);
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd_ < 0) throw std::runtime_error("open " + path_);
+    }
+    ~HoldPipe() { ::close(fd_); }
+    HoldPipe(const HoldPipe&) = delete;
+    HoldPipe& operator=(const HoldPipe&) = delete;
+
+    const std::string& path() const { return path_; }
+    void letGo() {
+        if (::write(fd_, "g", 1) != 1) throw std::runtime_error("write " + path_);
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 class ConcurrentImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,13 +72,29 @@ protected:
         test::writeList(listPath, test::newProducts(kProducts));
     }
 
-    Lines copyArguments(int holdAt = 0) const {
-        Lines arguments{remote, listPath, "--password", server.password()};
-        if (holdAt > 0) {
-            arguments.push_back("--hold-at");
-            arguments.push_back(std::to_string(holdAt));
+    // A copy of the tool, held at kHoldAt on the hold pipe when one is given.
+    std::unique_ptr<ChildProcess> startCopy(const HoldPipe* hold = nullptr) const {
+        Lines argv{TESVIRA_IMPORT_CHILD};
+        if (hold) argv.insert(argv.end(), {"--hold-at", std::to_string(kHoldAt), hold->path()});
+        argv.insert(argv.end(), {remote, listPath, server.password()});
+        return std::make_unique<ChildProcess>(argv);
+    }
+
+    // A copy held before line kHoldAt, with the cards of the lines before it in.
+    std::unique_ptr<ChildProcess> startHeldCopy() {
+        auto copy = startCopy(&hold);
+        if (!copy->waitForLine("line " + std::to_string(kHoldAt), kHangGuard)) {
+            ADD_FAILURE() << "the first copy never reached line " << kHoldAt;
         }
-        return arguments;
+        return copy;
+    }
+
+    // Runs a copy to its end and returns what it printed.
+    Lines runCopy() const {
+        auto copy = startCopy();
+        const std::optional<int> status = copy->wait(kHangGuard);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+        return copy->lines();
     }
 
     // Cards, price records and the stock code generator.
@@ -67,14 +114,10 @@ protected:
     TempDir dir;
     std::string path = dir.file("eczane.fdb");
     std::string listPath = dir.file("KAMUSTOK.TXT");
+    HoldPipe hold{dir.file("hold")};
     test::LoopbackServer server;
     std::string remote = server.connectionString(path);
 };
-
-// The last two lines a copy prints: its outcome and its count.
-Lines outcome(const Lines& printed) {
-    return printed.size() < 2 ? printed : Lines(printed.end() - 2, printed.end());
-}
 
 enum class FirstCopyEnds { Finishing, KilledWithSigkill };
 
@@ -82,49 +125,44 @@ class ConcurrentImportEndTest : public ConcurrentImportTest,
                                 public ::testing::WithParamInterface<FirstCopyEnds> {};
 
 TEST_P(ConcurrentImportEndTest, SecondCopyIsRefusedWhileTheFirstRunsAndThenAddsExactlyTheRest) {
-    ImportChild first(copyArguments(kHoldAt));
-    ASSERT_TRUE(first.readUntil("line " + std::to_string(kHoldAt)));
+    auto first = startHeldCopy();
     const Rows before = catalogueState();
-    ASSERT_EQ(before[0][0], std::to_string(kHoldAt - 1));
+    ASSERT_EQ(before.at(0).at(0), std::to_string(kHoldAt - 1));
 
-    // The first copy stays where it is until it is told to go on, so a second
-    // copy that waited for it would never end (the child's hang guard would
-    // fail the test): the refusal comes without waiting, before a line is read.
-    {
-        ImportChild second(copyArguments());
-        EXPECT_EQ(second.readRest(), (Lines{kRefusal, "outcome refused", "count 0"}));
-        const int status = second.wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    // The first copy stays where it is until it is let go, so a second copy
+    // that waited for it would never end (the hang guard would fail the test):
+    // the refusal comes without waiting, before a line of the list is read.
+    EXPECT_EQ(runCopy(), (Lines{kRefusal, "refused", "count 0"}));
     EXPECT_EQ(catalogueState(), before);
 
     if (GetParam() == FirstCopyEnds::Finishing) {
-        first.send("go");
-        EXPECT_EQ(outcome(first.readRest()), (Lines{"outcome completed", "count " + std::to_string(kProducts)}));
-        EXPECT_TRUE(WIFEXITED(first.wait()));
+        hold.letGo();
+        const std::optional<int> status = first->wait(kHangGuard);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_EQ(first->lines().back(), "count " + std::to_string(kProducts));
     } else {
-        first.kill();
-        EXPECT_TRUE(WIFSIGNALED(first.wait()));
+        first->signal(SIGKILL);
+        const std::optional<int> status = first->wait(kHangGuard);
+        EXPECT_TRUE(status && WIFSIGNALED(*status));
         // The server ends the killed copy's attachment, and with it the guard,
         // once it notices that the connection is gone.
         Database probe(test::client(), {remote, server.password()});
-        const auto deadline = std::chrono::steady_clock::now() + ImportChild::kHangGuard;
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
         while (!ImportGuard(probe).held()) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the killed copy's guard never ended";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    const long afterFirst = std::stol(catalogueState()[0][0]);
+    const long rest = kProducts - std::stol(catalogueState().at(0).at(0));
 
-    ImportChild again(copyArguments());
-    const Lines printed = again.readRest();
-    EXPECT_EQ(outcome(printed), (Lines{"outcome completed", "count " + std::to_string(kProducts - afterFirst)}));
+    const Lines printed = runCopy();
     Lines messages;
     for (const auto& line : printed) {
         if (line.rfind("message", 0) == 0) messages.push_back(line);
     }
     EXPECT_EQ(messages, (Lines{"message Bilgi: Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : " +
-                               std::to_string(kProducts - afterFirst)}));
+                               std::to_string(rest)}));
+    EXPECT_EQ(printed.back(), "count " + std::to_string(rest));
     expectEveryProductOnceWithItsPrice();
 }
 
@@ -138,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(FirstCopy, ConcurrentImportEndTest,
 // strictest isolation, reads the stock table without record versions, and
 // changes and adds stock groups without waiting; the import goes on unhindered.
 TEST_F(ConcurrentImportTest, OtherUsersReadAndWriteWhileACopyImports) {
-    ImportChild first(copyArguments(kHoldAt));
-    ASSERT_TRUE(first.readUntil("line " + std::to_string(kHoldAt)));
+    auto first = startHeldCopy();
 
     test::runIsql("CONNECT '" + remote + "' USER 'SYSDBA' PASSWORD '" + server.password() + "';\n"
                   "SET TRANSACTION READ ONLY NO WAIT ISOLATION LEVEL SNAPSHOT TABLE STABILITY;\n"
@@ -154,9 +191,10 @@ TEST_F(ConcurrentImportTest, OtherUsersReadAndWriteWhileACopyImports) {
                   "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (2, 'YENI');\n"
                   "COMMIT;\n");
 
-    first.send("go");
-    EXPECT_EQ(outcome(first.readRest()), (Lines{"outcome completed", "count " + std::to_string(kProducts)}));
-    EXPECT_TRUE(WIFEXITED(first.wait()));
+    hold.letGo();
+    const std::optional<int> status = first->wait(kHangGuard);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(first->lines().back(), "count " + std::to_string(kProducts));
     expectEveryProductOnceWithItsPrice();
     EXPECT_EQ(Sql(remote, server.password()).rows("SELECT KAYNO, ADI FROM STOKGRUP ORDER BY KAYNO"),
               (Rows{{"1", "KAMU 2"}, {"2", "YENI"}}));

@@ -11,7 +11,7 @@ set -u
 
 readonly TESVIRA=$1 PROBE=$2 SCHEMA=$3 LOOPBACK_SERVER=$4
 # An existing server named by TESVIRA_TEST_SERVER has a password of its own.
-readonly PASSWORD=${TESVIRA_TEST_SERVER_PASSWORD:-Gizli-Parola_42}
+readonly PASSWORD=${TESVIRA_TEST_SERVER_PASSWORD:-Gizli-Şifre_ğüşİ_42}
 readonly KEYRING_PASSWORD='anahtar'
 readonly STEP_TIMEOUT=60
 
