@@ -259,23 +259,27 @@ TEST_F(ImportRunTest, AnotherCopysImportRefusesTheRunUntilItHasEnded) {
 }
 
 // A run keeps other copies out from its first data line to its last, and lets
-// them in again however it ends: done, or left by an error.
+// them in again however it ends: done, stopped on request, or left by an error.
 TEST_F(ImportRunTest, RunHoldsOffOtherCopiesUntilItEndsHoweverItEnds) {
     writeList({listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
                listLine("8691000000002", "B", "25", "8", "01.02.2008", "10")});
     Database otherCopy(test::client(), {path, ""});
-    for (const bool leftByError : {false, true}) {
-        SCOPED_TRACE(leftByError ? "left by an error" : "done");
+    enum class End { Done, Stopped, Error };
+    for (const End end : {End::Done, End::Stopped, End::Error}) {
+        SCOPED_TRACE(end == End::Done ? "done" : end == End::Stopped ? "stopped" : "left by an error");
         std::vector<bool> otherCopyGotIn;
         host.onLine = [&](int line) {
             otherCopyGotIn.push_back(ImportGuard(otherCopy).held());
-            if (leftByError && line == 2) throw DbError("connection lost");
+            if (line < 2) return;
+            if (end == End::Stopped) requestStop();
+            if (end == End::Error) throw DbError("connection lost");
         };
-        if (leftByError) {
+        if (end == End::Error) {
             EXPECT_THROW(run(), DbError);
         } else {
-            EXPECT_EQ(run(), ImportRun::Outcome::Completed);
+            EXPECT_EQ(run(), end == End::Done ? ImportRun::Outcome::Completed : ImportRun::Outcome::Stopped);
         }
+        clearStopRequest();
         EXPECT_EQ(otherCopyGotIn, (std::vector<bool>{false, false}));
         EXPECT_TRUE(ImportGuard(otherCopy).held());
         host.lines = 0;
