@@ -1,6 +1,7 @@
 #include "import/ImportRun.h"
 
 #include "dbaccess/Cp1254.h"
+#include "dbaccess/ImportGuard.h"
 #include "import/FieldConversions.h"
 #include "import/StockListFile.h"
 #include "import/StopRequest.h"
@@ -41,6 +42,13 @@ ImportRun::Outcome ImportRun::Run() {
         refuse("KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez", "Dikkat");
         return Outcome::Refused;
     }
+    // One import at a time per database, held until the list is done.
+    ImportGuard guard(IBDB);
+    if (!guard.held()) {
+        refuse("Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz",
+               "Dikkat");
+        return Outcome::Refused;
+    }
     for (int header = 0; header < 2 && !list.AtEnd(); ++header) list.ReadLine();
 
     host_.HandlePendingEvents();
@@ -74,6 +82,7 @@ ImportRun::Outcome ImportRun::Run() {
         }
     }
     list.Close();
+    guard.release();
     if (stopped) {
         IBTR.commitRetaining();
         return Outcome::Stopped;

@@ -14,11 +14,13 @@ namespace tesvira {
 // and records its dated price, committing after every write. Ends with the
 // count of cards added and closes the main window.
 //
-// The checks before any work end the run with a message. Failures of a card
-// insert or a price call are reported by the catalogue and the run goes on;
-// any other error (reading the list, a lookup, a code draw, a commit) leaves
-// the run: what was committed stays, the window stays open, and a new run
-// starts from the top of the list, adding nothing twice.
+// The checks before any work end the run with a message; one of them refuses
+// the run while another copy of the tool imports into the same database, and
+// a run keeps other copies out until its list is done (ImportGuard). Failures
+// of a card insert or a price call are reported by the catalogue and the run
+// goes on; any other error (reading the list, a lookup, a code draw, a
+// commit) leaves the run: what was committed stays, the window stays open,
+// and a new run starts from the top of the list, adding nothing twice.
 //
 // A stop request (import/StopRequest.h) is looked at between lines only: the
 // line in progress is finished (its card and its price, each committed), then

@@ -29,6 +29,7 @@ namespace tesvira {
 namespace {
 
 using test::listLine;
+using test::newProducts;
 using test::RecordingMessageBox;
 using test::Sql;
 using test::TempDir;
@@ -61,16 +62,6 @@ struct Session {
     test::RecordingHost host;
     int added = 0;
 };
-
-std::vector<std::string> newProducts(int count) {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= count; ++i) {
-        char barcode[16];
-        std::snprintf(barcode, sizeof barcode, "86910000%05d", i);
-        lines.push_back(listLine(barcode, "URUN " + std::to_string(i), "25", "8", "01.02.2008", "10"));
-    }
-    return lines;
-}
 
 class ImportFaultTest : public ::testing::Test {
 protected:

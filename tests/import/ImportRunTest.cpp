@@ -2,6 +2,7 @@
 // engine, and a host that records what the window would show.
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/ImportGuard.h"
 #include "import/ImportRun.h"
 #include "import/StopRequest.h"
 #include "support/PharmacyDatabase.h"
@@ -227,6 +228,62 @@ TEST_F(ImportRunTest, RefusesWithoutConnectionOrChosenGroup) {
     }
     EXPECT_TRUE(host.statuses.empty());
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 1);
+}
+
+// Another copy of the tool imports into the same database: the run is refused
+// under "Dikkat" before it reads a line, leaves the window as it was and writes
+// nothing; once the other copy is done, a second press works.
+TEST_F(ImportRunTest, AnotherCopysImportRefusesTheRunUntilItHasEnded) {
+    writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
+    Database otherCopy(test::client(), {path, ""});
+    auto otherImport = std::make_unique<ImportGuard>(otherCopy);
+    ASSERT_TRUE(otherImport->held());
+
+    EXPECT_EQ(run(), ImportRun::Outcome::Refused);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text,
+              "Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz");
+    EXPECT_EQ(messages.messages[0].title, "Dikkat");
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_EQ(host.pendingEventCalls, 0);
+    EXPECT_EQ(host.lines, 0);
+    EXPECT_FALSE(host.closed);
+    Sql other(path);
+    EXPECT_EQ(cards(other), Rows{});
+    EXPECT_EQ(other.value("SELECT GEN_ID(SKOD, 0) FROM RDB$DATABASE"), "500");
+
+    otherImport.reset();
+    EXPECT_EQ(run(), ImportRun::Outcome::Completed);
+    EXPECT_EQ(messages.messages.back().text, finalMessage(1));
+    EXPECT_EQ(cards(other), (Rows{{"501", "8691000000001", "20"}}));
+}
+
+// A run keeps other copies out from its first data line to its last, and lets
+// them in again however it ends: done, stopped on request, or left by an error.
+TEST_F(ImportRunTest, RunHoldsOffOtherCopiesUntilItEndsHoweverItEnds) {
+    writeList({listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
+               listLine("8691000000002", "B", "25", "8", "01.02.2008", "10")});
+    Database otherCopy(test::client(), {path, ""});
+    enum class End { Done, Stopped, Error };
+    for (const End end : {End::Done, End::Stopped, End::Error}) {
+        SCOPED_TRACE(end == End::Done ? "done" : end == End::Stopped ? "stopped" : "left by an error");
+        std::vector<bool> otherCopyGotIn;
+        host.onLine = [&](int line) {
+            otherCopyGotIn.push_back(ImportGuard(otherCopy).held());
+            if (line < 2) return;
+            if (end == End::Stopped) requestStop();
+            if (end == End::Error) throw DbError("connection lost");
+        };
+        if (end == End::Error) {
+            EXPECT_THROW(run(), DbError);
+        } else {
+            EXPECT_EQ(run(), end == End::Done ? ImportRun::Outcome::Completed : ImportRun::Outcome::Stopped);
+        }
+        clearStopRequest();
+        EXPECT_EQ(otherCopyGotIn, (std::vector<bool>{false, false}));
+        EXPECT_TRUE(ImportGuard(otherCopy).held());
+        host.lines = 0;
+    }
 }
 
 // With an empty group table a card would go into group 0, which does not exist.

@@ -1,17 +1,28 @@
 // A headless import in a process of its own, for tests that kill or signal it
-// midway. Prints "line N" (flushed) as it reaches each data line; at the end
-// "count N" and exit status 0, or, when a signal stopped the run, "stopped N"
-// and exit status 128 + the signal, as the program's front ends do. With
-// --without-stop-handlers it leaves the signals to the client library.
-// usage: import_child [--without-stop-handlers] DBPATH LISTFILE [PASSWORD]
+// midway and for two imports at once. Prints "line N" (flushed) as it reaches
+// each data line and "message TITLE: TEXT" for every message box (UTF-8, a
+// carriage return written as "\r"); at the end "refused" when the run was
+// refused, then "count N" and exit status 0, or, when a signal stopped the
+// run, "stopped N" and exit status 128 + the signal, as the program's front
+// ends do.
+// usage: import_child [--without-stop-handlers] [--hold-at N FIFO] DBPATH LISTFILE [PASSWORD]
+// --without-stop-handlers: leaves the signals to the client library.
+// --hold-at N FIFO: after printing "line N", opens the named pipe FIFO and
+// waits until a byte (or the end) arrives there before it goes on.
 #include "dbaccess/Catalogue.h"
+#include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "import/ImportRun.h"
 #include "import/StopRequest.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -24,39 +35,74 @@ public:
     void ReportProgress(std::uint64_t, std::uint64_t) override {
         std::printf("line %d\n", ++lines);
         std::fflush(stdout);
+        if (lines == holdAt) hold();
     }
-    void show(const std::string&, const std::string&) override {}
+    void show(const std::string& text, const std::string& title) override {
+        std::string shown;
+        for (const char c : tesvira::utf8FromCp1254(text)) shown += c == '\r' ? std::string("\\r") : std::string(1, c);
+        std::printf("message %s: %s\n", tesvira::utf8FromCp1254(title).c_str(), shown.c_str());
+        std::fflush(stdout);
+    }
 
     std::optional<std::int32_t> group;
     int lines = 0;
+    int holdAt = 0;
+    const char* holdPipe = nullptr;
+
+private:
+    void hold() const {
+        const int pipe = ::open(holdPipe, O_RDONLY);
+        if (pipe < 0) {
+            std::perror("import_child: hold");
+            std::exit(3);
+        }
+        char go = 0;
+        while (::read(pipe, &go, 1) < 0 && errno == EINTR) {
+        }
+        ::close(pipe);
+    }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool stopHandlers = !(argc > 1 && std::strcmp(argv[1], "--without-stop-handlers") == 0);
-    if (!stopHandlers) {
-        --argc;
-        ++argv;
+    bool stopHandlers = true;
+    ReportingHost host;
+    int next = 1;
+    for (; next < argc && std::strncmp(argv[next], "--", 2) == 0; ++next) {
+        if (std::strcmp(argv[next], "--without-stop-handlers") == 0) {
+            stopHandlers = false;
+        } else if (std::strcmp(argv[next], "--hold-at") == 0 && next + 2 < argc) {
+            host.holdAt = std::atoi(argv[next + 1]);
+            host.holdPipe = argv[next + 2];
+            next += 2;
+        } else {
+            return 2;
+        }
     }
-    if (argc != 3 && argc != 4) return 2;
+    const int positional = argc - next;
+    if (positional != 2 && positional != 3) return 2;
+    const char* databasePath = argv[next];
+    const char* listPath = argv[next + 1];
+    const char* password = positional == 3 ? argv[next + 2] : "";
     std::setlocale(LC_ALL, "");
     try {
         if (stopHandlers) tesvira::installStopSignalHandlers();
         tesvira::FbClient client;
-        tesvira::Database IBDB(client, {argv[1], argc == 4 ? argv[3] : ""});
+        tesvira::Database IBDB(client, {databasePath, password});
         tesvira::Transaction IBTR(IBDB);
-        ReportingHost host;
         tesvira::Catalogue catalogue(IBTR, host);
         IBDB.connect();
         catalogue.OpenGroupList();
         host.group = catalogue.CurrentGroupKey();
         tesvira::ImportRun run(IBDB, IBTR, catalogue, host, host, tesvira::RegionalSettings{}, 2026);
-        run.setListPath(argv[2]);
-        if (run.Run() == tesvira::ImportRun::Outcome::Stopped) {
+        run.setListPath(listPath);
+        const tesvira::ImportRun::Outcome outcome = run.Run();
+        if (outcome == tesvira::ImportRun::Outcome::Stopped) {
             std::printf("stopped %d\n", run.count());
             return 128 + tesvira::stopSignal();
         }
+        if (outcome == tesvira::ImportRun::Outcome::Refused) std::printf("refused\n");
         std::printf("count %d\n", run.count());
     } catch (const tesvira::Error& error) {
         std::fprintf(stderr, "import_child: %s\n", error.what());

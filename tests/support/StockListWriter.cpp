@@ -1,5 +1,6 @@
 #include "support/StockListWriter.h"
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -23,6 +24,16 @@ std::string listLine(const std::string& barcode, const std::string& name, const 
     put(line, 81, 10, priceDate);
     put(line, 92, 10, price);
     return line;
+}
+
+std::vector<std::string> newProducts(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) {
+        char barcode[32];
+        std::snprintf(barcode, sizeof barcode, "86910000%05d", i);
+        lines.push_back(listLine(barcode, "URUN " + std::to_string(i), "25", "8", "01.02.2008", "10"));
+    }
+    return lines;
 }
 
 void writeList(const std::string& path, const std::vector<std::string>& dataLines) {

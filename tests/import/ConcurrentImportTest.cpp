@@ -1,0 +1,204 @@
+// Two copies of the tool importing into one database through a server, as two
+// PCs of a pharmacy would: while one runs, the other is refused at once and
+// writes nothing; once the first has ended, by finishing or by being killed,
+// the other adds exactly what is missing, and no barcode is ever added twice.
+// Meanwhile other users of the database read and write as usual.
+#include "dbaccess/ImportGuard.h"
+#include "support/ChildProcess.h"
+#include "support/LoopbackServer.h"
+#include "support/PharmacyDatabase.h"
+#include "support/StockListWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tesvira {
+namespace {
+
+using test::ChildProcess;
+using test::Sql;
+using test::TempDir;
+using Lines = std::vector<std::string>;
+using Rows = std::vector<std::vector<std::string>>;
+
+// Only against a hang: no wait of these tests takes this long.
+constexpr std::chrono::seconds kHangGuard{120};
+
+// The refusal as import_child prints its message box.
+const std::string kRefusal =
+    "message Dikkat: Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\\rO İşlem Bittikten Sonra Tekrar Deneyiniz";
+
+constexpr int kProducts = 20;
+// The first copy holds when it reaches this line: the cards of the lines
+// before it are in, with their prices.
+constexpr int kHoldAt = 6;
+
+// The named pipe a held import_child waits on. It is open here for reading
+// and writing from the start, so the child's opening never blocks and the
+// child goes on once a byte is written.
+class HoldPipe {
+public:
+    explicit HoldPipe(std::string path) : path_(std::move(path)) {
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path_);
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd_ < 0) throw std::runtime_error("open " + path_);
+    }
+    ~HoldPipe() { ::close(fd_); }
+    HoldPipe(const HoldPipe&) = delete;
+    HoldPipe& operator=(const HoldPipe&) = delete;
+
+    const std::string& path() const { return path_; }
+    void letGo() {
+        if (::write(fd_, "g", 1) != 1) throw std::runtime_error("write " + path_);
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+class ConcurrentImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::createDatabase(path);
+        Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+        test::writeList(listPath, test::newProducts(kProducts));
+    }
+
+    // A copy of the tool, held at kHoldAt on the hold pipe when one is given.
+    std::unique_ptr<ChildProcess> startCopy(const HoldPipe* hold = nullptr) const {
+        Lines argv{TESVIRA_IMPORT_CHILD};
+        if (hold) argv.insert(argv.end(), {"--hold-at", std::to_string(kHoldAt), hold->path()});
+        argv.insert(argv.end(), {remote, listPath, server.password()});
+        return std::make_unique<ChildProcess>(argv);
+    }
+
+    // A copy held before line kHoldAt, with the cards of the lines before it in.
+    std::unique_ptr<ChildProcess> startHeldCopy() {
+        auto copy = startCopy(&hold);
+        if (!copy->waitForLine("line " + std::to_string(kHoldAt), kHangGuard)) {
+            ADD_FAILURE() << "the first copy never reached line " << kHoldAt;
+        }
+        return copy;
+    }
+
+    // Runs a copy to its end and returns what it printed.
+    Lines runCopy() const {
+        auto copy = startCopy();
+        const std::optional<int> status = copy->wait(kHangGuard);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+        return copy->lines();
+    }
+
+    // Cards, price records and the stock code generator.
+    Rows catalogueState() {
+        return Sql(remote, server.password())
+            .rows("SELECT (SELECT COUNT(*) FROM STOK), (SELECT COUNT(*) FROM STOKFIYAT), GEN_ID(SKOD, 0) "
+                  "FROM RDB$DATABASE");
+    }
+
+    void expectEveryProductOnceWithItsPrice() {
+        Sql sql(remote, server.password());
+        EXPECT_EQ(sql.rows("SELECT BARKOD1 FROM STOK GROUP BY BARKOD1 HAVING COUNT(*) > 1"), Rows{});
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kProducts);
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), kProducts);
+    }
+
+    TempDir dir;
+    std::string path = dir.file("eczane.fdb");
+    std::string listPath = dir.file("KAMUSTOK.TXT");
+    HoldPipe hold{dir.file("hold")};
+    test::LoopbackServer server;
+    std::string remote = server.connectionString(path);
+};
+
+enum class FirstCopyEnds { Finishing, KilledWithSigkill };
+
+class ConcurrentImportEndTest : public ConcurrentImportTest,
+                                public ::testing::WithParamInterface<FirstCopyEnds> {};
+
+TEST_P(ConcurrentImportEndTest, SecondCopyIsRefusedWhileTheFirstRunsAndThenAddsExactlyTheRest) {
+    auto first = startHeldCopy();
+    const Rows before = catalogueState();
+    ASSERT_EQ(before.at(0).at(0), std::to_string(kHoldAt - 1));
+
+    // The first copy stays where it is until it is let go, so a second copy
+    // that waited for it would never end (the hang guard would fail the test):
+    // the refusal comes without waiting, before a line of the list is read.
+    EXPECT_EQ(runCopy(), (Lines{kRefusal, "refused", "count 0"}));
+    EXPECT_EQ(catalogueState(), before);
+
+    if (GetParam() == FirstCopyEnds::Finishing) {
+        hold.letGo();
+        const std::optional<int> status = first->wait(kHangGuard);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_EQ(first->lines().back(), "count " + std::to_string(kProducts));
+    } else {
+        first->signal(SIGKILL);
+        const std::optional<int> status = first->wait(kHangGuard);
+        EXPECT_TRUE(status && WIFSIGNALED(*status));
+        // The server ends the killed copy's attachment, and with it the guard,
+        // once it notices that the connection is gone.
+        Database probe(test::client(), {remote, server.password()});
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        while (!ImportGuard(probe).held()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the killed copy's guard never ended";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    const long rest = kProducts - std::stol(catalogueState().at(0).at(0));
+
+    const Lines printed = runCopy();
+    Lines messages;
+    for (const auto& line : printed) {
+        if (line.rfind("message", 0) == 0) messages.push_back(line);
+    }
+    EXPECT_EQ(messages, (Lines{"message Bilgi: Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : " +
+                               std::to_string(rest)}));
+    EXPECT_EQ(printed.back(), "count " + std::to_string(rest));
+    expectEveryProductOnceWithItsPrice();
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstCopy, ConcurrentImportEndTest,
+                         ::testing::Values(FirstCopyEnds::Finishing, FirstCopyEnds::KilledWithSigkill),
+                         [](const ::testing::TestParamInfo<FirstCopyEnds>& info) {
+                             return info.param == FirstCopyEnds::Finishing ? "Finishing" : "KilledWithSigkill";
+                         });
+
+// While a copy imports, another program reads the group table even with the
+// strictest isolation, reads the stock table without record versions, and
+// changes and adds stock groups without waiting; the import goes on unhindered.
+TEST_F(ConcurrentImportTest, OtherUsersReadAndWriteWhileACopyImports) {
+    auto first = startHeldCopy();
+
+    test::runIsql("CONNECT '" + remote + "' USER 'SYSDBA' PASSWORD '" + server.password() + "';\n"
+                  "SET TRANSACTION READ ONLY NO WAIT ISOLATION LEVEL SNAPSHOT TABLE STABILITY;\n"
+                  "SELECT COUNT(*) FROM STOKGRUP;\n"
+                  "COMMIT;\n"
+                  "SET TRANSACTION READ ONLY NO WAIT ISOLATION LEVEL READ COMMITTED NO RECORD_VERSION;\n"
+                  "SELECT COUNT(*) FROM STOKGRUP;\n"
+                  "SELECT COUNT(*) FROM STOK;\n"
+                  "COMMIT;\n"
+                  "SET TRANSACTION READ WRITE NO WAIT ISOLATION LEVEL SNAPSHOT;\n"
+                  "UPDATE STOKGRUP SET ADI = 'KAMU 2' WHERE KAYNO = 1;\n"
+                  "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (2, 'YENI');\n"
+                  "COMMIT;\n");
+
+    hold.letGo();
+    const std::optional<int> status = first->wait(kHangGuard);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(first->lines().back(), "count " + std::to_string(kProducts));
+    expectEveryProductOnceWithItsPrice();
+    EXPECT_EQ(Sql(remote, server.password()).rows("SELECT KAYNO, ADI FROM STOKGRUP ORDER BY KAYNO"),
+              (Rows{{"1", "KAMU 2"}, {"2", "YENI"}}));
+}
+
+} // namespace
+} // namespace tesvira
