@@ -35,11 +35,15 @@ private:
     TextEncoding encoding_;
 };
 
-// An error reported by the database client library.
+// An error reported by the database client library. Its text comes through
+// the WIN1254 connection, except for a failed attach: no connection character
+// set applies yet, and the text names the database file as the system gives
+// it, in the locale's encoding.
 class DbError : public Error {
 public:
-    explicit DbError(const std::string& message, long sqlCode = 0, long gdsCode = 0)
-        : Error(message, TextEncoding::Windows1254), sqlCode_(sqlCode), gdsCode_(gdsCode) {}
+    explicit DbError(const std::string& message, long sqlCode = 0, long gdsCode = 0,
+                     TextEncoding encoding = TextEncoding::Windows1254)
+        : Error(message, encoding), sqlCode_(sqlCode), gdsCode_(gdsCode) {}
 
     long sqlCode() const noexcept { return sqlCode_; }
     // First error code of the client's status vector (isc_* numbers), 0 if none.

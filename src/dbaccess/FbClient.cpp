@@ -79,10 +79,10 @@ std::string FbClient::message(const ISC_STATUS* status) const {
     return text;
 }
 
-void FbClient::raise(const ISC_STATUS* status) const {
+void FbClient::raise(const ISC_STATUS* status, TextEncoding encoding) const {
     const long sqlCode = call(sqlcode, status);
     const long gdsCode = (status[0] == 1 && status[1] != 0) ? static_cast<long>(status[1]) : 0;
-    throw DbError(message(status), sqlCode, gdsCode);
+    throw DbError(message(status), sqlCode, gdsCode, encoding);
 }
 
 } // namespace tesvira
