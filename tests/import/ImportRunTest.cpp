@@ -30,6 +30,28 @@ constexpr int kYear = 2026;
 const std::string kKnown1 = "8690000000100";  // BARKOD1 of card 100
 const std::string kKnown2 = "8690000000999";  // BARKOD2 of card 100
 
+// The tool as the window starts it on a database: connected, the group list
+// open and its first group chosen; messages and the host recorded.
+struct StartedTool {
+    explicit StartedTool(const std::string& databasePath)
+        : database(test::client(), {databasePath, ""}), transaction(database), catalogue(transaction, box) {
+        database.connect();
+        catalogue.OpenGroupList();
+        host.chosen = catalogue.CurrentGroupKey();
+    }
+    ImportRun::Outcome run(const std::string& listPath) {
+        ImportRun importRun(database, transaction, catalogue, host, box, RegionalSettings{}, kYear);
+        importRun.setListPath(listPath);
+        return importRun.Run();
+    }
+
+    Database database;
+    Transaction transaction;
+    RecordingMessageBox box;
+    Catalogue catalogue;
+    RecordingHost host;
+};
+
 class ImportRunTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -280,19 +302,10 @@ TEST_F(ImportRunTest, UncaughtErrorLeavesTheRunAndALaterRunAddsOnlyTheRest) {
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 3);
 
     // The program is started again: a run adds exactly the rest, once.
-    Database db(test::client(), {path, ""});
-    Transaction tr(db);
-    RecordingMessageBox box;
-    Catalogue fresh(tr, box);
-    db.connect();
-    fresh.OpenGroupList();
-    RecordingHost freshHost;
-    freshHost.chosen = fresh.CurrentGroupKey();
+    StartedTool again(path);
     for (int pass = 0; pass < 2; ++pass) {
-        ImportRun again(db, tr, fresh, freshHost, box, RegionalSettings{}, kYear);
-        again.setListPath(listPath);
-        EXPECT_EQ(again.Run(), ImportRun::Outcome::Completed);
-        EXPECT_EQ(box.messages.back().text, finalMessage(pass == 0 ? 3 : 0));
+        EXPECT_EQ(again.run(listPath), ImportRun::Outcome::Completed);
+        EXPECT_EQ(again.box.messages.back().text, finalMessage(pass == 0 ? 3 : 0));
     }
     EXPECT_EQ(other.rows("SELECT BARKOD1, COUNT(*) FROM STOK WHERE SKOD <> 100 GROUP BY BARKOD1 HAVING COUNT(*) <> 1"),
               Rows{});
@@ -312,17 +325,8 @@ struct StoredImport {
 StoredImport importIntoFreshDatabase(const std::string& databasePath, const std::string& listPath) {
     test::createDatabase(databasePath);
     Sql(databasePath).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (10, 'MAMA')");
-    Database database(test::client(), {databasePath, ""});
-    Transaction transaction(database);
-    RecordingMessageBox box;
-    Catalogue catalogue(transaction, box);
-    database.connect();
-    catalogue.OpenGroupList();
-    RecordingHost host;
-    host.chosen = catalogue.CurrentGroupKey();
-    ImportRun importRun(database, transaction, catalogue, host, box, RegionalSettings{}, kYear);
-    importRun.setListPath(listPath);
-    importRun.Run();
+    StartedTool tool(databasePath);
+    tool.run(listPath);
 
     Sql stored(databasePath);
     StoredImport result;
@@ -331,7 +335,7 @@ StoredImport importIntoFreshDatabase(const std::string& databasePath, const std:
         "ORDER BY BARKOD1");
     result.prices = stored.rows(
         "SELECT S.BARKOD1, F.TARIH, F.YENIFIYAT FROM STOKFIYAT F JOIN STOK S ON S.SKOD = F.SKOD ORDER BY S.BARKOD1");
-    for (const auto& message : box.messages) result.messages.push_back(message.text);
+    for (const auto& message : tool.box.messages) result.messages.push_back(message.text);
     return result;
 }
 

@@ -27,6 +27,14 @@ using namespace std::string_literals;
 const std::string Z = "\x1a"; // Ctrl-Z
 const std::size_t kBufferSizes[] = {1, 2, 3, 7, StockListFile::kDefaultBufferSize};
 
+// A list's content and the lines read from it.
+struct LineCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+    std::size_t consumed; // bytes read when at the end; npos: the whole file
+};
+
 // A fresh temporary folder per test.
 class StockListFileTest : public ::testing::Test {
 protected:
@@ -51,6 +59,10 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
+    // Reads each case's content with every buffer size and compares the lines
+    // and the bytes consumed at the end.
+    void ExpectLines(const std::vector<LineCase>& cases);
+
     std::string dir_;
 };
 
@@ -73,13 +85,6 @@ ReadResult ReadAll(const std::string& path, std::size_t bufferSize = StockListFi
 
 // ---------------------------------------------------------------------------
 // Line rules
-
-struct LineCase {
-    const char* name;
-    std::string content;
-    std::vector<std::string> lines;
-    std::size_t consumed; // bytes read when at the end; npos: the whole file
-};
 
 std::vector<LineCase> LineCases() {
     const auto all = std::string::npos;
@@ -111,8 +116,8 @@ std::vector<LineCase> LineCases() {
     };
 }
 
-TEST_F(StockListFileTest, ReadLineFollowsTheLineRules) {
-    for (const LineCase& c : LineCases()) {
+void StockListFileTest::ExpectLines(const std::vector<LineCase>& cases) {
+    for (const LineCase& c : cases) {
         const std::string path = Write(c.content);
         for (const std::size_t bufferSize : kBufferSizes) {
             SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize));
@@ -121,6 +126,10 @@ TEST_F(StockListFileTest, ReadLineFollowsTheLineRules) {
             EXPECT_EQ(result.consumed, c.consumed == std::string::npos ? c.content.size() : c.consumed);
         }
     }
+}
+
+TEST_F(StockListFileTest, ReadLineFollowsTheLineRules) {
+    ExpectLines(LineCases());
 }
 
 TEST_F(StockListFileTest, EndOfDataStaysTheEnd) {
@@ -244,7 +253,7 @@ std::string Cp(const std::string& utf8) {
 TEST_F(StockListFileTest, UnicodeListsAreReadAsTheSameWindows1254Characters) {
     const auto all = std::string::npos;
     const std::string cp1254Turkish = Cp("ŞURUP İÇİN ığüşöç ĞÜÇÖ");
-    const LineCase cases[] = {
+    ExpectLines({
         {"UTF-8 with Turkish letters", "ŞURUP\r\nİĞÜÇÖ ığüşöç\n", {Cp("ŞURUP"), Cp("İĞÜÇÖ ığüşöç")}, all},
         {"byte-order mark is not text", kByteOrderMark + "a\r\nb", {"a", "b"}, all},
         {"only a byte-order mark", kByteOrderMark, {}, all},
@@ -268,16 +277,7 @@ TEST_F(StockListFileTest, UnicodeListsAreReadAsTheSameWindows1254Characters) {
         {"a sequence cut by the end of the file", "ş\n\xC5", {"\xC5\x9F", "\xC5"}, all},
         {"an overlong form", "ş\xC0\xAF\n", {"\xC5\x9F\xC0\xAF"}, all},
         {"an incomplete byte-order mark", "\xEF\xBB" "a\n", {"\xEF\xBB" "a"}, all},
-    };
-    for (const LineCase& c : cases) {
-        const std::string path = Write(c.content);
-        for (const std::size_t bufferSize : kBufferSizes) {
-            SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize));
-            const ReadResult result = ReadAll(path, bufferSize);
-            EXPECT_EQ(result.lines, c.lines);
-            EXPECT_EQ(result.consumed, c.consumed == std::string::npos ? c.content.size() : c.consumed);
-        }
-    }
+    });
 }
 
 TEST_F(StockListFileTest, MultiByteSequenceAcrossTheBufferBoundaryIsOneCharacter) {
