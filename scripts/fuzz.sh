@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (address and undefined-behaviour
-# sanitizers on) and runs each for a bounded time from the seed corpus in
-# tests/fuzz/corpus. New inputs go to a scratch corpus, never into the tree.
+# Builds the libFuzzer targets with clang, address and undefined-behaviour
+# sanitizers on (the fuzz preset of CMakePresets.json), and runs each for a
+# bounded time from the seed corpus in tests/fuzz/corpus. New inputs go to a
+# scratch corpus, never into the tree.
 # usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 20)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-20}"
 build="$root/build-fuzz"
 
-CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESVIRA_BUILD_UI=OFF -DTESVIRA_BUILD_TESTS=OFF -DTESVIRA_FUZZ=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target list_reader_fuzz fields_fuzz
+bash "$root/scripts/build.sh" fuzz
 
 scratch="$(mktemp -d /tmp/tesvira-fuzz-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT

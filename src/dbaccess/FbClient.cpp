@@ -4,6 +4,9 @@
 
 #include <dlfcn.h>
 #include <locale.h>
+#include <pthread.h>
+
+#include <cerrno>
 
 namespace tesvira {
 namespace {
@@ -18,10 +21,35 @@ void bind(void* handle, const std::string& path, Fn& target, const char* symbol)
     target = reinterpret_cast<Fn>(address);
 }
 
+// The signals a program ends on when asked to (session end, Ctrl-C, closed
+// terminal), which it may handle itself.
+const sigset_t& heldBackSignals() {
+    static const sigset_t set = [] {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+        return signals;
+    }();
+    return set;
+}
+
+// Asked by the library before it shuts down; a signal never shuts it down.
+extern "C" int refuseShutdownOnSignal(const int reason, const int /*mask*/, void* /*arg*/) {
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
 } // namespace
 
-FbClient::LocaleScope::LocaleScope(locale_t c) : previous_(::uselocale(c)) {}
-FbClient::LocaleScope::~LocaleScope() { ::uselocale(previous_); }
+FbClient::CallScope::CallScope(locale_t locale) noexcept {
+    ::pthread_sigmask(SIG_BLOCK, &heldBackSignals(), &previousMask_);
+    previousLocale_ = ::uselocale(locale);
+    errno = 0;
+}
+
+FbClient::CallScope::~CallScope() {
+    ::uselocale(previousLocale_);
+    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
 
 FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
     handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -31,10 +59,10 @@ FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
                     (why ? std::string(" (") + why + ")" : std::string()) +
                     ". Install it (Debian: apt-get install libfbclient2) or name its file in tesvira.ini");
     }
-    cLocale_ = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    if (!cLocale_) {
+    clientLocale_ = ::newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+    if (!clientLocale_) {
         ::dlclose(handle_);
-        throw Error("The C locale could not be created for the Firebird client library");
+        throw Error("The C.UTF-8 locale could not be created for the Firebird client library");
     }
     try {
         bind(handle_, path_, attach_database, "isc_attach_database");
@@ -54,8 +82,11 @@ FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
         bind(handle_, path_, dsql_sql_info, "isc_dsql_sql_info");
         bind(handle_, path_, sqlcode, "isc_sqlcode");
         bind(handle_, path_, interpret, "fb_interpret");
+        bind(handle_, path_, shutdown_callback, "fb_shutdown_callback");
+        ISC_STATUS_ARRAY status{};
+        if (call(shutdown_callback, status, refuseShutdownOnSignal, fb_shut_confirmation, nullptr)) raise(status);
     } catch (...) {
-        ::freelocale(cLocale_);
+        ::freelocale(clientLocale_);
         ::dlclose(handle_);
         throw;
     }
@@ -64,7 +95,7 @@ FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
 FbClient::~FbClient() {
     // The library stays mapped: its own exit handlers still run at process end
     // and must find their code there.
-    ::freelocale(cLocale_);
+    ::freelocale(clientLocale_);
 }
 
 std::string FbClient::message(const ISC_STATUS* status) const {

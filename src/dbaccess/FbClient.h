@@ -3,6 +3,8 @@
 #include "dbaccess/Error.h"
 
 #include <ibase.h>
+#include <locale.h>
+#include <signal.h>
 
 #include <string>
 #include <utility>
@@ -11,8 +13,19 @@ namespace tesvira {
 
 // The Firebird client library, loaded at run time so that a machine without it
 // gets a clear message instead of a loader error. Every call into the library
-// goes through call(), which runs it under the thread-local "C" locale: Debian's
-// client misreads its own configuration files under a Turkish process locale.
+// goes through call(), which runs it under a thread-local "C.UTF-8" locale:
+// Debian's client misreads its own configuration files under a Turkish process
+// locale, and it takes file names and the password as text of the thread's
+// character set, which must be UTF-8 for Turkish letters to pass.
+//
+// The library would shut down every attachment on SIGINT or SIGTERM and leave
+// the program running without its connection; it is told to refuse that, so
+// the program handles these signals itself (see import/StopRequest.h). While
+// the library works, SIGINT, SIGTERM and SIGHUP are held back (the threads it
+// starts inherit that), and errno is cleared before each call: the library
+// retries some file calls for as long as errno says EINTR, even when the call
+// succeeded, so an EINTR left behind by a signal (in the window's event loop,
+// or inside the library) would make it spin for ever.
 class FbClient {
 public:
     // The usual soname on Linux; a settings file may name another file.
@@ -28,7 +41,7 @@ public:
 
     template <typename Fn, typename... Args>
     auto call(Fn fn, Args&&... args) const {
-        LocaleScope scope(cLocale_);
+        CallScope scope(clientLocale_);
         return fn(std::forward<Args>(args)...);
     }
 
@@ -56,22 +69,26 @@ public:
     decltype(&::isc_dsql_sql_info) dsql_sql_info = nullptr;
     decltype(&::isc_sqlcode) sqlcode = nullptr;
     decltype(&::fb_interpret) interpret = nullptr;
+    decltype(&::fb_shutdown_callback) shutdown_callback = nullptr;
 
 private:
-    class LocaleScope {
+    // For the length of one call: the library's thread locale, the signals
+    // held back, errno cleared.
+    class CallScope {
     public:
-        explicit LocaleScope(locale_t c);
-        ~LocaleScope();
-        LocaleScope(const LocaleScope&) = delete;
-        LocaleScope& operator=(const LocaleScope&) = delete;
+        explicit CallScope(locale_t locale) noexcept;
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
 
     private:
-        locale_t previous_;
+        sigset_t previousMask_;
+        locale_t previousLocale_;
     };
 
     std::string path_;
     void* handle_ = nullptr;
-    locale_t cLocale_ = nullptr;
+    locale_t clientLocale_ = nullptr;
 };
 
 } // namespace tesvira

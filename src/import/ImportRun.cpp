@@ -3,6 +3,7 @@
 #include "dbaccess/Cp1254.h"
 #include "import/FieldConversions.h"
 #include "import/StockListFile.h"
+#include "import/StopRequest.h"
 
 namespace tesvira {
 
@@ -46,7 +47,13 @@ ImportRun::Outcome ImportRun::Run() {
     host_.SetStatus(cp1254FromUtf8("İşlem Yapılıyor, Lütfen Bekleyiniz"));
     host_.HandlePendingEvents();
 
-    while (!list.AtEnd()) {
+    // A stop request is looked at before each line and after the last one,
+    // never within a line: the host handles events inside a line, and a card
+    // must keep its price.
+    bool stopped = false;
+    for (;;) {
+        stopped = stopRequested();
+        if (stopped || list.AtEnd()) break;
         const StockListRecord record = CutFields(list.ReadLine());
         host_.ReportProgress(list.BytesConsumed(), list.FileSize());
         if (record.barcode.empty()) continue;
@@ -67,6 +74,10 @@ ImportRun::Outcome ImportRun::Run() {
         }
     }
     list.Close();
+    if (stopped) {
+        IBTR.commitRetaining();
+        return Outcome::Stopped;
+    }
 
     host_.HandlePendingEvents();
     host_.SetStatus(cp1254FromUtf8("İşlem Tamamlandı"));

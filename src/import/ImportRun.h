@@ -19,9 +19,15 @@ namespace tesvira {
 // any other error (reading the list, a lookup, a code draw, a commit) leaves
 // the run: what was committed stays, the window stays open, and a new run
 // starts from the top of the list, adding nothing twice.
+//
+// A stop request (import/StopRequest.h) is looked at between lines only: the
+// line in progress is finished (its card and its price, each committed), then
+// the run commits and ends as Stopped, without its final message and without
+// closing the window; the host then ends the program. A later run adds the
+// rest.
 class ImportRun {
 public:
-    enum class Outcome { Refused, Completed };
+    enum class Outcome { Refused, Completed, Stopped };
 
     ImportRun(Database& database, Transaction& transaction, Catalogue& catalogue, ImportHost& host,
               MessageBox& messages, RegionalSettings settings, int currentYear);

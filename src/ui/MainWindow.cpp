@@ -4,6 +4,7 @@
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 #include "import/RegionalSettings.h"
+#include "import/StopRequest.h"
 #include "ui/ErrorReport.h"
 #include "ui/LookupComboBox.h"
 
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -152,6 +154,8 @@ TForm1::TForm1(const FbClient& client, ConnectionSettings settings, MessageBox* 
     setFixedSize(kClientWidth, kClientHeight);
     setFont(designFont(8, false));
     buildControls();
+    connect(&stopPoll_, &QTimer::timeout, this, &TForm1::followStopRequest);
+    stopPoll_.start(kStopPollInterval);
 }
 
 void TForm1::buildControls() {
@@ -223,8 +227,35 @@ void TForm1::Button1Click() {
         if (listDateOrder_) regional.dateOrder = *listDateOrder_;
         ImportRun run(IBDB, IBTR, catalogue_, *this, messages(), regional, CurrentYear());
         if (listPath_) run.setListPath(*listPath_);
-        run.Run();
+        if (run.Run() == ImportRun::Outcome::Stopped) {
+            // The run has finished its line and committed; the program ends.
+            closedByRun_ = true;
+            close();
+        }
     });
+}
+
+// Called by stopPoll_, also while a run or a message box handles events, so
+// it never acts in the middle of a line: it confirms open boxes, which only
+// lets the code that showed them go on, and closes the window only when no
+// run is under way (a run stops by itself between lines).
+void TForm1::followStopRequest() {
+    if (!stopRequested()) return;
+    bool confirmed = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (!box || !box->isVisible()) continue;
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+            ok->click();
+        } else {
+            box->accept();
+        }
+        confirmed = true;
+    }
+    // The code that waited for a box goes on first; the window closes at a
+    // later look, once nothing waits any more.
+    if (confirmed || running_) return;
+    if (close()) stopPoll_.stop();
 }
 
 // Ctrl+R in the chooser: the list anew from the database. Opening it connects

@@ -8,8 +8,10 @@
 #include "ui/ScreenMessageBox.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -30,11 +32,18 @@ class LookupComboBox;
 // Messages of the run go to the given message box (nullptr: on the screen);
 // errors that escape a handler go to the general error report
 // (currentErrorReporter()).
+//
+// A stop request (a signal, see import/StopRequest.h) is looked for every
+// kStopPollInterval: a message box open at that moment closes as if its OK
+// was pressed; a run finishes its line and stops, then the window closes;
+// without a run the window closes at once. Closing the window ends the
+// program as usual.
 class TForm1 : public QWidget, public ImportHost {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 441;
     static constexpr int kClientHeight = 285;
+    static constexpr std::chrono::milliseconds kStopPollInterval{150};
     // The explanation of Label2: seven lines joined by CR LF, each keeping its
     // trailing space.
     static const QString& explanation();
@@ -85,6 +94,7 @@ private:
 
     void buildControls();
     void reloadGroups();
+    void followStopRequest();
     MessageBox& messages() noexcept { return messages_ ? *messages_ : screenMessages_; }
 
     ScreenMessageBox screenMessages_;
@@ -101,6 +111,7 @@ private:
     bool closedByRun_ = false;
     bool centred_ = false;
     QElapsedTimer progressClock_;
+    QTimer stopPoll_;
 };
 
 } // namespace tesvira

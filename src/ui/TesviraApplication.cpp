@@ -1,5 +1,6 @@
 #include "ui/TesviraApplication.h"
 
+#include "import/StopRequest.h"
 #include "ui/ErrorReport.h"
 #include "ui/PasswordStore.h"
 #include "ui/Settings.h"
@@ -35,6 +36,8 @@ TForm1* TesviraApplication::StartUp() {
                      [&] { client_ = std::make_unique<FbClient>(settings.clientLibrary); })) {
         return nullptr;
     }
+    // Installed after the library, whose own handlers call these in turn.
+    installStopSignalHandlers();
     ConnectionSettings connection;
     connection.databasePath = settings.databasePath;
     connection.password = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
@@ -42,6 +45,12 @@ TForm1* TesviraApplication::StartUp() {
     window_->setListDateOrder(settings.listDateOrder);
     window_->FormCreate();
     return window_.get();
+}
+
+int TesviraApplication::runEventLoop() {
+    const int status = exec();
+    const int signal = stopSignal();
+    return signal != 0 ? 128 + signal : status;
 }
 
 std::unique_ptr<QTranslator> installQtTranslation() {

@@ -22,12 +22,20 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Program start: Qt's own texts in Turkish, the settings beside the
-    // executable, the client library, the password from
-    // the credential store, then the main window with its start-up done (its
-    // errors reported). nullptr, after a report naming the library, when the
-    // client library cannot be loaded. The window and the library live as
-    // long as this object; the window goes first.
+    // executable, the client library, the handlers that turn SIGTERM, SIGINT
+    // and SIGHUP into a stop request (which the window follows), the password
+    // from the credential store, then the main window with its start-up done
+    // (its errors reported). nullptr, after a report
+    // naming the library, when the client library cannot be loaded (the
+    // signals then still end the program at once). The window and the
+    // library live as long as this object; the window goes first.
     TForm1* StartUp();
+
+    // Runs the event loop until the main window is closed. The exit status is
+    // the loop's (0), or 128 + the signal's number when a signal ended the
+    // program (143 for SIGTERM, 130 for SIGINT, 129 for SIGHUP), as a shell
+    // reports a program that a signal ended.
+    int runEventLoop();
 
 private:
     std::unique_ptr<QTranslator> translator_;

@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
     tesvira::TForm1* window = app.StartUp();
     if (!window) return 1;
     window->show();
-    return app.exec();
+    return app.runEventLoop();
 }

@@ -206,7 +206,7 @@ TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
 TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
     TempDir dir;
     const std::string path = dir.file("ECZANE.FDB");
-    const std::string generate = std::string("python3 '") + TESVIRA_SCRIPTS_DIR + "/generate-pharmacy.py' --database '" +
+    const std::string generate = std::string("python3 '") + TESVIRA_GENERATE_PHARMACY + "' --database '" +
                                  path + "' --lines 0 --known 0";
     ASSERT_EQ(std::system(generate.c_str()), 0) << generate;
 

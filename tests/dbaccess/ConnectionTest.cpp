@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tesvira {
 namespace {
@@ -190,6 +191,45 @@ TEST_F(ConnectionTest, AttachesUnderTheTurkishProcessLocale) {
     }
     std::setlocale(LC_ALL, previous.c_str());
 }
+
+// Turkish desktops give folders and files Turkish names, and users choose
+// passwords with Turkish letters (the embedded engine takes any password, but
+// the client still has to pass it on). Paths and the password are the
+// system's UTF-8 text.
+struct TurkishTextCase {
+    const char* name;
+    const char* folder;
+    const char* file;
+    const char* password;
+};
+
+void PrintTo(const TurkishTextCase& c, std::ostream* out) { *out << c.name; }
+
+class TurkishTextTest : public ConnectionTest, public ::testing::WithParamInterface<TurkishTextCase> {};
+
+TEST_P(TurkishTextTest, AttachesAndWrites) {
+    const TurkishTextCase& c = GetParam();
+    const std::filesystem::path folder = dir.path() / c.folder;
+    std::filesystem::create_directories(folder);
+    const std::string moved = (folder / c.file).string();
+    std::filesystem::rename(path, moved);
+    {
+        Database IBDB(test::client(), {moved, c.password});
+        Transaction IBTR(IBDB);
+        Statement insert(IBTR);
+        insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+        insert.execute();
+        IBTR.commitRetaining();
+    }
+    EXPECT_EQ(Sql(moved, c.password).count("SELECT COUNT(*) FROM STOKGRUP"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TurkishTextTest,
+    ::testing::Values(TurkishTextCase{"FolderName", "Eczane Şubesi", "ECZANE.FDB", ""},
+                      TurkishTextCase{"FileName", "ayşe", "İLAÇ-ğüşöçı.fdb", ""},
+                      TurkishTextCase{"Password", "eczane", "ECZANE.FDB", "Şifre-ğüşİ"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tesvira

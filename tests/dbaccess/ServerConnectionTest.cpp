@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tesvira {
 namespace {
 
@@ -66,6 +68,38 @@ TEST_F(ServerConnectionTest, CardAndPriceGoThroughTheServerEndToEnd) {
     }
     test::Sql check(server->connectionString(path), server->password());
     EXPECT_EQ(check.count("SELECT COUNT(*) FROM STOKFIYAT"), 1);
+}
+
+// "host/port:path" to a database under a folder and a file with Turkish names.
+TEST_F(ServerConnectionTest, PathWithTurkishLettersOpensThroughTheServer) {
+    const std::filesystem::path folder = dir.path() / "Eczane Şubesi";
+    std::filesystem::create_directories(folder);
+    const std::string moved = (folder / "İLAÇ-ğüş.FDB").string();
+    std::filesystem::rename(path, moved);
+    const std::string remote = server->connectionString(moved);
+    test::Sql(remote, server->password()).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (2, 'SUBE')");
+    EXPECT_EQ(test::Sql(remote, server->password()).count("SELECT COUNT(*) FROM STOKGRUP"), 2);
+}
+
+// A SYSDBA password with Turkish letters, as the server's other clients set
+// it: accepted as it is, and not mistaken for its ASCII look-alike.
+TEST_F(ServerConnectionTest, PasswordWithTurkishLettersIsAcceptedExactly) {
+    const std::string password = "Şifre-ğüşİ";
+    test::LoopbackServer turkish(password);
+    const std::string remote = turkish.connectionString(path);
+    {
+        Database IBDB(test::client(), {remote, password});
+        IBDB.connect();
+        EXPECT_TRUE(IBDB.isConnected());
+    }
+    Database lookAlike(test::client(), {remote, "Sifre-gusI"});
+    try {
+        lookAlike.connect();
+        FAIL() << "attached with the ASCII look-alike of the password";
+    } catch (const DbError& error) {
+        EXPECT_NE(std::string(error.what()).find("user name and password are not defined"), std::string::npos)
+            << error.what();
+    }
 }
 
 } // namespace

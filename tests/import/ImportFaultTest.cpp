@@ -5,6 +5,7 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "import/ImportRun.h"
+#include "support/ChildProcess.h"
 #include "support/LoopbackServer.h"
 #include "support/PharmacyDatabase.h"
 #include "support/RecordingHost.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
@@ -19,12 +21,9 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tesvira {
 namespace {
@@ -92,39 +91,31 @@ protected:
     std::string listPath = dir.file("KAMUSTOK.TXT");
 };
 
-// Runs the import in a child process and kills it with SIGKILL as soon as it
-// reports that it has reached the given data line.
-void runChildAndKillAtLine(const std::string& db, const std::string& list, int killLine) {
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string program = TESVIRA_IMPORT_CHILD;
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(db.c_str()), const_cast<char*>(list.c_str()),
-                    nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
+constexpr auto kChildTimeout = std::chrono::seconds(120);
 
-    FILE* reader = ::fdopen(out[0], "r");
-    char line[64];
-    bool killed = false;
-    const std::string wanted = "line " + std::to_string(killLine) + "\n";
-    while (std::fgets(line, sizeof line, reader)) {
-        if (wanted == line) {
-            ::kill(child, SIGKILL);
-            killed = true;
-            break;
-        }
-    }
-    std::fclose(reader);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(killed) << "the child ended before line " << killLine;
-    ASSERT_TRUE(WIFSIGNALED(status));
+// How a child import ended: its wait status, its output lines and how many
+// data lines it reached.
+struct ChildEnd {
+    int status = -1;
+    std::vector<std::string> output;
+    int linesReached = 0;
+};
+
+// Runs the import in a child process and sends it the signal as soon as it
+// reports that it has reached the given data line; returns once it has ended.
+ChildEnd runChildAndSignalAtLine(const std::string& db, const std::string& list, int line, int signal,
+                                 const std::string& password = "", bool stopHandlers = true) {
+    std::vector<std::string> argv{TESVIRA_IMPORT_CHILD};
+    if (!stopHandlers) argv.push_back("--without-stop-handlers");
+    argv.insert(argv.end(), {db, list});
+    if (!password.empty()) argv.push_back(password);
+    test::ChildProcess child(argv);
+    const bool reached = child.waitForLine("line " + std::to_string(line), kChildTimeout);
+    if (reached) child.signal(signal);
+    const std::optional<int> status = child.wait(kChildTimeout);
+    EXPECT_TRUE(reached) << "the child ended before line " << line;
+    EXPECT_TRUE(status.has_value()) << "the child did not end after the signal";
+    return {status.value_or(-1), child.lines(), child.countLines("line ")};
 }
 
 // The kill lands while the child works on the line: before its lookup, between
@@ -138,7 +129,8 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
         SCOPED_TRACE("killed at line " + std::to_string(killLine));
         test::createDatabase(path);
         Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
-        runChildAndKillAtLine(path, listPath, killLine);
+        const ChildEnd end = runChildAndSignalAtLine(path, listPath, killLine, SIGKILL);
+        ASSERT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGKILL);
 
         long before = 0;
         {
@@ -162,6 +154,70 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
     }
 }
 
+// The desktop session ends (SIGTERM), Ctrl-C is pressed in a terminal
+// (SIGINT) or the terminal goes away (SIGHUP) while the run works: the run
+// finishes the line in progress, card and price, commits and the program ends
+// with 128 + the signal. Every card has its price, and a later run adds
+// exactly the rest.
+void expectStopAfterTheLineInProgress(const std::string& db, const std::string& password, const std::string& list,
+                                      int signal, int kProducts) {
+    const int kSignalLine = 5;
+    test::writeList(list, newProducts(kProducts));
+    const ChildEnd end = runChildAndSignalAtLine(db, list, kSignalLine, signal, password);
+    ASSERT_TRUE(WIFEXITED(end.status)) << "the child did not end by itself (wait status " << end.status << ")";
+    EXPECT_EQ(WEXITSTATUS(end.status), 128 + signal);
+    const int reached = end.linesReached;
+    EXPECT_GE(reached, kSignalLine);
+    EXPECT_LT(reached, kProducts) << "the run went through the whole list";
+    ASSERT_FALSE(end.output.empty());
+    EXPECT_EQ(end.output.back(), "stopped " + std::to_string(reached));
+    {
+        Sql sql(db, password);
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), reached);
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), reached);
+    }
+    {
+        Session later(db, password);
+        EXPECT_EQ(later.run(list), ImportRun::Outcome::Completed);
+        EXPECT_EQ(later.added, kProducts - reached);
+    }
+    Sql sql(db, password);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kProducts);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), kProducts);
+    EXPECT_EQ(sql.rows("SELECT BARKOD1 FROM STOK GROUP BY BARKOD1 HAVING COUNT(*) > 1"), Rows{});
+}
+
+class SignalMidRunTest : public ImportFaultTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalMidRunTest, FinishesTheLineInProgressThenStops) {
+    expectStopAfterTheLineInProgress(path, "", listPath, GetParam(), 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidRunTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(ImportFaultTest, SignalMidRunThroughTheServerFinishesTheLineInProgressThenStops) {
+    test::LoopbackServer server;
+    expectStopAfterTheLineInProgress(server.connectionString(path), server.password(), listPath, SIGTERM, 60);
+}
+
+// The client library has signal handlers of its own, which would shut down
+// every attachment under the run ("connection shutdown") and could leave a
+// card without its price. It is told never to do that: in a program that
+// leaves the signal to the library, the run goes on to the end.
+TEST_F(ImportFaultTest, ClientLibraryNeverShutsDownTheConnectionOnASignal) {
+    const int kProducts = 100;
+    test::writeList(listPath, newProducts(kProducts));
+    const ChildEnd end = runChildAndSignalAtLine(path, listPath, 5, SIGTERM, "", false);
+    ASSERT_TRUE(WIFEXITED(end.status)) << "wait status " << end.status;
+    EXPECT_EQ(WEXITSTATUS(end.status), 0);
+    ASSERT_FALSE(end.output.empty());
+    EXPECT_EQ(end.output.back(), "count " + std::to_string(kProducts));
+    Sql sql(path);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kProducts);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), kProducts);
+}
+
 // The pharmacy's server goes down while the run works through a server
 // connection: the run leaves with the client's error, every card committed
 // before stays once, and after the server is back a new start adds the rest.
@@ -169,6 +225,7 @@ TEST_F(ImportFaultTest, ServerStoppedMidRunKeepsWhatWasCommittedAndALaterRunAdds
     const int kProducts = 12;
     test::writeList(listPath, newProducts(kProducts));
     test::LoopbackServer server;
+    if (!server.controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not stop";
     const std::string remote = server.connectionString(path);
     int injected = 0;
     for (int stopAtLine : {3, 8}) {

@@ -3,6 +3,7 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "import/ImportRun.h"
+#include "import/StopRequest.h"
 #include "support/PharmacyDatabase.h"
 #include "support/RecordingHost.h"
 #include "support/StockListWriter.h"
@@ -394,6 +395,77 @@ TEST(ImportRunEncodingTest, UnicodeListStoresTheSameCardsAndPricesAsItsWindows12
         EXPECT_EQ(stored.prices, expected.prices);
         EXPECT_EQ(stored.messages, expected.messages);
     }
+}
+
+// A stop request (a signal, or the program itself) is followed between lines:
+// the line in progress ends with its card and price committed, then the run
+// ends as Stopped, without its final message and leaving the window to the
+// host. A later run adds exactly the rest.
+struct StopCase {
+    const char* name;
+    int requestedAtLine;  // 0: before the run reads any line
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class ImportRunStopTest : public ImportRunTest, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void TearDown() override { clearStopRequest(); }
+};
+
+TEST_P(ImportRunStopTest, LineInProgressIsFinishedThenTheRunStops) {
+    const int kProducts = 5;
+    const int stopLine = GetParam().requestedAtLine;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= kProducts; ++i) {
+        lines.push_back(listLine("869100000000" + std::to_string(i), "P" + std::to_string(i), "25", "8", "01.02.2008", "10"));
+    }
+    writeList(lines);
+    if (stopLine == 0) requestStop();
+    host.onLine = [&](int line) {
+        if (line == stopLine) requestStop();
+    };
+
+    EXPECT_EQ(run(), ImportRun::Outcome::Stopped);
+    EXPECT_EQ(host.lines, stopLine);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_FALSE(host.closed);
+    EXPECT_EQ(host.statuses, (std::vector<std::string>{"İşlem Yapılıyor, Lütfen Bekleyiniz"}));
+    Sql other(path);
+    EXPECT_EQ(cards(other).size(), static_cast<std::size_t>(stopLine));
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), stopLine);
+
+    clearStopRequest();
+    host.onLine = nullptr;
+    EXPECT_EQ(run(), ImportRun::Outcome::Completed);
+    EXPECT_EQ(messages.messages.back().text, finalMessage(kProducts - stopLine));
+    EXPECT_EQ(cards(other).size(), static_cast<std::size_t>(kProducts));
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), kProducts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportRunStopTest,
+                         ::testing::Values(StopCase{"BeforeTheFirstLine", 0}, StopCase{"AtTheFirstLine", 1},
+                                           StopCase{"AtAMiddleLine", 3}, StopCase{"AtTheLastLine", 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The line in progress may show a failure message; the request does not cut
+// it short either: the message comes, the card stays and counts, then the run
+// stops.
+TEST_F(ImportRunTest, StopRequestedAtALineWhosePriceFailsStopsAfterItsMessage) {
+    writeList({listLine("8691000000001", "FINE", "25", "8", "01.02.2008", "10"),
+               listLine("8691000000002", "TOO DEAR", "25", "8", "01.02.2008", "5000000"),
+               listLine("8691000000003", "NEXT", "25", "8", "01.02.2008", "10")});
+    host.onLine = [](int line) {
+        if (line == 2) requestStop();
+    };
+    const ImportRun::Outcome outcome = run();
+    clearStopRequest();
+    EXPECT_EQ(outcome, ImportRun::Outcome::Stopped);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Dikkat"}));
+    EXPECT_EQ(messages.messages[0].text.rfind("Stok Fiyatı Kaydedilemedi\r", 0), 0u);
+    Sql other(path);
+    EXPECT_EQ(cards(other), (Rows{{"501", "8691000000001", "20"}, {"502", "8691000000002", "20"}}));
+    EXPECT_EQ(other.rows("SELECT SKOD FROM STOKFIYAT"), (Rows{{"501"}}));
 }
 
 } // namespace

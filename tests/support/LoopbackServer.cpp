@@ -1,12 +1,10 @@
 #include "support/LoopbackServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
-#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,216 +25,229 @@ extern char** environ;
 
 namespace tesvira::test {
 namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
-#ifndef TESVIRA_SCRIPTS_DIR
-#error "TESVIRA_SCRIPTS_DIR must name the folder of firebird-test-server.sh"
-#endif
+std::runtime_error failure(const std::string& what) { return std::runtime_error("LoopbackServer: " + what); }
+std::runtime_error systemFailure(const std::string& what) { return failure(what + ": " + std::strerror(errno)); }
 
-constexpr const char* kScript = TESVIRA_SCRIPTS_DIR "/firebird-test-server.sh";
-
-// The script bounds its own waits (20 s for a start, 15 s for a stop); this
-// only guards against a script that hangs for some other reason.
-constexpr auto kScriptTimeout = std::chrono::seconds(120);
-
-// Exit status of the script when the port is taken.
-constexpr int kPortInUse = 3;
-constexpr int kPortAttempts = 5;
-
-std::runtime_error systemError(const std::string& what) {
-    return std::runtime_error("LoopbackServer: " + what + ": " + std::strerror(errno));
-}
-
-// A port that is free right now: bind port 0 on 127.0.0.1 and read what the
-// kernel chose. Someone else may take it before the server binds it; the
-// start script then reports kPortInUse and the caller tries another one.
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw systemError("socket");
+sockaddr_in loopbackAddress(int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return address;
+}
+
+// A port the kernel hands out on 127.0.0.1 right now.
+int freeLoopbackPort() {
+    sockaddr_in address = loopbackAddress(0);
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const auto error = systemError("bind 127.0.0.1:0");
-        ::close(fd);
-        throw error;
-    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     ::close(fd);
+    if (!bound) throw failure("no free port on 127.0.0.1");
     return ntohs(address.sin_port);
 }
 
-// The server listens on 127.0.0.1 only; "localhost" is fine as long as it
-// resolves to IPv4 first.
-std::string loopbackHostName() {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* result = nullptr;
-    if (::getaddrinfo("localhost", nullptr, &hints, &result) != 0 || result == nullptr)
-        return "127.0.0.1";
-    const bool ipv4First = result->ai_family == AF_INET;
-    ::freeaddrinfo(result);
-    return ipv4First ? "localhost" : "127.0.0.1";
+bool acceptsConnections(int port) {
+    const sockaddr_in address = loopbackAddress(port);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool accepted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return accepted;
 }
 
-std::string makeTemporaryFolder() {
-    std::error_code error;
-    std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error)
-        base = "/tmp";
-    std::string pattern = (base / "tesvira-fbserver-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr)
-        throw systemError("mkdtemp " + pattern);
-    return std::string(buffer.data());
+std::string sqlText(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '\'') quoted += c;
+    }
+    return quoted + "'";
 }
 
-void removeFolder(const std::string& folder) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Starts args[0] (a full path) with input as its standard input (/dev/null if
+// negative), both outputs appended to the file log, and our environment
+// pointed at root: FIREBIRD (its configuration), FIREBIRD_LOCK, FIREBIRD_TMP,
+// and a UTF-8 locale, without which Firebird's tools cannot send a password
+// beyond ASCII. The child gets SIGKILL when the calling thread ends.
+pid_t spawn(std::vector<std::string> args, const std::string& root, const std::string& log, int input = -1) {
+    std::vector<std::string> env{"FIREBIRD=" + root, "FIREBIRD_LOCK=" + root + "/lock",
+                                 "FIREBIRD_TMP=" + root + "/tmp", "LC_ALL=C.UTF-8"};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with("FIREBIRD") && !variable.starts_with("LC_ALL="))
+            env.emplace_back(variable);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& arg : args) argv.push_back(arg.data());
+    for (auto& variable : env) envp.push_back(variable.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    const rlimit noCoreFile{0, 0};
+    const pid_t parent = ::getpid();
+
+    const pid_t pid = ::fork();
+    if (pid == 0) { // only async-signal-safe calls until exec
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+        ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+        ::setrlimit(RLIMIT_CORE, &noCoreFile);
+        const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (input < 0) input = ::open("/dev/null", O_RDONLY);
+        if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) ::_exit(127);
+        ::close_range(3, ~0U, 0);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (pid < 0) throw systemFailure("fork");
+    return pid;
+}
+
+int waitForEnd(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return status;
+}
+
+// Firebird's character sets beyond ASCII and UTF-8 (WIN1254 among them) come
+// from $(root)/intl/fbintl, which has to be a real file: through a symlink the
+// module loads but its character sets stay "not installed".
+void writeRoot(const std::string& root, int port) {
+    for (const char* folder : {"/lock", "/tmp", "/intl"}) fs::create_directory(root + folder);
+    fs::copy_file(TESVIRA_FIREBIRD_INTL, root + "/intl/libfbintl.so");
+    std::ofstream(root + "/firebird.conf") << "RemoteServicePort = " << port << "\nRemoteBindAddress = 127.0.0.1\n"
+                                           << "SecurityDatabase = " << root << "/security.fdb\n";
+}
+
+// Through the embedded engine; the script goes through a pipe, which holds it whole.
+void createSecurityDatabase(const std::string& root, const std::string& password) {
+    const std::string script = "SET NAMES UTF8;\nCREATE DATABASE " + sqlText(root + "/security.fdb") +
+                               " USER 'SYSDBA';\nCREATE USER SYSDBA PASSWORD " + sqlText(password) +
+                               " USING PLUGIN Srp;\nCOMMIT;\n";
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw systemFailure("pipe");
+    const bool written = ::write(ends[1], script.data(), script.size()) == static_cast<ssize_t>(script.size());
+    ::close(ends[1]);
+    const std::string log = root + "/isql.log";
+    const int status = written ? waitForEnd(spawn({TESVIRA_ISQL, "-q", "-b"}, root, log, ends[0])) : -1;
+    ::close(ends[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw failure("could not create the security database:\n" + fileText(log));
 }
 
 } // namespace
 
-LoopbackServer::LoopbackServer(std::string password)
-    : password_(std::move(password)), directory_(makeTemporaryFolder()), host_(loopbackHostName()) {
+LoopbackServer::LoopbackServer(std::string password) : password_(std::move(password)) {
+    if (const char* existing = std::getenv("TESVIRA_TEST_SERVER"); existing != nullptr && *existing != '\0') {
+        address_ = existing;
+        const char* existingPassword = std::getenv("TESVIRA_TEST_SERVER_PASSWORD");
+        password_ = existingPassword != nullptr ? existingPassword : "";
+        port_ = std::atoi(address_.substr(address_.rfind('/') + 1).c_str());
+        return;
+    }
+    std::string pattern = (fs::temp_directory_path() / "tesvira-fbserver-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw systemFailure("mkdtemp " + pattern);
+    directory_ = pattern;
     try {
-        ScriptResult result;
-        for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
-            port_ = freeLoopbackPort();
-            result = runScript("start", true);
-            if (result.exitCode != kPortInUse)
-                break;
-        }
-        if (result.exitCode != 0)
-            throw std::runtime_error("LoopbackServer: could not start a Firebird server (exit status " +
-                                     std::to_string(result.exitCode) + "):\n" + result.output);
-        running_ = true;
+        port_ = freeLoopbackPort();
+        address_ = "127.0.0.1/" + std::to_string(port_);
+        writeRoot(directory_, port_);
+        createSecurityDatabase(directory_, password_);
+        start();
     } catch (...) {
-        removeFolder(directory_);
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
         throw;
     }
 }
 
 LoopbackServer::~LoopbackServer() {
-    try {
-        stop();
-    } catch (...) {
-        // Nothing sensible to do in a destructor; the script's watchdog ends
-        // the server once this process is gone.
-    }
-    removeFolder(directory_);
-}
-
-void LoopbackServer::stop() {
-    if (!running_)
-        return;
-    const ScriptResult result = runScript("stop", false);
-    if (result.exitCode != 0)
-        throw std::runtime_error("LoopbackServer: could not stop the Firebird server on port " +
-                                 std::to_string(port_) + " (exit status " + std::to_string(result.exitCode) +
-                                 "):\n" + result.output);
-    running_ = false;
+    if (!controllable()) return;
+    stop();
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
 }
 
 void LoopbackServer::start() {
-    if (running_)
-        return;
-    const ScriptResult result = runScript("start", true);
-    if (result.exitCode != 0)
-        throw std::runtime_error("LoopbackServer: could not start the Firebird server again on port " +
-                                 std::to_string(port_) + " (exit status " + std::to_string(result.exitCode) +
-                                 "):\n" + result.output);
-    running_ = true;
+    requireControl("start");
+    if (pid_ > 0) return;
+    const std::string log = directory_ + "/server.log";
+    pid_ = spawn({TESVIRA_FIREBIRD_SERVER}, directory_, log);
+    const auto deadline = Clock::now() + 30s;
+    while (!acceptsConnections(port_)) {
+        const bool ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (ended || Clock::now() > deadline) {
+            if (ended) pid_ = 0;
+            kill();
+            throw failure("no server came up on " + address_ + ":\n" + fileText(log));
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void LoopbackServer::stop() {
+    requireControl("stop");
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT); // a paused server acts on SIGTERM only once it runs
+    paused_ = false;
+    for (const auto deadline = Clock::now() + 2s; ::waitpid(pid_, nullptr, WNOHANG) == 0;) {
+        if (Clock::now() > deadline) return kill();
+        std::this_thread::sleep_for(20ms);
+    }
+    pid_ = 0;
+}
+
+void LoopbackServer::kill() {
+    requireControl("kill");
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitForEnd(pid_);
+    pid_ = 0;
+    paused_ = false;
+}
+
+void LoopbackServer::pause() {
+    if (!paused_) changeState(SIGSTOP, WUNTRACED, "pause");
+}
+
+void LoopbackServer::resume() {
+    if (paused_) changeState(SIGCONT, WCONTINUED, "resume");
+}
+
+// Sends the signal and waits until the server has acted on it.
+void LoopbackServer::changeState(int signal, int waitFlag, const char* what) {
+    requireControl(what);
+    if (pid_ <= 0) throw std::logic_error(std::string("LoopbackServer: cannot ") + what + " a stopped server");
+    ::kill(pid_, signal);
+    int status = 0;
+    while (::waitpid(pid_, &status, waitFlag) < 0 && errno == EINTR) {}
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+        pid_ = 0;
+        throw failure(std::string("the server ended before it could ") + what);
+    }
+    paused_ = signal == SIGSTOP;
+}
+
+void LoopbackServer::requireControl(const char* what) const {
+    if (!controllable())
+        throw std::logic_error(std::string("LoopbackServer: cannot ") + what + " the existing server " + address_);
 }
 
 std::string LoopbackServer::connectionString(const std::string& absolutePath) const {
-    return host_ + "/" + std::to_string(port_) + ":" + absolutePath;
-}
-
-// Runs "bash firebird-test-server.sh COMMAND DIR [PORT PASSWORD OWNER_PID]"
-// and collects its standard output and error. The owner is this process: the
-// script's watchdog stops the server should this process die without
-// stopping it.
-LoopbackServer::ScriptResult LoopbackServer::runScript(const std::string& command,
-                                                       bool withPortAndPassword) const {
-    std::vector<std::string> args{"bash", kScript, command, directory_};
-    if (withPortAndPassword) {
-        args.push_back(std::to_string(port_));
-        args.push_back(password_);
-        args.push_back(std::to_string(::getpid()));
-    }
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw systemError("pipe2");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-
-    pid_t pid = -1;
-    const int spawnError = ::posix_spawnp(&pid, "bash", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawnError != 0) {
-        ::close(pipeFds[0]);
-        errno = spawnError;
-        throw systemError(std::string("cannot run bash ") + kScript);
-    }
-
-    ScriptResult result;
-    const auto deadline = std::chrono::steady_clock::now() + kScriptTimeout;
-    bool timedOut = false;
-    char buffer[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd readable{pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            break;
-        if (ready == 0)
-            continue; // the deadline check above ends the loop
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        result.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-
-    if (timedOut) {
-        ::kill(pid, SIGKILL);
-        result.output += "\n(LoopbackServer: the script did not finish within " +
-                         std::to_string(kScriptTimeout.count()) + " s and was killed)";
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            result.exitCode = -1;
-            return result;
-        }
-    }
-    result.exitCode = (!timedOut && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
-    return result;
+    return address_ + ":" + absolutePath;
 }
 
 } // namespace tesvira::test

@@ -1,26 +1,29 @@
-// A private Firebird server on the loopback interface for tests that need a
-// real network server: password checks, "localhost/PORT:/path" connections,
-// a server that goes away in the middle of a run.
+// A private Firebird server on 127.0.0.1 for tests that need a real network
+// server: passwords, "host/port:path" connections, a server that stops,
+// freezes or dies under its clients. It has a port from the kernel and its own
+// root folder (firebird.conf, a security database whose SYSDBA has the given
+// password, lock and temp folders), and runs in the foreground as our child,
+// which gets SIGKILL when the thread that started it ends: start it from a
+// thread that outlives its use (the test's own), and a crash leaves no server.
 //
-// Each instance has its own root folder (configuration, security database
-// with SYSDBA and the given password, lock and temp folders) in a fresh
-// temporary folder and listens on a free port of 127.0.0.1 only. It is run by
-// scripts/firebird-test-server.sh; the system-wide server and the embedded
-// engine's default configuration are left alone.
+// With TESVIRA_TEST_SERVER="host/port" (and TESVIRA_TEST_SERVER_PASSWORD) set,
+// every instance stands for that existing server instead, which must be able to
+// open the tests' temporary files; controllable() is false and start, stop,
+// kill and pause throw std::logic_error.
 //
-// A database file must be open in one engine at a time: a test that creates
-// a database in-process (plain file path) detaches before it connects to the
-// same file through connectionString(), and the other way round.
+// A database file is open in one engine at a time: a test that creates a
+// database in-process (plain path) detaches before it connects to the same file
+// through connectionString(), and the other way round.
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace tesvira::test {
 
 class LoopbackServer {
 public:
-    // Starts a server with the given SYSDBA password on a free loopback port.
-    // Throws std::runtime_error with the start script's output on failure.
+    // Throws std::runtime_error, with the server's output, if it does not start.
     explicit LoopbackServer(std::string password = "s3cret-Test");
     // Stops the server and removes its folder.
     ~LoopbackServer();
@@ -28,36 +31,40 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    // Stops the server; open connections break. Stopping twice is harmless.
-    // Throws std::runtime_error if the process does not end.
-    void stop();
-    // Starts it again on the same port and folder (same security database).
-    // Does nothing if it is running. Throws std::runtime_error on failure.
-    void start();
+    bool controllable() const { return !directory_.empty(); }
 
-    bool running() const { return running_; }
+    // SIGTERM, SIGKILL when it has not ended after two seconds (Firebird 3.0
+    // sometimes ignores SIGTERM). Open connections break. Harmless when stopped.
+    void stop();
+    // SIGKILL, as in a crash. Harmless when stopped.
+    void kill();
+    // Starts it again on the same port with the same root and security database.
+    // Does nothing while it runs.
+    void start();
+    // SIGSTOP: connections stay open, but nothing is answered until resume().
+    void pause();
+    void resume();
+
+    bool running() const { return !controllable() || pid_ > 0; }
+    pid_t pid() const { return pid_; }
     int port() const { return port_; }
     const std::string& password() const { return password_; }
-    // The server's private root folder (removed by the destructor).
+    // The private root folder (removed by the destructor); empty for an existing server.
     const std::string& directory() const { return directory_; }
 
-    // "localhost/PORT:" + absolutePath, or "127.0.0.1/PORT:" + absolutePath
-    // when "localhost" does not resolve to IPv4 first (the server listens on
-    // 127.0.0.1 only).
+    // "127.0.0.1/PORT:" + absolutePath (the server listens on 127.0.0.1 only).
     std::string connectionString(const std::string& absolutePath) const;
 
 private:
-    struct ScriptResult {
-        int exitCode = -1;
-        std::string output;
-    };
-    ScriptResult runScript(const std::string& command, bool withPortAndPassword) const;
+    void changeState(int signal, int waitFlag, const char* what);
+    void requireControl(const char* what) const;
 
     std::string password_;
+    std::string address_;
     std::string directory_;
-    std::string host_;
     int port_ = 0;
-    bool running_ = false;
+    pid_t pid_ = 0;
+    bool paused_ = false;
 };
 
 } // namespace tesvira::test

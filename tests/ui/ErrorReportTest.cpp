@@ -160,8 +160,9 @@ private:
     bool set_ = false;
 };
 
-// The system's texts come in the locale's UTF-8, the database's through the
-// WIN1254 connection; the report shows both with their own letters.
+// The system's texts come in the locale's UTF-8 (so does a failed attach's,
+// which names the file), the database's through the WIN1254 connection; the
+// report shows each with its own letters.
 TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
     qtApp();
     TurkishSystemMessages turkish;
@@ -172,6 +173,7 @@ TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
     test::Sql sql(database);
     sql.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
     const std::string library = dir.file("Kütüphane Şubesi/libfbclient.so.2");
+    const std::string missingDatabase = dir.file("Eczane Şubesi/ECZANE.FDB");
 
     struct Case {
         const char* name;
@@ -181,6 +183,9 @@ TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
     const Case cases[] = {
         {"client library that is not there", [&] { FbClient missing(library); },
          library + ": paylaşımlı nesne dosyası açılamıyor: Böyle bir dosya ya da dizin yok"},
+        {"database file that is not there",
+         [&] { Database(test::client(), {missingDatabase, ""}).connect(); },
+         "\"" + missingDatabase + "\""},
         {"exception raised by the database", [&] { sql.exec("EXECUTE BLOCK AS BEGIN EXCEPTION E_SISE; END"); },
          "Şişe kırık: ğüşıöç İĞÜŞÖÇ"},
     };

@@ -5,6 +5,7 @@
 
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
+#include "import/StopRequest.h"
 #include "support/PharmacyDatabase.h"
 #include "support/StockListWriter.h"
 #include "ui/ErrorReport.h"
@@ -76,6 +77,7 @@ protected:
     ~MainWindowTest() override {
         form.reset();
         setErrorReporter(nullptr);
+        clearStopRequest();
     }
 
     void createPharmacy(bool withGroups = true) {
@@ -373,6 +375,31 @@ TEST_F(MainWindowTest, ClosingWithoutARunImportsNothingAndEndsWithACommit) {
 
     Sql other(dbPath);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 0);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKGRUP WHERE KAYNO = 40"), 1);
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                          "AND MON$SYSTEM_FLAG = 0"),
+              0);
+}
+
+// A stop request (a signal at the end of the desktop session) while the
+// window waits for the user: it closes by itself within a moment, and the
+// program ends as after a close, with a commit and a detach.
+TEST_F(MainWindowTest, StopRequestWhileIdleClosesTheWindowAndEndsWithACommit) {
+    createPharmacy();
+    TForm1& window = startUp(dbPath);
+    {
+        Statement write(window.transaction());
+        write.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (40, 'ACIK')");
+        write.execute();
+    }
+
+    requestStop();
+    const bool closed = QTest::qWaitFor([&window] { return !window.isVisible(); }, 5000);
+    clearStopRequest();
+    EXPECT_TRUE(closed);
+    form.reset();  // the program's end
+
+    Sql other(dbPath);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKGRUP WHERE KAYNO = 40"), 1);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
                           "AND MON$SYSTEM_FLAG = 0"),

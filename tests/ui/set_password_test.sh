@@ -6,16 +6,16 @@
 # it. The window is started headless through window_probe, which runs the
 # program's own start-up and prints what the window shows.
 #
-#   set_password_test.sh TESVIRA WINDOW_PROBE SCHEMA_SQL FIREBIRD_TEST_SERVER_SH
+#   set_password_test.sh TESVIRA WINDOW_PROBE SCHEMA_SQL LOOPBACK_SERVER
 set -u
 
-readonly TESVIRA=$1 PROBE=$2 SCHEMA=$3 SERVER_SCRIPT=$4
-readonly PASSWORD='Gizli-Parola_42'
+readonly TESVIRA=$1 PROBE=$2 SCHEMA=$3 LOOPBACK_SERVER=$4
+# An existing server named by TESVIRA_TEST_SERVER has a password of its own.
+readonly PASSWORD=${TESVIRA_TEST_SERVER_PASSWORD:-Gizli-Şifre_ğüşİ_42}
 readonly KEYRING_PASSWORD='anahtar'
 readonly STEP_TIMEOUT=60
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-setpw-XXXXXX") || exit 1
-server_dir=$tmp/server
 
 # The keyring daemon detaches from the session that started it; it is ours
 # when its HOME is our temporary one.
@@ -29,7 +29,10 @@ stop_our_keyring() {
 
 cleanup() {
     stop_our_keyring
-    bash "$SERVER_SCRIPT" stop "$server_dir" >/dev/null 2>&1
+    if [[ -n "${server_PID:-}" ]]; then
+        kill "$server_PID" 2>/dev/null
+        wait "$server_PID" 2>/dev/null
+    fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -52,23 +55,14 @@ rc=$?
 expect_line "tesvira: no display found (set DISPLAY or run under a desktop session)" "$tmp/nodisplay.err"
 [[ $(wc -l <"$tmp/nodisplay.err") -eq 1 ]] || fail "without a display: more than one line on standard error"
 
-# The private server, on the first free port from a random start.
-started=0
-for attempt in 1 2 3 4 5 6 7 8; do
-    port=$((20000 + RANDOM % 30000))
-    bash "$SERVER_SCRIPT" start "$server_dir" "$port" "$PASSWORD" $$ >"$tmp/server.log" 2>&1
-    rc=$?
-    if [[ $rc -eq 0 ]]; then
-        started=1
-        break
-    fi
-    [[ $rc -eq 3 ]] || break
-done
-if [[ $started -ne 1 ]]; then
+# The private server; it stops when this script ends.
+coproc server { exec "$LOOPBACK_SERVER" "$PASSWORD" 2>"$tmp/server.log"; }
+if ! read -r -t "$STEP_TIMEOUT" -u "${server[0]}" line || [[ $line != port=* ]]; then
     cat "$tmp/server.log" >&2
     echo "FAIL: the loopback server did not start" >&2
     exit 1
 fi
+port=${line#port=}
 
 # A pharmacy database with two groups, made by the embedded engine before the
 # server ever opens the file. Group names are Windows-1254: İLAÇ and MAMA.

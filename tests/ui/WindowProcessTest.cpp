@@ -1,0 +1,189 @@
+// The window program in a process of its own, as a desktop runs it: the
+// program's own start (window_probe) copied into a folder with its own
+// tesvira.ini and KAMUSTOK.TXT, on the embedded engine, Qt offscreen. The
+// signals of a session's end (SIGTERM), of Ctrl-C (SIGINT) and of a closed
+// terminal (SIGHUP) end it the way closing its window does; a run first
+// finishes its line, and every card keeps its price.
+#include "dbaccess/Catalogue.h"
+#include "import/ImportRun.h"
+#include "support/ChildProcess.h"
+#include "support/PharmacyDatabase.h"
+#include "support/RecordingHost.h"
+#include "support/StockListWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace tesvira {
+namespace {
+
+namespace fs = std::filesystem;
+using test::listLine;
+using test::Sql;
+using test::TempDir;
+
+#ifndef TESVIRA_WINDOW_PROBE
+#error "TESVIRA_WINDOW_PROBE must name the window_probe executable"
+#endif
+
+// Bounds that only guard against a hang; the program ends well within a
+// second of a signal.
+constexpr auto kStartTimeout = std::chrono::seconds(60);
+constexpr auto kEndTimeout = std::chrono::seconds(20);
+
+std::vector<std::string> newProducts(int count, int dearLine = 0) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) {
+        char barcode[16];
+        std::snprintf(barcode, sizeof barcode, "86920000%05d", i);
+        // A price the price table refuses: its message box comes up mid-run.
+        lines.push_back(listLine(barcode, "URUN " + std::to_string(i), "25", "8", "01.02.2008",
+                                 i == dearLine ? "2000000" : "10"));
+    }
+    return lines;
+}
+
+// The run of a later start of the program, without a window: the number of
+// cards it adds.
+int laterRunAdds(const std::string& db, const std::string& list) {
+    Database IBDB(test::client(), {db, ""});
+    Transaction IBTR(IBDB);
+    test::RecordingMessageBox messages;
+    Catalogue catalogue(IBTR, messages);
+    test::RecordingHost host;
+    IBDB.connect();
+    catalogue.OpenGroupList();
+    host.chosen = catalogue.CurrentGroupKey();
+    ImportRun run(IBDB, IBTR, catalogue, host, messages, RegionalSettings{}, 2026);
+    run.setListPath(list);
+    EXPECT_EQ(run.Run(), ImportRun::Outcome::Completed);
+    return run.count();
+}
+
+class WindowProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(bin);
+        // Named so that its title is the program's, "tesvira".
+        fs::copy_file(TESVIRA_WINDOW_PROBE, bin / "tesvira.probe");
+        test::createDatabase(dbPath);
+        Sql(dbPath).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+        writeSettings(dbPath);
+    }
+
+    void writeSettings(const std::string& databasePath, const std::string& clientLibrary = "") {
+        std::ofstream ini(bin / "tesvira.ini", std::ios::binary | std::ios::trunc);
+        ini << "[database]\npath=" << databasePath << "\n";
+        if (!clientLibrary.empty()) ini << "client_library=" << clientLibrary << "\n";
+    }
+
+    std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{(bin / "tesvira.probe").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return std::make_unique<test::ChildProcess>(argv, std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+    }
+
+    // Sends the signal once the child printed a line starting with `when`;
+    // returns the exit status of a child that ended by itself.
+    int signalWhenAndWait(test::ChildProcess& child, const std::string& when, int signal) {
+        EXPECT_TRUE(child.waitForLineStartingWith(when, kStartTimeout)) << "no line '" << when << "'";
+        child.signal(signal);
+        const std::optional<int> status = child.wait(kEndTimeout);
+        EXPECT_TRUE(status.has_value()) << "the program did not end after the signal";
+        EXPECT_TRUE(status && WIFEXITED(*status)) << "ended by the signal itself, not by the program";
+        return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    }
+
+    TempDir dir;
+    fs::path bin = dir.path() / "bin";
+    std::string dbPath = dir.file("eczane.fdb");
+    std::string listPath = (bin / "KAMUSTOK.TXT").string();
+};
+
+class IdleWindowSignalTest : public WindowProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(IdleWindowSignalTest, EndsTheProgramAsClosingTheWindowDoes) {
+    auto child = start({"--stay"});
+    EXPECT_EQ(signalWhenAndWait(*child, "running", GetParam()), 128 + GetParam());
+    EXPECT_EQ(child->countLines("error report"), 0);
+    EXPECT_EQ(child->lines().back(), "running");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IdleWindowSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(WindowProcessTest, SignalDuringARunFinishesTheLineAndEndsTheProgram) {
+    const int kProducts = 100;
+    test::writeList(listPath, newProducts(kProducts));
+    auto child = start({"--import"});
+    EXPECT_EQ(signalWhenAndWait(*child, "progress ", SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(child->countLines("box "), 0) << "a message after the signal";
+
+    long cards = 0;
+    {
+        Sql sql(dbPath);
+        cards = sql.count("SELECT COUNT(*) FROM STOK");
+        EXPECT_GE(cards, 1);
+        EXPECT_LT(cards, kProducts) << "the run went through the whole list";
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), cards);
+    }
+    EXPECT_EQ(laterRunAdds(dbPath, listPath), kProducts - cards);
+}
+
+// The message of a failed price is on the screen when the session ends: it
+// closes as if confirmed, its line ends, and the program ends without the
+// final message.
+TEST_F(WindowProcessTest, SignalWhileABoxIsOpenDuringARunConfirmsItAndEndsTheProgram) {
+    const int kProducts = 10;
+    const int kDearLine = 2;
+    test::writeList(listPath, newProducts(kProducts, kDearLine));
+    auto child = start({"--import"});
+    EXPECT_EQ(signalWhenAndWait(*child, "box [Dikkat]: Stok Fiyatı Kaydedilemedi", SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(child->countLines("box "), 1);
+
+    {
+        Sql sql(dbPath);
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kDearLine);
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), kDearLine - 1);
+    }
+    EXPECT_EQ(laterRunAdds(dbPath, listPath), kProducts - kDearLine);
+}
+
+// Folders named on a Turkish desktop: the database and the client library
+// under such names in tesvira.ini.
+TEST_F(WindowProcessTest, SettingsWithTurkishFolderNamesOpenTheDatabase) {
+    const fs::path dataFolder = dir.path() / "Eczane Şubesi";
+    const fs::path libraryFolder = dir.path() / "Kütüphane Şğİ";
+    fs::create_directories(dataFolder);
+    fs::create_directories(libraryFolder);
+    const std::string database = (dataFolder / "İLAÇ-ğüş.FDB").string();
+    fs::rename(dbPath, database);
+    // A copy of the client library this process uses, under the Turkish name.
+    void* loaded = ::dlopen(FbClient::kDefaultLibrary, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(loaded, nullptr);
+    link_map* map = nullptr;
+    ASSERT_EQ(::dlinfo(loaded, RTLD_DI_LINKMAP, &map), 0);
+    const fs::path library = libraryFolder / "libfbclient.so.2";
+    fs::copy_file(fs::canonical(map->l_name), library);
+    ::dlclose(loaded);
+    writeSettings(database, library.string());
+
+    auto child = start({});
+    const std::optional<int> status = child->wait(kStartTimeout);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "the program did not end";
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    const std::vector<std::string> expected{"connected: yes", "groups: KAMU", "chooser: KAMU (1)"};
+    EXPECT_EQ(child->lines(), expected);
+}
+
+} // namespace
+} // namespace tesvira
