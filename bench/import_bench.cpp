@@ -1,7 +1,8 @@
 // Runs the real import over a list against a database without a window and
-// prints "lines=N added=M seconds=S maxrss_kb=K". The time covers the run
-// alone, after connecting and opening the group list. Messages are counted,
-// not shown; the first group of the list is the chosen group.
+// prints "lines=N added=M seconds=S maxrss_kb=K messages=C" for machines to
+// read: the seconds with a decimal point whatever the locale. The time covers
+// the run alone, after connecting and opening the group list. Messages are
+// counted, not shown; the first group of the list is the chosen group.
 #include "dbaccess/Catalogue.h"
 #include "dbaccess/Database.h"
 #include "dbaccess/Error.h"
@@ -10,9 +11,11 @@
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 
+#include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -30,6 +33,14 @@ public:
     long lines = 0;
     long messages = 0;
 };
+
+// Fixed notation with six decimals and a point: printf follows the locale's
+// decimal separator once setlocale has run, to_chars never does.
+std::string machineDecimal(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return std::string(text, result.ptr);
+}
 
 } // namespace
 
@@ -57,10 +68,10 @@ int main(int argc, char** argv) {
 
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        std::printf("lines=%ld added=%d seconds=%.6f maxrss_kb=%ld messages=%ld\n", host.lines, run.count(),
-                    elapsed.count(), usage.ru_maxrss, host.messages);
+        std::printf("lines=%ld added=%d seconds=%s maxrss_kb=%ld messages=%ld\n", host.lines, run.count(),
+                    machineDecimal(elapsed.count()).c_str(), usage.ru_maxrss, host.messages);
     } catch (const tesvira::Error& error) {
-        std::fprintf(stderr, "import_bench: %s\n", error.what());
+        std::fprintf(stderr, "import_bench: %s\n", error.utf8Text().c_str());
         return 1;
     }
     return 0;

@@ -2,7 +2,9 @@
 """Makes a synthetic pharmacy database and a matching stock list.
 
 The database has the pharmacy program's catalogue shape (tests/fixtures/
-pharmacy_schema.sql) with a few stock groups and --known cards; the list has
+pharmacy_schema.sql), its names (group and stock names) in the Turkish
+collation PXW_TURK as a pharmacy's database declares them, with a few stock
+groups and --known cards; the list has
 --lines products in the fixed columns of KAMUSTOK.TXT, Windows-1254 encoded,
 the first --known of them already in the catalogue (so a run skips them) and
 the rest new. Product i always has the barcode 869 followed by i in ten digits.
@@ -10,6 +12,7 @@ the rest new. Product i always has the barcode 869 followed by i in ten digits.
 import argparse
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -53,6 +56,20 @@ def write_list(path, lines, seed, year):
             out.write(list_line(i, rng, year).encode("cp1254") + b"\r\n")
 
 
+# Name columns, sorted in Turkish alphabetical order ("ÇOCUK" before "GIDA").
+NAME_COLUMNS = ("ADI", "STOKADI")
+
+
+def with_turkish_names(schema):
+    """The schema with the Turkish collation declared on every name column."""
+    for column in NAME_COLUMNS:
+        schema, found = re.subn(r"^(\s*%s\s+VARCHAR\(\d+\))" % column, r"\1 COLLATE PXW_TURK", schema,
+                                flags=re.MULTILINE)
+        if found != 1:
+            sys.exit("generate-pharmacy: the schema has no single text column %s" % column)
+    return schema
+
+
 def sql_text(s):
     return "'" + s.replace("'", "''") + "'"
 
@@ -65,7 +82,7 @@ def create_database(path, known):
     parts = ["SET SQL DIALECT 1;",
              "SET NAMES WIN1254;",
              "CREATE DATABASE %s USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1254;" % sql_text(path),
-             schema, "COMMIT;"]
+             with_turkish_names(schema), "COMMIT;"]
     for key, name in enumerate(GROUPS, start=1):
         parts.append("INSERT INTO STOKGRUP (KAYNO, ADI, KDVOR, KARORAN) VALUES (%d, %s, 8, 25);" % (key, sql_text(name)))
     parts.append("SET TERM ^ ;")

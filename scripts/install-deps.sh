@@ -12,7 +12,8 @@ PACKAGES=(
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   googletest libgtest-dev
   clang libclang-rt-14-dev
-  locales fonts-dejavu-core
+  locales libc-l10n fonts-dejavu-core
+  python3
   gnome-keyring dbus dbus-daemon libsecret-tools
   xvfb xauth imagemagick xdotool x11-utils
   iproute2 util-linux

@@ -32,9 +32,12 @@ Catalogue::Catalogue(Transaction& transaction, MessageBox& messages)
 void Catalogue::OpenGroupList() {
     if (groups_.isOpen()) return;
     QSTOKGRUP.execute();
+    // Only the key and the name are read: the rates come with the list but
+    // serve nothing here, and a database may declare them as text that does
+    // not convert.
     std::vector<StockGroup> rows;
     while (QSTOKGRUP.fetch()) {
-        rows.push_back({QSTOKGRUP.asInteger(0), QSTOKGRUP.asText(1), QSTOKGRUP.asDouble(2), QSTOKGRUP.asDouble(3)});
+        rows.push_back({QSTOKGRUP.asInteger(0), QSTOKGRUP.asText(1)});
     }
     groups_.assign(std::move(rows));
 }
@@ -73,7 +76,7 @@ bool Catalogue::executeReported(Statement& statement, const std::string& failure
         return true;
     } catch (const Error& error) {
         transaction_.rollbackRetaining();
-        messages_.show(failureLine + '\r' + error.what(), "Dikkat");
+        messages_.show(failureLine + '\r' + error.windows1254Text(), "Dikkat");
         return false;
     }
 }

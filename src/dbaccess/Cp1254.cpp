@@ -1,7 +1,6 @@
 #include "dbaccess/Cp1254.h"
 
 #include <array>
-#include <cstdint>
 
 namespace tesvira {
 namespace {
@@ -26,6 +25,30 @@ constexpr std::array<char32_t, 128> kHigh = {
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0131, 0x015F, 0x00FF,
 };
 
+// What a lead byte starts: how many continuation bytes follow and the range
+// the first of them must lie in (the later ones are always 80..BF). Ranges
+// narrower than 80..BF shut out overlong forms, surrogates and values past
+// U+10FFFF. continuations < 0: the byte cannot start a sequence.
+struct Lead {
+    int continuations;
+    unsigned char low;
+    unsigned char high;
+};
+
+constexpr Lead leadOf(unsigned char byte) {
+    if (byte < 0x80) return {0, 0x80, 0xBF};
+    if (byte >= 0xC2 && byte <= 0xDF) return {1, 0x80, 0xBF};
+    if (byte == 0xE0) return {2, 0xA0, 0xBF};
+    if (byte == 0xED) return {2, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF) return {2, 0x80, 0xBF};
+    if (byte == 0xF0) return {3, 0x90, 0xBF};
+    if (byte == 0xF4) return {3, 0x80, 0x8F};
+    if (byte >= 0xF1 && byte <= 0xF3) return {3, 0x80, 0xBF};
+    return {-1, 0, 0};
+}
+
+constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -41,6 +64,8 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 char byteFor(char32_t cp) {
     if (cp < 0x80) return static_cast<char>(cp);
+    // Most of Latin-1's upper half keeps its place in the code page.
+    if (cp >= 0xA0 && cp <= 0xFF && kHigh[cp - 0x80] == cp) return static_cast<char>(cp);
     for (std::size_t i = 0; i < kHigh.size(); ++i) {
         if (kHigh[i] == cp) return static_cast<char>(0x80 + i);
     }
@@ -54,22 +79,34 @@ std::string cp1254FromUtf8(std::string_view utf8) {
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const auto lead = static_cast<std::uint8_t>(utf8[i]);
-        const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-        char32_t cp = extra <= 0 ? lead : (lead & (0x3F >> extra));
-        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < utf8.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto cont = static_cast<std::uint8_t>(utf8[i + k]);
-            ok = (cont & 0xC0) == 0x80;
-            cp = (cp << 6) | (cont & 0x3F);
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+            ++i;
+            continue;
         }
-        if (!ok) {
+        const Lead lead = leadOf(byte);
+        if (lead.continuations < 0) {
             out += '?';
             ++i;
             continue;
         }
-        out += byteFor(cp);
-        i += static_cast<std::size_t>(extra) + 1;
+        char32_t cp = byte & (0x3F >> lead.continuations);
+        std::size_t next = i + 1;
+        unsigned char low = lead.low;
+        unsigned char high = lead.high;
+        int taken = 0;
+        while (taken < lead.continuations && next < utf8.size()) {
+            const auto continuation = static_cast<unsigned char>(utf8[next]);
+            if (continuation < low || continuation > high) break;
+            cp = (cp << 6) | (continuation & 0x3F);
+            ++next;
+            ++taken;
+            low = 0x80;
+            high = 0xBF;
+        }
+        out += taken == lead.continuations ? byteFor(cp) : '?';
+        i = next;
     }
     return out;
 }
@@ -87,6 +124,41 @@ std::string utf8FromCp1254(std::string_view cp1254) {
         }
     }
     return out;
+}
+
+void Utf8Scan::feed(std::string_view piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(piece[i]);
+        if (offset_ + i < 3 && byteOrderMarkMatched_ == static_cast<int>(offset_ + i) &&
+            byte == kByteOrderMark[offset_ + i]) {
+            ++byteOrderMarkMatched_;
+        }
+        if (illFormed_) {
+            if (offset_ + i >= 3) break;  // nothing can change any more
+            continue;
+        }
+        if (pending_ > 0) {
+            if (byte < low_ || byte > high_) {
+                illFormed_ = true;
+                continue;
+            }
+            --pending_;
+            low_ = 0x80;
+            high_ = 0xBF;
+            continue;
+        }
+        if (byte < 0x80) continue;
+        const Lead lead = leadOf(byte);
+        if (lead.continuations < 0) {
+            illFormed_ = true;
+            continue;
+        }
+        multiByte_ = true;
+        pending_ = lead.continuations;
+        low_ = lead.low;
+        high_ = lead.high;
+    }
+    offset_ += piece.size();
 }
 
 } // namespace tesvira

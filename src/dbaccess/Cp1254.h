@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -7,12 +8,51 @@ namespace tesvira {
 
 // Windows-1254 (Turkish) <-> UTF-8. The core keeps every text as Windows-1254
 // bytes; the fixed Turkish texts are written in the sources as UTF-8 and turned
-// into Windows-1254 once, and tests use the reverse to read what was stored.
+// into Windows-1254 once, a stock list saved as UTF-8 is turned into
+// Windows-1254 line by line, and tests use the reverse to read what was stored.
 
-// UTF-8 to Windows-1254; a character the code page lacks becomes '?'.
+// UTF-8 to Windows-1254; a character the code page lacks becomes '?'. Only
+// well-formed UTF-8 is decoded (no overlong forms, surrogates or values past
+// U+10FFFF): each ill-formed piece (the longest start of a sequence that
+// could still have been well-formed, or else a single byte) becomes one '?'.
+// ASCII bytes always stay themselves, so a line feed, carriage return or
+// Ctrl-Z is never made up or swallowed.
 std::string cp1254FromUtf8(std::string_view utf8);
 
 // Windows-1254 to UTF-8; the five unassigned bytes become U+FFFD.
 std::string utf8FromCp1254(std::string_view cp1254);
+
+// Looks at a text fed in pieces of any size (a sequence may be split between
+// two pieces) and tells whether it starts with the UTF-8 byte-order mark,
+// whether it is well-formed UTF-8 as a whole, and whether it holds at least one
+// multi-byte sequence. Holds no more than a few bytes of state.
+class Utf8Scan {
+public:
+    void feed(std::string_view piece);
+
+    bool startsWithByteOrderMark() const noexcept { return byteOrderMarkMatched_ == 3; }
+    // Well-formed so far and no sequence left open; ask after the last piece.
+    bool isWellFormed() const noexcept { return !illFormed_ && pending_ == 0; }
+    bool hasMultiByteSequence() const noexcept { return multiByte_; }
+
+    // A text is read as UTF-8 when it starts with the byte-order mark, or
+    // when it is well-formed and holds a multi-byte sequence; ask after the
+    // last piece.
+    bool readsAsUtf8() const noexcept {
+        return startsWithByteOrderMark() || (isWellFormed() && hasMultiByteSequence());
+    }
+    // True once more pieces can no longer change readsAsUtf8(): the text
+    // starts with the byte-order mark, or it does not and is ill-formed.
+    bool isSettled() const noexcept { return offset_ >= 3 && (startsWithByteOrderMark() || illFormed_); }
+
+private:
+    std::uint64_t offset_ = 0;          // bytes fed so far
+    int byteOrderMarkMatched_ = 0;      // leading bytes that matched EF BB BF
+    int pending_ = 0;                   // continuation bytes the open sequence still needs
+    unsigned char low_ = 0x80;          // allowed range of the next continuation byte
+    unsigned char high_ = 0xBF;
+    bool illFormed_ = false;
+    bool multiByte_ = false;
+};
 
 } // namespace tesvira

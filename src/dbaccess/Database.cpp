@@ -47,7 +47,9 @@ void Database::connect() {
     isc_db_handle attached = 0;
     if (client_.call(client_.attach_database, status, static_cast<short>(0), settings_.databasePath.c_str(),
                      &attached, static_cast<short>(block.size()), block.data())) {
-        client_.raise(status);
+        // Not attached, so no connection character set: the text names the
+        // file in the locale's encoding.
+        client_.raise(status, TextEncoding::Locale);
     }
     handle_ = attached;
     ++generation_;

@@ -5,18 +5,45 @@
 
 namespace tesvira {
 
-// The system's one error type. Its message is Windows-1254 text, like every
-// other text of the core; the window decodes it only to show it.
-class Error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// The encoding of an error's text, known from where the text came from.
+enum class TextEncoding {
+    // The core's own texts and the database's: names and server messages
+    // arrive through the WIN1254 connection.
+    Windows1254,
+    // The operating system's texts: dlerror(), strerror() and file names, in
+    // the locale's encoding (UTF-8 on the desktops the tool runs on, as Qt
+    // assumes too).
+    Locale,
 };
 
-// An error reported by the database client library.
+// The system's one error type. Its text keeps the encoding of its source;
+// whoever shows it or combines it with other text asks for it in the encoding
+// it needs.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message, TextEncoding encoding = TextEncoding::Windows1254)
+        : std::runtime_error(message), encoding_(encoding) {}
+
+    TextEncoding encoding() const noexcept { return encoding_; }
+    // The text as Windows-1254 bytes, as the shared message box takes it; a
+    // character the code page lacks becomes '?'.
+    std::string windows1254Text() const;
+    // The text as UTF-8, for the screen and the terminal.
+    std::string utf8Text() const;
+
+private:
+    TextEncoding encoding_;
+};
+
+// An error reported by the database client library. Its text comes through
+// the WIN1254 connection, except for a failed attach: no connection character
+// set applies yet, and the text names the database file as the system gives
+// it, in the locale's encoding.
 class DbError : public Error {
 public:
-    explicit DbError(const std::string& message, long sqlCode = 0, long gdsCode = 0)
-        : Error(message), sqlCode_(sqlCode), gdsCode_(gdsCode) {}
+    explicit DbError(const std::string& message, long sqlCode = 0, long gdsCode = 0,
+                     TextEncoding encoding = TextEncoding::Windows1254)
+        : Error(message, encoding), sqlCode_(sqlCode), gdsCode_(gdsCode) {}
 
     long sqlCode() const noexcept { return sqlCode_; }
     // First error code of the client's status vector (isc_* numbers), 0 if none.
@@ -25,6 +52,13 @@ public:
 private:
     long sqlCode_;
     long gdsCode_;
+};
+
+// An error whose text comes from the operating system: a library that cannot
+// be loaded, a failing system call, a file name.
+class SystemError : public Error {
+public:
+    explicit SystemError(const std::string& message) : Error(message, TextEncoding::Locale) {}
 };
 
 } // namespace tesvira

@@ -15,7 +15,7 @@ template <typename Fn>
 void bind(void* handle, const std::string& path, Fn& target, const char* symbol) {
     void* address = ::dlsym(handle, symbol);
     if (!address) {
-        throw Error("The Firebird client library " + path + " lacks the function " + symbol +
+        throw SystemError("The Firebird client library " + path + " lacks the function " + symbol +
                     "; install Firebird's client library 3.0 or later (Debian: apt-get install libfbclient2)");
     }
     target = reinterpret_cast<Fn>(address);
@@ -55,7 +55,7 @@ FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
     handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* why = ::dlerror();
-        throw Error("The Firebird client library " + path_ + " could not be loaded" +
+        throw SystemError("The Firebird client library " + path_ + " could not be loaded" +
                     (why ? std::string(" (") + why + ")" : std::string()) +
                     ". Install it (Debian: apt-get install libfbclient2) or name its file in tesvira.ini");
     }
@@ -110,10 +110,10 @@ std::string FbClient::message(const ISC_STATUS* status) const {
     return text;
 }
 
-void FbClient::raise(const ISC_STATUS* status) const {
+void FbClient::raise(const ISC_STATUS* status, TextEncoding encoding) const {
     const long sqlCode = call(sqlcode, status);
     const long gdsCode = (status[0] == 1 && status[1] != 0) ? static_cast<long>(status[1]) : 0;
-    throw DbError(message(status), sqlCode, gdsCode);
+    throw DbError(message(status), sqlCode, gdsCode, encoding);
 }
 
 } // namespace tesvira

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbaccess/Error.h"
+
 #include <ibase.h>
 #include <locale.h>
 #include <signal.h>
@@ -43,8 +45,9 @@ public:
         return fn(std::forward<Args>(args)...);
     }
 
-    // Raises DbError with the client's interpretation of a failed status vector.
-    [[noreturn]] void raise(const ISC_STATUS* status) const;
+    // Raises DbError with the client's interpretation of a failed status
+    // vector, its text in the given encoding.
+    [[noreturn]] void raise(const ISC_STATUS* status, TextEncoding encoding = TextEncoding::Windows1254) const;
     // The client's text for a status vector: its lines joined by CR LF, with one
     // period at the very end removed.
     std::string message(const ISC_STATUS* status) const;

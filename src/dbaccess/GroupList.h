@@ -6,12 +6,11 @@
 
 namespace tesvira {
 
-// One stock group as the group list fetched it.
+// One stock group of the group list: what the chooser shows and what new
+// cards take. The list's other columns are fetched and never read.
 struct StockGroup {
-    std::int32_t key = 0;   // KAYNO
-    std::string name;       // ADI, Windows-1254
-    double vatRate = 0;     // KDVOR, fetched with the list, not used
-    double profitRate = 0;  // KARORAN, fetched with the list, not used
+    std::int32_t key = 0;  // KAYNO
+    std::string name;      // ADI, Windows-1254
 };
 
 // The stock groups in the list's order (by name), held in memory, with a

@@ -101,6 +101,23 @@ char singleByteSeparator(const char* text, char fallback) {
 
 } // namespace
 
+std::optional<DateOrder> RegionalSettings::dateOrderNamed(std::string_view name) {
+    if (name.size() != 3)
+        return std::nullopt;
+    std::string upper(name);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (upper == "DMY")
+        return DateOrder::DayMonthYear;
+    if (upper == "MDY")
+        return DateOrder::MonthDayYear;
+    if (upper == "YMD")
+        return DateOrder::YearMonthDay;
+    return std::nullopt;
+}
+
 DateOrder RegionalSettings::orderFromShortDateFormat(std::string_view format) {
     for (const char c : format) {
         switch (c) {

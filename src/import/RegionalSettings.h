@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace tesvira {
@@ -15,6 +16,10 @@ struct RegionalSettings {
     char decimalSeparator = ',';
     char dateSeparator = '.';
     DateOrder dateOrder = DateOrder::DayMonthYear;
+
+    // Order named by a setting: "DMY", "MDY" or "YMD", in either case;
+    // nothing for any other text.
+    static std::optional<DateOrder> dateOrderNamed(std::string_view name);
 
     // Order from a Windows-style short date format ("dd.MM.yyyy"): the first of
     // the letters d, m and y (or e, the era year), in either case, decides.

@@ -1,5 +1,7 @@
 #include "import/StockListFile.h"
 
+#include "dbaccess/Cp1254.h"
+
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/file.h>
@@ -49,6 +51,9 @@ void appendWithoutCarriageReturns(std::string& line, const char* text, std::size
         length -= run + 1;
     }
 }
+
+// A UTF-8 byte-order mark opens a list saved as UTF-8; it is not text.
+constexpr off_t kByteOrderMarkSize = 3;
 
 // The part of columns [first, first + width) (counted from 1) that line reaches.
 std::string_view columns(std::string_view line, std::size_t first, std::size_t width) {
@@ -116,7 +121,7 @@ bool StockListExists(const std::string& path) {
 }
 
 IoError::IoError(int code, std::string_view operation)
-    : Error(ioErrorMessage(code, operation)), code_(code) {}
+    : SystemError(ioErrorMessage(code, operation)), code_(code) {}
 
 StockListFile::StockListFile(std::size_t bufferSize)
     : bufferSize_(bufferSize > 0 ? bufferSize : 1) {}
@@ -132,6 +137,8 @@ StockListFile::StockListFile(StockListFile&& other) noexcept
       begin_(std::exchange(other.begin_, 0)),
       end_(std::exchange(other.end_, 0)),
       eof_(std::exchange(other.eof_, false)),
+      encodingDecided_(std::exchange(other.encodingDecided_, false)),
+      utf8_(std::exchange(other.utf8_, false)),
       consumed_(std::exchange(other.consumed_, 0)),
       fileSize_(std::exchange(other.fileSize_, 0)) {}
 
@@ -144,6 +151,8 @@ StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
         begin_ = std::exchange(other.begin_, 0);
         end_ = std::exchange(other.end_, 0);
         eof_ = std::exchange(other.eof_, false);
+        encodingDecided_ = std::exchange(other.encodingDecided_, false);
+        utf8_ = std::exchange(other.utf8_, false);
         consumed_ = std::exchange(other.consumed_, 0);
         fileSize_ = std::exchange(other.fileSize_, 0);
     }
@@ -180,6 +189,8 @@ bool StockListFile::Open(const std::string& path) {
     begin_ = 0;
     end_ = 0;
     eof_ = false;
+    encodingDecided_ = false;
+    utf8_ = false;
     consumed_ = 0;
     fileSize_ = static_cast<std::uint64_t>(status.st_size);
     return true;
@@ -195,25 +206,47 @@ void StockListFile::Close() noexcept {
     eof_ = true;
 }
 
+std::size_t StockListFile::ReadChunk() {
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer_.get(), bufferSize_);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw IoError(errno, "reading the stock list");
+    }
+}
+
+void StockListFile::DecideEncoding() {
+    encodingDecided_ = true;
+    Utf8Scan scan;
+    while (!scan.isSettled()) {
+        const std::size_t got = ReadChunk();
+        if (got == 0)
+            break;
+        scan.feed(std::string_view(buffer_.get(), got));
+    }
+    utf8_ = scan.readsAsUtf8();
+    const off_t start = scan.startsWithByteOrderMark() ? kByteOrderMarkSize : 0;
+    if (::lseek(fd_, start, SEEK_SET) != start)
+        throw IoError(errno, "reading the stock list");
+    consumed_ = static_cast<std::uint64_t>(start);
+}
+
 bool StockListFile::Fill() {
     if (begin_ < end_)
         return true;
     if (eof_ || fd_ < 0)
         return false;
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.get(), bufferSize_);
-        if (got > 0) {
-            begin_ = 0;
-            end_ = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got == 0) {
-            eof_ = true;
-            return false;
-        }
-        if (errno != EINTR)
-            throw IoError(errno, "reading the stock list");
+    if (!encodingDecided_)
+        DecideEncoding();
+    const std::size_t got = ReadChunk();
+    if (got == 0) {
+        eof_ = true;
+        return false;
     }
+    begin_ = 0;
+    end_ = got;
+    return true;
 }
 
 bool StockListFile::AtEnd() {
@@ -236,7 +269,12 @@ std::string StockListFile::ReadLine() {
             const void* endOfData = std::memchr(start, kEndOfData, segment);
             const std::size_t text =
                 endOfData != nullptr ? static_cast<std::size_t>(static_cast<const char*>(endOfData) - start) : segment;
-            appendWithoutCarriageReturns(line, start, text);
+            // A UTF-8 line keeps its carriage returns until it is converted:
+            // the rule applies to the converted text.
+            if (utf8_)
+                line.append(start, text);
+            else
+                appendWithoutCarriageReturns(line, start, text);
             skipping = endOfData != nullptr;
         }
         const std::size_t used = segment + (lineFeed != nullptr ? 1 : 0);
@@ -244,6 +282,10 @@ std::string StockListFile::ReadLine() {
         consumed_ += used;
         if (lineFeed != nullptr)
             break;
+    }
+    if (utf8_) {
+        line = cp1254FromUtf8(line);
+        std::erase(line, kCarriageReturn);
     }
     return line;
 }

@@ -50,7 +50,7 @@ bool StockListExists(const std::string& path);
 // A failing system call on the stock list. The message names the failure by
 // its errno code, in ASCII: "I/O error 5 reading the stock list (Input/output
 // error)".
-class IoError : public Error {
+class IoError : public SystemError {
 public:
     IoError(int code, std::string_view operation);
     int code() const noexcept { return code_; }
@@ -68,6 +68,17 @@ private:
 // there on. A Ctrl-Z inside a line ends that line's text; the rest of the line
 // up to its line feed is skipped and reading goes on with the next line. The
 // last line may lack its line feed; lines have no length limit.
+//
+// Encoding: the list is Windows-1254, and its bytes are returned as they are.
+// A list saved as UTF-8 (by a Linux editor, say) is returned as the same
+// characters in Windows-1254: one that starts with the UTF-8 byte-order mark,
+// or that is well-formed UTF-8 and holds at least one multi-byte sequence, has
+// each line converted (cp1254FromUtf8: a character the code page lacks becomes
+// '?') before the carriage return rule is applied, so columns count
+// characters, not bytes. The byte-order mark is not text. Whichever applies is
+// decided once per file, before its first byte is read, by a pass over the
+// file through the same buffer. BytesConsumed and FileSize count the file's
+// bytes either way.
 //
 // The file is read through one fixed buffer, so memory stays flat whatever its
 // size; only the line being returned is held whole.
@@ -112,6 +123,11 @@ public:
 private:
     // Makes at least one unread byte available; false at the end of the file.
     bool Fill();
+    // Reads the next piece of the file into the buffer; 0 at its end.
+    std::size_t ReadChunk();
+    // Reads the file once to decide whether it is UTF-8, then goes back to
+    // its start, past a byte-order mark.
+    void DecideEncoding();
 
     int fd_ = -1;
     std::size_t bufferSize_;
@@ -119,6 +135,8 @@ private:
     std::size_t begin_ = 0; // first unread byte of buffer_
     std::size_t end_ = 0;   // one past the last byte read into buffer_
     bool eof_ = false;
+    bool encodingDecided_ = false;
+    bool utf8_ = false; // lines are converted from UTF-8
     std::uint64_t consumed_ = 0;
     std::uint64_t fileSize_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "ui/ErrorReport.h"
 
-#include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "ui/ScreenMessageBox.h"
 
@@ -49,7 +48,7 @@ QString withClosingPeriod(const QString& message) {
 }
 
 QString errorMessage(const std::exception& error) {
-    if (dynamic_cast<const Error*>(&error)) return QString::fromStdString(utf8FromCp1254(error.what()));
+    if (const auto* own = dynamic_cast<const Error*>(&error)) return QString::fromStdString(own->utf8Text());
     return QString::fromUtf8(error.what());
 }
 

@@ -39,8 +39,9 @@ QString applicationTitle();
 // message stays empty).
 QString withClosingPeriod(const QString& message);
 
-// The message of an error: the system's own errors carry Windows-1254 text,
-// any other exception's text is taken as UTF-8.
+// The message of an error: the system's own errors are decoded by the
+// encoding their source gives them, any other exception's text is taken as
+// UTF-8.
 QString errorMessage(const std::exception& error);
 
 // Reports the exception being handled; call it only inside a catch block. The

@@ -223,7 +223,9 @@ void TForm1::Button1Click() {
     if (running_) return;
     runReported(currentErrorReporter(), [this] {
         RunScope scope(*this);
-        ImportRun run(IBDB, IBTR, catalogue_, *this, messages(), RegionalSettings::fromSystemLocale(), CurrentYear());
+        RegionalSettings regional = RegionalSettings::fromSystemLocale();
+        if (listDateOrder_) regional.dateOrder = *listDateOrder_;
+        ImportRun run(IBDB, IBTR, catalogue_, *this, messages(), regional, CurrentYear());
         if (listPath_) run.setListPath(*listPath_);
         if (run.Run() == ImportRun::Outcome::Stopped) {
             // The run has finished its line and committed; the program ends.

@@ -4,6 +4,7 @@
 #include "dbaccess/Database.h"
 #include "dbaccess/Transaction.h"
 #include "import/ImportHost.h"
+#include "import/RegionalSettings.h"
 #include "ui/ScreenMessageBox.h"
 
 #include <QElapsedTimer>
@@ -59,6 +60,9 @@ public:
     void FormCreate();
     // "Güncelle": the import run with this window as its host.
     void Button1Click();
+    // Order of the list's dates for the runs from now on, overriding the
+    // desktop's regional order; none: the regional order.
+    void setListDateOrder(std::optional<RegionalSettings::DateOrder> order) { listDateOrder_ = order; }
 
     // The import run's host.
     std::optional<std::int32_t> ChosenGroup() override;
@@ -96,6 +100,7 @@ private:
     ScreenMessageBox screenMessages_;
     MessageBox* messages_;
     std::optional<std::string> listPath_;
+    std::optional<RegionalSettings::DateOrder> listDateOrder_;
     // Declared in this order so that they go in the reverse one at the end:
     // statements, transaction (committed), connection (detached).
     Database IBDB;

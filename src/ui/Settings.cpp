@@ -22,12 +22,13 @@ QString text(const QSettings& file, const QString& key) {
 } // namespace
 
 Settings Settings::load(const QString& iniPath) {
-    Settings result{ConnectionSettings::kDefaultDatabasePath, FbClient::kDefaultLibrary};
+    Settings result{ConnectionSettings::kDefaultDatabasePath, FbClient::kDefaultLibrary, std::nullopt};
     const QSettings file(iniPath, QSettings::IniFormat);
     const QString path = text(file, QStringLiteral("database/path"));
     if (!path.isEmpty()) result.databasePath = path.toStdString();
     const QString library = text(file, QStringLiteral("database/client_library"));
     if (!library.isEmpty()) result.clientLibrary = library.toStdString();
+    result.listDateOrder = RegionalSettings::dateOrderNamed(text(file, QStringLiteral("list/date_order")).toStdString());
     return result;
 }
 

@@ -30,7 +30,7 @@ bool TesviraApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 TForm1* TesviraApplication::StartUp() {
-    translator_ = installQtTranslation(QLocale::system());
+    translator_ = installQtTranslation();
     const Settings settings = Settings::load(Settings::besideExecutable());
     if (!runReported(currentErrorReporter(),
                      [&] { client_ = std::make_unique<FbClient>(settings.clientLibrary); })) {
@@ -42,6 +42,7 @@ TForm1* TesviraApplication::StartUp() {
     connection.databasePath = settings.databasePath;
     connection.password = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
     window_ = std::make_unique<TForm1>(*client_, std::move(connection));
+    window_->setListDateOrder(settings.listDateOrder);
     window_->FormCreate();
     return window_.get();
 }
@@ -52,8 +53,7 @@ int TesviraApplication::runEventLoop() {
     return signal != 0 ? 128 + signal : status;
 }
 
-std::unique_ptr<QTranslator> installQtTranslation(const QLocale& locale) {
-    if (locale.language() != QLocale::Turkish) return nullptr;
+std::unique_ptr<QTranslator> installQtTranslation() {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_tr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         return nullptr;

@@ -4,7 +4,6 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QTranslator>
 
 #include <memory>
@@ -22,11 +21,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Program start: Qt's own Turkish texts for a Turkish locale, the
-    // settings beside the executable, the client library, the handlers that
-    // turn SIGTERM, SIGINT and SIGHUP into a stop request (which the window
-    // follows), the password from the credential store, then the main window
-    // with its start-up done (its errors reported). nullptr, after a report
+    // Program start: Qt's own texts in Turkish, the settings beside the
+    // executable, the client library, the handlers that turn SIGTERM, SIGINT
+    // and SIGHUP into a stop request (which the window follows), the password
+    // from the credential store, then the main window with its start-up done
+    // (its errors reported). nullptr, after a report
     // naming the library, when the client library cannot be loaded (the
     // signals then still end the program at once). The window and the
     // library live as long as this object; the window goes first.
@@ -44,10 +43,12 @@ private:
     std::unique_ptr<TForm1> window_;
 };
 
-// Loads and installs Qt's translation for the locale's language when it is
-// Turkish (Debian package qt6-translations-l10n); nullptr for other languages
-// or when the translation is not installed. Uninstalled when destroyed.
-std::unique_ptr<QTranslator> installQtTranslation(const QLocale& locale);
+// Loads and installs Qt's Turkish translation (Debian package
+// qt6-translations-l10n), whatever the desktop's language: the program's own
+// texts are all Turkish, so Qt's standard texts (the buttons of its boxes)
+// must be too. nullptr when the translation is not installed. Uninstalled
+// when destroyed.
+std::unique_ptr<QTranslator> installQtTranslation();
 
 // Whether Qt can open windows: a platform was named (QT_QPA_PLATFORM) or an
 // X11 or Wayland display is set. Without one, Qt would abort.

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace tesvira {
 namespace {
 
@@ -130,6 +134,21 @@ TEST_F(CatalogueTest, InsertIntoAGroupThatDoesNotExistIsRefusedByTheDatabase) {
     EXPECT_NE(messages.messages[0].text.find("FK_STOK_GRUP"), std::string::npos) << messages.messages[0].text;
 }
 
+// The server's own text comes through the WIN1254 connection; shown under
+// the operation's line it keeps its Turkish letters.
+TEST_F(CatalogueTest, FailureTextWithTurkishLettersFromTheDatabaseShowsUnchanged) {
+    Sql setup(path);
+    setup.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
+    setup.exec("CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
+               "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
+    catalogue.OpenGroupList();
+    EXPECT_FALSE(catalogue.InsertStockCard(603, "7", "KIRIK", 8, 0));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const std::string& text = messages.messages[0].text;
+    EXPECT_EQ(text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u) << text;
+    EXPECT_NE(text.find("Şişe kırık: ğüşıöç İĞÜŞÖÇ"), std::string::npos) << text;
+}
+
 TEST_F(CatalogueTest, PriceIsRecordedAsADateWithoutTimeOldPriceAndIncreaseZero) {
     ASSERT_TRUE(catalogue.UpdateStockPrice(100, OleDate{39479.75}, 12.5));
     IBTR.commitRetaining();
@@ -181,11 +200,47 @@ TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK WHERE SKOD = 800"), 1);
 }
 
+// The demo pharmacy that the start script makes declares the Turkish
+// collation for names, as a pharmacy's own database does: the chooser lists
+// the groups in Turkish alphabetical order.
+TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
+    TempDir dir;
+    const std::string path = dir.file("ECZANE.FDB");
+    const std::string generate = std::string("python3 '") + TESVIRA_GENERATE_PHARMACY + "' --database '" +
+                                 path + "' --lines 0 --known 0";
+    ASSERT_EQ(std::system(generate.c_str()), 0) << generate;
+
+    Database IBDB(test::client(), {path, ""});
+    Transaction IBTR(IBDB);
+    RecordingMessageBox messages;
+    Catalogue catalogue(IBTR, messages);
+    catalogue.OpenGroupList();
+    std::vector<std::string> names;
+    for (const StockGroup& group : catalogue.groups().rows()) names.push_back(utf8FromCp1254(group.name));
+    EXPECT_EQ(names, (std::vector<std::string>{"ÇOCUK MAMALARI", "GIDA TAKVİYESİ", "KAMU İLAÇ GRUBU",
+                                               "KOZMETİK ÜRÜNLER", "MEDİKAL MALZEME"}));
+}
+
 // A pharmacy database may declare other reasonable types for the same columns.
 class CatalogueVariantTest : public CatalogueTest {
 protected:
     std::string schema() const override { return "pharmacy_schema_variant.sql"; }
 };
+
+// The group table's rates are text here; the list never converts them, so no
+// value they hold keeps the groups from being listed.
+TEST_F(CatalogueVariantTest, GroupRatesHeldAsTextThatDoesNotConvertNeverStopTheGroupList) {
+    Sql setup(path);
+    setup.exec("UPDATE STOKGRUP SET KDVOR = '8,00', KARORAN = '25,50' WHERE KAYNO = 10");
+    setup.exec("UPDATE STOKGRUP SET KDVOR = 'yok', KARORAN = '%18' WHERE KAYNO = 20");
+    setup.exec("UPDATE STOKGRUP SET KDVOR = '1.234,5', KARORAN = '' WHERE KAYNO = 30");
+    catalogue.OpenGroupList();
+    std::vector<std::pair<std::int32_t, std::string>> groups;
+    for (const StockGroup& group : catalogue.groups().rows()) groups.emplace_back(group.key, group.name);
+    EXPECT_EQ(groups, (std::vector<std::pair<std::int32_t, std::string>>{{20, "ILAC"}, {30, "KOZMETIK"}, {10, "MAMA"}}));
+    EXPECT_EQ(catalogue.CurrentGroupKey(), 20);
+    EXPECT_STREQ(Catalogue::kGroupListSql, "SELECT KAYNO, ADI, KDVOR, KARORAN FROM STOKGRUP\nORDER BY ADI");
+}
 
 TEST_F(CatalogueVariantTest, CardAndPriceWorkWithCharNumericAndSmallintColumns) {
     catalogue.OpenGroupList();

@@ -1,7 +1,12 @@
 // Feeds arbitrary bytes to the stock list reader as a file and cuts and
-// converts every line it gives. Invariants: no crash or read past a buffer
-// (the sanitizers watch), no line holds CR or LF, numbers are finite and not
-// negative, a date is 0 or a whole day count of a real calendar day.
+// converts every line it gives, once as they are (Windows-1254, or UTF-8 when
+// they are well-formed UTF-8 with a multi-byte sequence) and once behind a
+// UTF-8 byte-order mark, which makes the reader convert them from UTF-8
+// whatever they hold. Invariants: no crash or read past a buffer (the
+// sanitizers watch), no line holds CR or LF, numbers are finite and not
+// negative, a date is 0 or a whole day count of a real calendar day, and both
+// readings break the lines at the same places: the same number of lines, the
+// byte-order mark's three bytes more consumed.
 #include "fuzz/FieldInvariants.h"
 #include "import/StockListFile.h"
 
@@ -11,29 +16,47 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    // The first byte picks the buffer size, so line ends fall on buffer edges.
-    const std::size_t bufferSize = 1 + data[0] % 64;
-    ++data;
-    --size;
+namespace {
 
+struct Reading {
+    std::uint64_t lines = 0;
+    std::uint64_t consumed = 0;
+};
+
+Reading readChecked(std::string_view bytes, std::size_t bufferSize) {
     const int fd = ::memfd_create("KAMUSTOK.TXT", MFD_CLOEXEC);
     if (fd < 0) std::abort();
-    if (size > 0 && ::write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
+    if (!bytes.empty() && ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
 
     tesvira::StockListFile list(bufferSize);
     if (!list.Open("/proc/self/fd/" + std::to_string(fd))) std::abort();
-    std::uint64_t lines = 0;
+    Reading reading;
     while (!list.AtEnd()) {
         const std::string line = list.ReadLine();
         if (line.find('\r') != std::string::npos || line.find('\n') != std::string::npos) std::abort();
-        if (list.BytesConsumed() > size) std::abort();
+        if (list.BytesConsumed() > bytes.size()) std::abort();
         tesvira::fuzz::checkRecord(tesvira::CutFields(line));
-        if (++lines > size + 1) std::abort();  // every line consumes at least one byte
+        if (++reading.lines > bytes.size() + 1) std::abort();  // every line consumes at least one byte
     }
+    reading.consumed = list.BytesConsumed();
     list.Close();
     ::close(fd);
+    return reading;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    // The first byte picks the buffer size, so line ends and multi-byte
+    // sequences fall on buffer edges.
+    const std::size_t bufferSize = 1 + data[0] % 64;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    const Reading asGiven = readChecked(bytes, bufferSize);
+    const Reading asUtf8 = readChecked("\xEF\xBB\xBF" + std::string(bytes), bufferSize);
+    if (asUtf8.lines != asGiven.lines || asUtf8.consumed != asGiven.consumed + 3) std::abort();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/file.h>
 #include <fcntl.h>
@@ -30,6 +31,28 @@ using Rows = std::vector<std::vector<std::string>>;
 constexpr int kYear = 2026;
 const std::string kKnown1 = "8690000000100";  // BARKOD1 of card 100
 const std::string kKnown2 = "8690000000999";  // BARKOD2 of card 100
+
+// The tool as the window starts it on a database: connected, the group list
+// open and its first group chosen; messages and the host recorded.
+struct StartedTool {
+    explicit StartedTool(const std::string& databasePath)
+        : database(test::client(), {databasePath, ""}), transaction(database), catalogue(transaction, box) {
+        database.connect();
+        catalogue.OpenGroupList();
+        host.chosen = catalogue.CurrentGroupKey();
+    }
+    ImportRun::Outcome run(const std::string& listPath) {
+        ImportRun importRun(database, transaction, catalogue, host, box, RegionalSettings{}, kYear);
+        importRun.setListPath(listPath);
+        return importRun.Run();
+    }
+
+    Database database;
+    Transaction transaction;
+    RecordingMessageBox box;
+    Catalogue catalogue;
+    RecordingHost host;
+};
 
 class ImportRunTest : public ::testing::Test {
 public:
@@ -337,24 +360,98 @@ TEST_F(ImportRunTest, UncaughtErrorLeavesTheRunAndALaterRunAddsOnlyTheRest) {
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 3);
 
     // The program is started again: a run adds exactly the rest, once.
-    Database db(test::client(), {path, ""});
-    Transaction tr(db);
-    RecordingMessageBox box;
-    Catalogue fresh(tr, box);
-    db.connect();
-    fresh.OpenGroupList();
-    RecordingHost freshHost;
-    freshHost.chosen = fresh.CurrentGroupKey();
+    StartedTool again(path);
     for (int pass = 0; pass < 2; ++pass) {
-        ImportRun again(db, tr, fresh, freshHost, box, RegionalSettings{}, kYear);
-        again.setListPath(listPath);
-        EXPECT_EQ(again.Run(), ImportRun::Outcome::Completed);
-        EXPECT_EQ(box.messages.back().text, finalMessage(pass == 0 ? 3 : 0));
+        EXPECT_EQ(again.run(listPath), ImportRun::Outcome::Completed);
+        EXPECT_EQ(again.box.messages.back().text, finalMessage(pass == 0 ? 3 : 0));
     }
     EXPECT_EQ(other.rows("SELECT BARKOD1, COUNT(*) FROM STOK WHERE SKOD <> 100 GROUP BY BARKOD1 HAVING COUNT(*) <> 1"),
               Rows{});
     EXPECT_EQ(cards(other).size(), 6u);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 6);
+}
+
+// What a run stored in a pharmacy database of its own.
+struct StoredImport {
+    Rows cards;
+    Rows prices;
+    std::vector<std::string> messages;
+};
+
+// Imports a list into a fresh pharmacy database with one group (10), as the
+// window would after its start-up, and reads back the cards and prices.
+StoredImport importIntoFreshDatabase(const std::string& databasePath, const std::string& listPath) {
+    test::createDatabase(databasePath);
+    Sql(databasePath).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (10, 'MAMA')");
+    StartedTool tool(databasePath);
+    tool.run(listPath);
+
+    Sql stored(databasePath);
+    StoredImport result;
+    result.cards = stored.rows(
+        "SELECT BARKOD1, CAST(STOKADI AS VARCHAR(50) CHARACTER SET OCTETS), KDVOR, KAROR, STOKGRUP FROM STOK "
+        "ORDER BY BARKOD1");
+    result.prices = stored.rows(
+        "SELECT S.BARKOD1, F.TARIH, F.YENIFIYAT FROM STOKFIYAT F JOIN STOK S ON S.SKOD = F.SKOD ORDER BY S.BARKOD1");
+    for (const auto& message : tool.box.messages) result.messages.push_back(message.text);
+    return result;
+}
+
+// A list opened in a Linux editor and saved again is UTF-8: every Turkish
+// letter takes two bytes. It must store what its Windows-1254 original stores.
+TEST(ImportRunEncodingTest, UnicodeListStoresTheSameCardsAndPricesAsItsWindows1254Twin) {
+    const auto cp = [](const char* utf8) { return cp1254FromUtf8(utf8); };
+    // The third name holds an arrow in the UTF-8 list, which Windows-1254
+    // lacks; the original holds the "?" it becomes.
+    const std::vector<std::string> lines = {
+        listLine("8690000000011", cp("ŞURUP İÇİN ÖLÇEK KAŞIĞI ğüşıöç"), "25,00", "8", "01.02.2008", "12,50"),
+        listLine("8690000000028", cp("GÖZ DAMLASI ŞİŞE ÇÖZELTİ ĞÜŞİÖÇ ığüşöç İÇİN 10 ML"), "%30", "18",
+                 "15/03/2024", "99.9"),
+        listLine("8690000000035", cp("BOĞAZ SPREYİ ? NANE 15 ML"), "12.5", " 1", "31.12.2025", "1234,56"),
+        listLine("8690000000042", cp("ÇOCUK ŞURUBU"), "%18", "8", "", "10"),
+    };
+    TempDir dir;
+    const std::string original = dir.file("KAMUSTOK-1254.TXT");
+    std::string content = cp("KAMU ÖDEME GRUPLARI ÜRÜN LİSTESİ\r\n") +
+                          cp("BARKOD        ÜRÜN ADI                                           KAR ORANI KDV TARİH      FİYAT\r\n");
+    for (const std::string& line : lines) content += line + "\r\n";
+    std::ofstream(original, std::ios::binary) << content;
+
+    std::string utf8 = utf8FromCp1254(content);
+    ASSERT_EQ(utf8.find('?'), utf8.rfind('?'));
+    utf8.replace(utf8.find('?'), 1, "→");
+    std::string utf8LineFeeds = utf8;
+    std::erase(utf8LineFeeds, '\r');
+
+    const StoredImport expected = importIntoFreshDatabase(dir.file("original.fdb"), original);
+    ASSERT_EQ(expected.cards,
+              (Rows{{"8690000000011", cp("ŞURUP İÇİN ÖLÇEK KAŞIĞI ğüşıöç"), "8", "25", "10"},
+                    {"8690000000028", cp("GÖZ DAMLASI ŞİŞE ÇÖZELTİ ĞÜŞİÖÇ ığüşöç İÇİN 10 ML"), "18", "30", "10"},
+                    {"8690000000035", cp("BOĞAZ SPREYİ ? NANE 15 ML"), "1", "12.5", "10"},
+                    {"8690000000042", cp("ÇOCUK ŞURUBU"), "8", "18", "10"}}));
+    ASSERT_EQ(expected.prices, (Rows{{"8690000000011", "39479", "12.5"},
+                                     {"8690000000028", "45366", "99.9"},
+                                     {"8690000000035", "46022", "1234.56"}}));
+    ASSERT_EQ(expected.messages, (std::vector<std::string>{"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 4"}));
+
+    const struct {
+        const char* name;
+        std::string content;
+    } twins[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-8 with LF line ends", utf8LineFeeds},
+    };
+    int n = 0;
+    for (const auto& twin : twins) {
+        SCOPED_TRACE(twin.name);
+        const std::string list = dir.file("KAMUSTOK-" + std::to_string(++n) + ".TXT");
+        std::ofstream(list, std::ios::binary) << twin.content;
+        const StoredImport stored = importIntoFreshDatabase(dir.file(std::to_string(n) + ".fdb"), list);
+        EXPECT_EQ(stored.cards, expected.cards);
+        EXPECT_EQ(stored.prices, expected.prices);
+        EXPECT_EQ(stored.messages, expected.messages);
+    }
 }
 
 // A stop request (a signal, or the program itself) is followed between lines:

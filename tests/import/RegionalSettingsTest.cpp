@@ -60,6 +60,22 @@ TEST(RegionalSettingsTest, OrderAndSeparatorFromStrftimeFormat) {
     }
 }
 
+TEST(RegionalSettingsTest, DateOrderNamedBySetting) {
+    struct {
+        const char* name;
+        std::optional<Order> expected;
+    } const cases[] = {
+        {"DMY", Order::DayMonthYear}, {"MDY", Order::MonthDayYear}, {"YMD", Order::YearMonthDay},
+        {"dmy", Order::DayMonthYear}, {"Mdy", Order::MonthDayYear}, {"", std::nullopt},
+        {"DM", std::nullopt},         {"DMYY", std::nullopt},       {"YDM", std::nullopt},
+        {"D.M.Y", std::nullopt},      {"gün", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RegionalSettings::dateOrderNamed(c.name), c.expected);
+    }
+}
+
 // Sets environment variables for one test and restores them, and the process
 // locale, afterwards.
 class EnvironmentTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dbaccess/Cp1254.h"
 #include "import/FieldConversions.h"
 #include "import/StockListFile.h"
 
@@ -25,6 +26,14 @@ using namespace std::string_literals;
 
 const std::string Z = "\x1a"; // Ctrl-Z
 const std::size_t kBufferSizes[] = {1, 2, 3, 7, StockListFile::kDefaultBufferSize};
+
+// A list's content and the lines read from it.
+struct LineCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+    std::size_t consumed; // bytes read when at the end; npos: the whole file
+};
 
 // A fresh temporary folder per test.
 class StockListFileTest : public ::testing::Test {
@@ -50,6 +59,10 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
+    // Reads each case's content with every buffer size and compares the lines
+    // and the bytes consumed at the end.
+    void ExpectLines(const std::vector<LineCase>& cases);
+
     std::string dir_;
 };
 
@@ -72,13 +85,6 @@ ReadResult ReadAll(const std::string& path, std::size_t bufferSize = StockListFi
 
 // ---------------------------------------------------------------------------
 // Line rules
-
-struct LineCase {
-    const char* name;
-    std::string content;
-    std::vector<std::string> lines;
-    std::size_t consumed; // bytes read when at the end; npos: the whole file
-};
 
 std::vector<LineCase> LineCases() {
     const auto all = std::string::npos;
@@ -110,8 +116,8 @@ std::vector<LineCase> LineCases() {
     };
 }
 
-TEST_F(StockListFileTest, ReadLineFollowsTheLineRules) {
-    for (const LineCase& c : LineCases()) {
+void StockListFileTest::ExpectLines(const std::vector<LineCase>& cases) {
+    for (const LineCase& c : cases) {
         const std::string path = Write(c.content);
         for (const std::size_t bufferSize : kBufferSizes) {
             SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize));
@@ -120,6 +126,10 @@ TEST_F(StockListFileTest, ReadLineFollowsTheLineRules) {
             EXPECT_EQ(result.consumed, c.consumed == std::string::npos ? c.content.size() : c.consumed);
         }
     }
+}
+
+TEST_F(StockListFileTest, ReadLineFollowsTheLineRules) {
+    ExpectLines(LineCases());
 }
 
 TEST_F(StockListFileTest, EndOfDataStaysTheEnd) {
@@ -184,29 +194,30 @@ TEST_F(StockListFileTest, DataStartsAtTheThirdLine) {
     }
 }
 
+// The line rules read a byte at a time, for comparison with the buffered reader.
+ReadResult ReadByteByByte(const std::string& s) {
+    ReadResult r;
+    std::size_t i = 0;
+    while (i < s.size() && s[i] != Z[0]) {
+        std::string line;
+        bool stopped = false;
+        for (; i < s.size() && s[i] != '\n'; ++i) {
+            if (s[i] == Z[0])
+                stopped = true;
+            else if (!stopped && s[i] != '\r')
+                line += s[i];
+        }
+        if (i < s.size())
+            ++i;
+        r.lines.push_back(line);
+    }
+    r.consumed = i;
+    return r;
+}
+
 // The buffered reader against a byte-at-a-time reading of the same rules, on
 // random files whose lines cross the buffer's boundaries.
 TEST_F(StockListFileTest, RandomFilesReadAsByteByByte) {
-    auto byteByByte = [](const std::string& s) {
-        ReadResult r;
-        std::size_t i = 0;
-        while (i < s.size() && s[i] != Z[0]) {
-            std::string line;
-            bool stopped = false;
-            for (; i < s.size() && s[i] != '\n'; ++i) {
-                if (s[i] == Z[0])
-                    stopped = true;
-                else if (!stopped && s[i] != '\r')
-                    line += s[i];
-            }
-            if (i < s.size())
-                ++i;
-            r.lines.push_back(line);
-        }
-        r.consumed = i;
-        return r;
-    };
-
     std::mt19937 random(26);
     const std::string alphabet = "aaaaaaaaaaaaaaaa\xE7\xFE \r\r\n\n\n\x1a";
     std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
@@ -223,10 +234,94 @@ TEST_F(StockListFileTest, RandomFilesReadAsByteByByte) {
         const std::size_t bufferSize = i % 4 == 0 ? StockListFile::kDefaultBufferSize
                                                   : static_cast<std::size_t>(smallBuffer(random));
         SCOPED_TRACE("file " + std::to_string(i) + ", buffer " + std::to_string(bufferSize));
-        const ReadResult expected = byteByByte(content);
+        const ReadResult expected = ReadByteByByte(content);
         const ReadResult actual = ReadAll(Write(content), bufferSize);
         ASSERT_EQ(actual.lines, expected.lines);
         ASSERT_EQ(actual.consumed, expected.consumed);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lists saved as UTF-8
+
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Cp(const std::string& utf8) {
+    return cp1254FromUtf8(utf8);
+}
+
+TEST_F(StockListFileTest, UnicodeListsAreReadAsTheSameWindows1254Characters) {
+    const auto all = std::string::npos;
+    const std::string cp1254Turkish = Cp("ŞURUP İÇİN ığüşöç ĞÜÇÖ");
+    ExpectLines({
+        {"UTF-8 with Turkish letters", "ŞURUP\r\nİĞÜÇÖ ığüşöç\n", {Cp("ŞURUP"), Cp("İĞÜÇÖ ığüşöç")}, all},
+        {"byte-order mark is not text", kByteOrderMark + "a\r\nb", {"a", "b"}, all},
+        {"only a byte-order mark", kByteOrderMark, {}, all},
+        {"byte-order mark, then Ctrl-Z", kByteOrderMark + Z + "a\n", {}, 3},
+        {"byte-order mark, then Windows-1254 letters", kByteOrderMark + "\xDE" "a\xFE\n", {"?a?"}, all},
+        {"a second byte-order mark is text", kByteOrderMark + kByteOrderMark + "a", {"?a"}, all},
+        {"characters the code page lacks", "→ə😀€ş\n", {"???\x80\xFE"}, all},
+        {"Ctrl-Z inside a UTF-8 line", "ş" + Z + "ç\nğ\n", {"\xFE", "\xF0"}, all},
+        {"Ctrl-Z starts a line of a UTF-8 list", "ş\n" + Z + "ç\n", {"\xFE"}, 3},
+        {"CR inside a UTF-8 line", "\rş\rç\r\n", {"\xFE\xE7"}, all},
+        // The carriage return rule applies to the converted text: a CR never
+        // joins the bytes around it into a character.
+        {"CR between the bytes of a character", kByteOrderMark + "\xC3\r\xA7\n", {"??"}, all},
+        {"an overlong line feed is no line end", kByteOrderMark + "a\xC0\x8A" "b\n", {"a??b"}, all},
+        {"a surrogate is no character", kByteOrderMark + "\xED\xA0\x80\n", {"???"}, all},
+        {"a cut sequence is one ?", kByteOrderMark + "\xE2\x82" "a\n", {"?a"}, all},
+        // Every other list is read as Windows-1254 bytes.
+        {"ASCII only", "abc\x7f\x01\r\nd", {"abc\x7f\x01", "d"}, all},
+        {"Windows-1254 Turkish letters", cp1254Turkish + "\r\n", {cp1254Turkish}, all},
+        {"well-formed up to a last Windows-1254 letter", "ş\n\xFE\n", {"\xC5\x9F", "\xFE"}, all},
+        {"a sequence cut by the end of the file", "ş\n\xC5", {"\xC5\x9F", "\xC5"}, all},
+        {"an overlong form", "ş\xC0\xAF\n", {"\xC5\x9F\xC0\xAF"}, all},
+        {"an incomplete byte-order mark", "\xEF\xBB" "a\n", {"\xEF\xBB" "a"}, all},
+    });
+}
+
+TEST_F(StockListFileTest, MultiByteSequenceAcrossTheBufferBoundaryIsOneCharacter) {
+    for (const std::size_t bufferSize : {std::size_t{5}, StockListFile::kDefaultBufferSize}) {
+        for (const std::string character : {"ş", "€", "😀"}) {
+            for (std::size_t before = 1; before < character.size(); ++before) {
+                SCOPED_TRACE(character + ", buffer " + std::to_string(bufferSize) + ", " + std::to_string(before) +
+                             " bytes before the boundary");
+                // The file's only multi-byte sequence: its first bytes end the
+                // first buffer, the others start the next.
+                const std::string start(bufferSize - before, 'x');
+                const std::string content = start + character + "y\r\nz";
+                const ReadResult result = ReadAll(Write(content), bufferSize);
+                EXPECT_EQ(result.lines, (std::vector<std::string>{start + Cp(character) + "y", "z"}));
+                EXPECT_EQ(result.consumed, content.size());
+            }
+        }
+    }
+}
+
+// Random UTF-8 lists, with and without a byte-order mark: the lines are those
+// of the whole file converted first, the bytes consumed those of the file.
+TEST_F(StockListFileTest, RandomUnicodeFilesReadAsTheirConversion) {
+    std::mt19937 random(1254);
+    const std::vector<std::string> pieces = {"a", "a", "a", "a", "a", "a", "ş", "İ", "ç", "€", "→", "😀",
+                                             " ", "\r", "\n", "\n", Z};
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 1500);
+    std::uniform_int_distribution<int> smallBuffer(1, 64);
+    std::uniform_int_distribution<int> ctrlZChance(0, 99);
+    for (int i = 0; i < 150; ++i) {
+        std::string text = "ğ";  // at least one multi-byte sequence
+        for (int n = length(random); n > 0; --n) {
+            const std::string& piece = pieces[pick(random)];
+            text += piece == Z && ctrlZChance(random) != 0 ? "z" : piece;
+        }
+        const bool withMark = i % 3 == 0;
+        const std::string content = (withMark ? kByteOrderMark : "") + text;
+        const std::size_t bufferSize = i % 4 == 0 ? StockListFile::kDefaultBufferSize
+                                                  : static_cast<std::size_t>(smallBuffer(random));
+        SCOPED_TRACE("file " + std::to_string(i) + ", buffer " + std::to_string(bufferSize));
+        const ReadResult actual = ReadAll(Write(content), bufferSize);
+        ASSERT_EQ(actual.lines, ReadByteByByte(Cp(text)).lines);
+        ASSERT_EQ(actual.consumed, ReadByteByByte(text).consumed + (withMark ? 3 : 0));
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/FbClient.h"
+#include "support/PharmacyDatabase.h"
 #include "ui/ErrorReport.h"
 #include "ui/ScreenMessageBox.h"
 #include "ui/TesviraApplication.h"
@@ -11,10 +13,14 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace tesvira {
 namespace {
@@ -119,13 +125,77 @@ TEST(MessageBoxes, ShowTheTextPlainWithLineBreaksAndOnlyAnOkButton) {
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
 }
 
-TEST(MessageBoxes, QtsOwnTurkishTextsAreLoadedForATurkishLocaleOnly) {
+// The program's texts are all Turkish, so Qt's must be too, whatever the
+// desktop's language: ctest runs this test once more on an English desktop.
+TEST(MessageBoxes, QtsOwnTextsAreTurkishWhateverTheDesktopsLanguage) {
     qtApp();
-    EXPECT_EQ(installQtTranslation(QLocale(QLocale::German, QLocale::Germany)), nullptr);
-    const auto turkish = installQtTranslation(QLocale(QLocale::Turkish, QLocale::Turkey));
+    SCOPED_TRACE("desktop language " + QLocale::system().name().toStdString());
+    const auto turkish = installQtTranslation();
     ASSERT_NE(turkish, nullptr) << "qtbase_tr.qm missing (package qt6-translations-l10n)";
-    const auto box = makeModalBox(QMessageBox::Critical, QStringLiteral("x"), QStringLiteral("Tesvira"));
-    EXPECT_EQ(box->button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), "Tamam");
+    for (const QMessageBox::Icon icon : {QMessageBox::NoIcon, QMessageBox::Critical}) {
+        const auto box = makeModalBox(icon, QStringLiteral("x"), QStringLiteral("Tesvira"));
+        EXPECT_EQ(box->button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), "Tamam");
+    }
+}
+
+// Sets the process's character type and message language to Turkish for the
+// life of the object, as a Turkish desktop has them, whatever the test run's.
+class TurkishSystemMessages {
+public:
+    TurkishSystemMessages()
+        : ctype_(std::setlocale(LC_CTYPE, nullptr)), messages_(std::setlocale(LC_MESSAGES, nullptr)) {
+        set_ = std::setlocale(LC_CTYPE, "tr_TR.UTF-8") && std::setlocale(LC_MESSAGES, "tr_TR.UTF-8");
+    }
+    ~TurkishSystemMessages() {
+        std::setlocale(LC_CTYPE, ctype_.c_str());
+        std::setlocale(LC_MESSAGES, messages_.c_str());
+    }
+    TurkishSystemMessages(const TurkishSystemMessages&) = delete;
+    TurkishSystemMessages& operator=(const TurkishSystemMessages&) = delete;
+    bool isSet() const { return set_; }
+
+private:
+    std::string ctype_;
+    std::string messages_;
+    bool set_ = false;
+};
+
+// The system's texts come in the locale's UTF-8 (so does a failed attach's,
+// which names the file), the database's through the WIN1254 connection; the
+// report shows each with its own letters.
+TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
+    qtApp();
+    TurkishSystemMessages turkish;
+    ASSERT_TRUE(turkish.isSet()) << "locale tr_TR.UTF-8 missing";
+    test::TempDir dir;
+    const std::string database = dir.file("eczane.fdb");
+    test::createDatabase(database);
+    test::Sql sql(database);
+    sql.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
+    const std::string library = dir.file("Kütüphane Şubesi/libfbclient.so.2");
+    const std::string missingDatabase = dir.file("Eczane Şubesi/ECZANE.FDB");
+
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"client library that is not there", [&] { FbClient missing(library); },
+         library + ": paylaşımlı nesne dosyası açılamıyor: Böyle bir dosya ya da dizin yok"},
+        {"database file that is not there",
+         [&] { Database(test::client(), {missingDatabase, ""}).connect(); },
+         "\"" + missingDatabase + "\""},
+        {"exception raised by the database", [&] { sql.exec("EXECUTE BLOCK AS BEGIN EXCEPTION E_SISE; END"); },
+         "Şişe kırık: ğüşıöç İĞÜŞÖÇ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingErrorReporter reporter;
+        EXPECT_FALSE(runReported(reporter, c.fail));
+        ASSERT_EQ(reporter.texts.size(), 1);
+        EXPECT_TRUE(reporter.texts[0].contains(QString::fromStdString(c.shown))) << reporter.texts[0].toStdString();
+    }
 }
 
 } // namespace

@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace tesvira {
 namespace {
@@ -124,6 +126,42 @@ protected:
 
 const std::pair<std::string, std::string> kNoConnection{"Database Bağlantısı Yok", "Hata"};
 const std::pair<std::string, std::string> kNoGroup{"Ürün Grubu Seçilmemiş", "Hata"};
+
+// The list's "01.02.2008" read on a desktop whose regional date format puts
+// the day first (tr_TR) or the month first (the C locale, like English), with
+// and without the list's date order set.
+TEST_F(MainWindowTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
+    using Order = RegionalSettings::DateOrder;
+    struct Case {
+        const char* desktop;
+        std::optional<Order> setting;
+        const char* stored;  // day count of the price date
+    };
+    const Case cases[] = {
+        {"tr_TR.UTF-8", std::nullopt, "39479"},      // 1 February 2008
+        {"C", std::nullopt, "39449"},                // 2 January 2008
+        {"C", Order::DayMonthYear, "39479"},
+        {"tr_TR.UTF-8", Order::MonthDayYear, "39449"},
+    };
+    createPharmacy();
+    const char* previous = std::getenv("LC_ALL");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    int line = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop) + (c.setting ? ", date_order set" : ""));
+        const std::string barcode = "869300000000" + std::to_string(++line);
+        writeList({listLine(barcode, "KREM", "25", "8", "01.02.2008", "10")});
+        ::setenv("LC_ALL", c.desktop, 1);
+        startUp(dbPath).setListDateOrder(c.setting);
+        clickButton();
+        if (saved) ::setenv("LC_ALL", saved->c_str(), 1); else ::unsetenv("LC_ALL");
+        Sql other(dbPath);
+        EXPECT_EQ(other.value("SELECT F.TARIH FROM STOKFIYAT F JOIN STOK S ON S.SKOD = F.SKOD WHERE S.BARKOD1 = '" +
+                              barcode + "'"),
+                  c.stored);
+    }
+    EXPECT_TRUE(errors.reports.empty());
+}
 
 TEST_F(MainWindowTest, WindowLayoutNamesAndTexts) {
     createPharmacy();
@@ -451,6 +489,28 @@ TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedAndTheWindowStaysUsable) {
     // connection at once).
     clickButton();
     EXPECT_EQ(errors.reports.size(), 2u);
+}
+
+TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {
+    TempDir dir;
+    EXPECT_EQ(Settings::load(QString::fromStdString(dir.file("none.ini"))).listDateOrder, std::nullopt);
+    using Order = RegionalSettings::DateOrder;
+    struct Case {
+        const char* ini;
+        std::optional<Order> order;
+    };
+    for (const Case& c : {Case{"[list]\ndate_order=DMY\n", Order::DayMonthYear},
+                          Case{"[list]\ndate_order=MDY\n", Order::MonthDayYear},
+                          Case{"[list]\ndate_order = YMD \n", Order::YearMonthDay},
+                          Case{"[list]\ndate_order=dmy\n", Order::DayMonthYear},
+                          Case{"[list]\ndate_order=DD.MM.YYYY\n", std::nullopt},
+                          Case{"[list]\ndate_order=\n", std::nullopt},
+                          Case{"[database]\ndate_order=MDY\n", std::nullopt}}) {
+        SCOPED_TRACE(c.ini);
+        const std::string ini = dir.file("tesvira.ini");
+        std::ofstream(ini, std::ios::trunc) << c.ini;
+        EXPECT_EQ(Settings::load(QString::fromStdString(ini)).listDateOrder, c.order);
+    }
 }
 
 TEST(SettingsFile, MissingFileGivesDefaultsAndKeysOverrideThem) {

@@ -1,0 +1,140 @@
+// Windows-1254 and UTF-8: the converters, the scan that tells a UTF-8 text,
+// and the encodings errors carry by their source.
+#include "dbaccess/Cp1254.h"
+#include "dbaccess/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tesvira {
+namespace {
+
+TEST(Cp1254FromUtf8, DecodesOnlyWellFormedUtf8AndNeverMakesUpAsciiBytes) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::string cp1254;
+    };
+    const Case cases[] = {
+        {"Turkish letters", "İĞÜŞÖÇ ığüşöç", "\xDD\xD0\xDC\xDE\xD6\xC7 \xFD\xF0\xFC\xFE\xF6\xE7"},
+        {"Windows-1254's own punctuation", "€‚…‰“”•–—™", "\x80\x82\x85\x89\x93\x94\x95\x96\x97\x99"},
+        {"Latin-1 letters the code page keeps", "ÀÑØßàñøÿ", "\xC0\xD1\xD8\xDF\xE0\xF1\xF8\xFF"},
+        {"characters the code page lacks", "→ə😀Ā\xEF\xBB\xBF", "?????"},
+        {"ASCII and controls pass", std::string("a\r\n\x1a\0z", 6), std::string("a\r\n\x1a\0z", 6)},
+        {"a lone continuation byte", "a\x80z", "a?z"},
+        {"a cut sequence is one ?", "\xE2\x82z\xF0\x9F\x98", "?z?"},
+        {"overlong forms never give ASCII", "\xC0\x8A\xC1\xBF\xE0\x80\x8A", "???????"},
+        {"a surrogate", "\xED\xA0\x80", "???"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80\xF5\x80", "??????"},
+        {"a sequence cut by a line feed", "\xC5\n\x9F", "?\n?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cp1254FromUtf8(c.utf8), c.cp1254);
+    }
+}
+
+TEST(Cp1254FromUtf8, EveryAssignedByteComesBackFromItsUtf8) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string utf8 = utf8FromCp1254(byte);
+        if (utf8 == "\xEF\xBF\xBD") continue;  // one of the five unassigned bytes
+        EXPECT_EQ(cp1254FromUtf8(utf8), byte) << b;
+    }
+}
+
+// Whether a text fed in pieces is read as UTF-8, with every split of it.
+TEST(Utf8Scan, TellsAUtf8TextWhereverItsPiecesAreCut) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool byteOrderMark;
+        bool wellFormed;
+        bool multiByte;
+        bool readsAsUtf8;
+    };
+    const Case cases[] = {
+        {"empty", "", false, true, false, false},
+        {"ASCII only", "KREM 8,00\r\n", false, true, false, false},
+        {"UTF-8 Turkish letters", "ŞURUP ığ\r\n", false, true, true, true},
+        {"a 4-byte character", "a😀", false, true, true, true},
+        {"byte-order mark only", "\xEF\xBB\xBF", true, true, true, true},
+        {"byte-order mark, then Windows-1254", "\xEF\xBB\xBF\xDE\xFE", true, false, true, true},
+        {"Windows-1254 Turkish letters", "\xDEURUP \xFD\xF0", false, false, false, false},
+        {"well-formed up to the last byte", "ş\xFE", false, false, true, false},
+        {"cut at the end", "ş\xC5", false, false, true, false},
+        {"overlong", "ş\xC0\xAF", false, false, true, false},
+        {"surrogate", "ş\xED\xA0\x80", false, false, true, false},
+        {"byte-order mark later on", "a\xEF\xBB\xBF", false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t first = 0; first <= c.text.size(); ++first) {
+            for (std::size_t second = first; second <= c.text.size(); ++second) {
+                SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(first) + " and " +
+                             std::to_string(second));
+                Utf8Scan scan;
+                scan.feed(std::string_view(c.text).substr(0, first));
+                scan.feed(std::string_view(c.text).substr(first, second - first));
+                scan.feed(std::string_view(c.text).substr(second));
+                EXPECT_EQ(scan.startsWithByteOrderMark(), c.byteOrderMark);
+                EXPECT_EQ(scan.isWellFormed(), c.wellFormed);
+                if (c.wellFormed) {
+                    EXPECT_EQ(scan.hasMultiByteSequence(), c.multiByte);
+                }
+                EXPECT_EQ(scan.readsAsUtf8(), c.readsAsUtf8);
+            }
+        }
+    }
+}
+
+TEST(Utf8Scan, IsSettledOnceMoreTextCannotChangeTheOutcome) {
+    Utf8Scan marked;
+    marked.feed("\xEF\xBB");
+    EXPECT_FALSE(marked.isSettled());
+    marked.feed("\xBF");
+    EXPECT_TRUE(marked.isSettled());
+
+    Utf8Scan windows;
+    windows.feed("\xDE");
+    EXPECT_FALSE(windows.isSettled());  // the first three bytes are not all known yet
+    windows.feed("ab");
+    EXPECT_TRUE(windows.isSettled());
+    EXPECT_FALSE(windows.readsAsUtf8());
+
+    Utf8Scan wellFormed;
+    wellFormed.feed("ş ç ğ");
+    EXPECT_FALSE(wellFormed.isSettled());  // a later byte may still be Windows-1254
+}
+
+// Each error's text keeps the encoding of its source; the message box takes
+// Windows-1254, the screen and the terminal UTF-8.
+TEST(ErrorText, IsConvertedByTheEncodingOfItsSource) {
+    struct Case {
+        const char* name;
+        Error error;
+        TextEncoding encoding;
+        std::string windows1254;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"database text", DbError("\xDE" "i\xFE" "e k\xFDr\xFDk"), TextEncoding::Windows1254,
+         "\xDE" "i\xFE" "e k\xFDr\xFDk", "Şişe kırık"},
+        {"the core's own text", Error("Parameter SKOD not found"), TextEncoding::Windows1254,
+         "Parameter SKOD not found", "Parameter SKOD not found"},
+        {"system text", SystemError("/yok/kütüphane-ş.so: paylaşımlı nesne dosyası açılamıyor"), TextEncoding::Locale,
+         "/yok/k\xFCt\xFCphane-\xFE.so: payla\xFE\xFDml\xFD nesne dosyas\xFD a\xE7\xFDlam\xFDyor",
+         "/yok/kütüphane-ş.so: paylaşımlı nesne dosyası açılamıyor"},
+        {"system text the code page cannot hold", SystemError("ağ → ə"), TextEncoding::Locale, "a\xF0 ? ?",
+         "ağ → ə"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.error.encoding(), c.encoding);
+        EXPECT_EQ(c.error.windows1254Text(), c.windows1254);
+        EXPECT_EQ(c.error.utf8Text(), c.utf8);
+    }
+}
+
+} // namespace
+} // namespace tesvira
