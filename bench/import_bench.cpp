@@ -22,11 +22,11 @@ namespace {
 
 class HeadlessHost : public tesvira::ImportHost, public tesvira::MessageBox {
 public:
-    std::optional<std::int32_t> ChosenGroup() override { return group; }
-    void SetStatus(const std::string&) override {}
-    void HandlePendingEvents() override {}
-    void CloseMainWindow() override {}
-    void ReportProgress(std::uint64_t, std::uint64_t) override { ++lines; }
+    std::optional<std::int32_t> chosenGroup() override { return group; }
+    void setStatus(const std::string&) override {}
+    void handlePendingEvents() override {}
+    void closeMainWindow() override {}
+    void reportProgress(std::uint64_t, std::uint64_t) override { ++lines; }
     void show(const std::string&, const std::string&) override { ++messages; }
 
     std::optional<std::int32_t> group;
@@ -52,23 +52,23 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");  // as the window does at start
     try {
         tesvira::FbClient client;
-        tesvira::Database IBDB(client, {argv[1], ""});
-        tesvira::Transaction IBTR(IBDB);
+        tesvira::Database database(client, {argv[1], ""});
+        tesvira::Transaction transaction(database);
         HeadlessHost host;
-        tesvira::Catalogue catalogue(IBTR, host);
-        IBDB.connect();
-        catalogue.OpenGroupList();
-        host.group = catalogue.CurrentGroupKey();
+        tesvira::Catalogue catalogue(transaction, host);
+        database.connect();
+        catalogue.openGroupList();
+        host.group = catalogue.currentGroupKey();
 
-        tesvira::ImportRun run(IBDB, IBTR, catalogue, host, host, tesvira::RegionalSettings{}, tesvira::CurrentYear());
-        run.setListPath(argv[2]);
+        tesvira::ImportRun importRun(database, transaction, catalogue, host, host, tesvira::RegionalSettings{}, tesvira::currentYear());
+        importRun.setListPath(argv[2]);
         const auto start = std::chrono::steady_clock::now();
-        run.Run();
+        importRun.run();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        std::printf("lines=%ld added=%d seconds=%s maxrss_kb=%ld messages=%ld\n", host.lines, run.count(),
+        std::printf("lines=%ld added=%d seconds=%s maxrss_kb=%ld messages=%ld\n", host.lines, importRun.count(),
                     machineDecimal(elapsed.count()).c_str(), usage.ru_maxrss, host.messages);
     } catch (const tesvira::Error& error) {
         std::fprintf(stderr, "import_bench: %s\n", error.utf8Text().c_str());

@@ -21,52 +21,52 @@ const std::string& priceFailed() {
 } // namespace
 
 Catalogue::Catalogue(Transaction& transaction, MessageBox& messages)
-    : QSTOKGRUP(transaction), QARA(transaction), QGEN(transaction), QSTOK(transaction), QFIYAT(transaction),
+    : groupListQuery_(transaction), stockCodeLookup_(transaction), stockCodeGenerator_(transaction), insertCardCommand_(transaction), priceCall_(transaction),
       transaction_(transaction), messages_(messages) {
-    QSTOKGRUP.setSql(kGroupListSql);
-    QARA.setSql(kLookupSql);
-    QSTOK.setSql(kInsertSql);
-    QFIYAT.setSql(kPriceSql);
+    groupListQuery_.setSql(kGroupListSql);
+    stockCodeLookup_.setSql(kLookupSql);
+    insertCardCommand_.setSql(kInsertSql);
+    priceCall_.setSql(kPriceSql);
 }
 
-void Catalogue::OpenGroupList() {
+void Catalogue::openGroupList() {
     if (groups_.isOpen()) return;
-    QSTOKGRUP.execute();
+    groupListQuery_.execute();
     // Only the key and the name are read: the rates come with the list but
     // serve nothing here, and a database may declare them as text that does
     // not convert.
     std::vector<StockGroup> rows;
-    while (QSTOKGRUP.fetch()) {
-        rows.push_back({QSTOKGRUP.asInteger(0), QSTOKGRUP.asText(1)});
+    while (groupListQuery_.fetch()) {
+        rows.push_back({groupListQuery_.asInteger(0), groupListQuery_.asText(1)});
     }
     groups_.assign(std::move(rows));
 }
 
-void Catalogue::CloseGroupList() noexcept {
+void Catalogue::closeGroupList() noexcept {
     try {
-        QSTOKGRUP.close();
+        groupListQuery_.close();
     } catch (const Error&) {
         // Rows are already in memory; a cursor the server lost needs no closing.
     }
     groups_.clear();
 }
 
-std::int32_t Catalogue::FindStockCode(const std::string& barcode) {
-    QARA.close();
-    QARA.setText("BARKOD", barcode);
-    QARA.execute();
-    const std::int32_t code = QARA.fetch() ? QARA.asInteger(0) : 0;
-    QARA.close();
+std::int32_t Catalogue::findStockCode(const std::string& barcode) {
+    stockCodeLookup_.close();
+    stockCodeLookup_.setText("BARKOD", barcode);
+    stockCodeLookup_.execute();
+    const std::int32_t code = stockCodeLookup_.fetch() ? stockCodeLookup_.asInteger(0) : 0;
+    stockCodeLookup_.close();
     return code;
 }
 
-std::int32_t Catalogue::NextStockCode() {
-    QGEN.close();
-    QGEN.setSql(kGeneratorSql);
-    QGEN.execute();
-    if (!QGEN.fetch()) throw DbError("The generator SKOD gave no value");
-    const std::int32_t code = QGEN.asInteger(0);
-    QGEN.close();
+std::int32_t Catalogue::nextStockCode() {
+    stockCodeGenerator_.close();
+    stockCodeGenerator_.setSql(kGeneratorSql);
+    stockCodeGenerator_.execute();
+    if (!stockCodeGenerator_.fetch()) throw DbError("The generator SKOD gave no value");
+    const std::int32_t code = stockCodeGenerator_.asInteger(0);
+    stockCodeGenerator_.close();
     return code;
 }
 
@@ -81,26 +81,26 @@ bool Catalogue::executeReported(Statement& statement, const std::string& failure
     }
 }
 
-bool Catalogue::InsertStockCard(std::int32_t code, const std::string& barcode, const std::string& name,
+bool Catalogue::insertCard(std::int32_t code, const std::string& barcode, const std::string& name,
                                 double vatRate, double profitRate) {
-    QSTOK.close();
-    QSTOK.setInteger("SKOD", code);
-    QSTOK.setText("BARKOD1", barcode);
-    QSTOK.setText("STOKADI", name);
-    QSTOK.setInteger("STOKGRUP", CurrentGroupKey());
-    QSTOK.setDouble("KDVOR", vatRate);
-    QSTOK.setDouble("KAROR", profitRate);
-    return executeReported(QSTOK, insertFailed());
+    insertCardCommand_.close();
+    insertCardCommand_.setInteger("SKOD", code);
+    insertCardCommand_.setText("BARKOD1", barcode);
+    insertCardCommand_.setText("STOKADI", name);
+    insertCardCommand_.setInteger("STOKGRUP", currentGroupKey());
+    insertCardCommand_.setDouble("KDVOR", vatRate);
+    insertCardCommand_.setDouble("KAROR", profitRate);
+    return executeReported(insertCardCommand_, insertFailed());
 }
 
-bool Catalogue::UpdateStockPrice(std::int32_t code, OleDate date, double price) {
-    QFIYAT.close();
-    QFIYAT.setInteger("SKOD", code);
-    QFIYAT.setDate("TARIH", OleDate{std::floor(date.days)});
-    QFIYAT.setDouble("ESKIFIYAT", 0.0);
-    QFIYAT.setDouble("YENIFIYAT", price);
-    QFIYAT.setDouble("ARTIS", 0.0);
-    return executeReported(QFIYAT, priceFailed());
+bool Catalogue::updatePrice(std::int32_t code, OleDate date, double price) {
+    priceCall_.close();
+    priceCall_.setInteger("SKOD", code);
+    priceCall_.setDate("TARIH", OleDate{std::floor(date.days)});
+    priceCall_.setDouble("ESKIFIYAT", 0.0);
+    priceCall_.setDouble("YENIFIYAT", price);
+    priceCall_.setDouble("ARTIS", 0.0);
+    return executeReported(priceCall_, priceFailed());
 }
 
 } // namespace tesvira

@@ -29,35 +29,34 @@ public:
 
     // Fetches the stock groups by name; the first becomes the current row.
     // Starts the transaction (and connects) if needed. No-op when already open.
-    void OpenGroupList();
-    void CloseGroupList() noexcept;
+    void openGroupList();
+    void closeGroupList() noexcept;
     GroupList& groups() noexcept { return groups_; }
     const GroupList& groups() const noexcept { return groups_; }
     // KAYNO of the group list's current row; 0 when the list is empty.
-    std::int32_t CurrentGroupKey() const noexcept { return groups_.currentKey(); }
+    std::int32_t currentGroupKey() const noexcept { return groups_.currentKey(); }
 
     // SKOD of a card that has the barcode as BARKOD1 or BARKOD2; 0 when none has.
-    std::int32_t FindStockCode(const std::string& barcode);
+    std::int32_t findStockCode(const std::string& barcode);
     // The generator SKOD advanced by 1.
-    std::int32_t NextStockCode();
+    std::int32_t nextStockCode();
     // Inserts a card into the current row's group. On a database error: rolls
     // back retaining, shows "Stok Kartı Kaydedilemedi" and the error, false.
-    bool InsertStockCard(std::int32_t code, const std::string& barcode, const std::string& name,
+    bool insertCard(std::int32_t code, const std::string& barcode, const std::string& name,
                          double vatRate, double profitRate);
     // Records the price through FIYATGUNCELLE (old price 0, increase 0). On a
     // database error: rolls back retaining, shows "Stok Fiyatı Kaydedilemedi"
     // and the error, false.
-    bool UpdateStockPrice(std::int32_t code, OleDate date, double price);
-
-    Statement QSTOKGRUP;
-    Statement QARA;
-    Statement QGEN;
-    Statement QSTOK;
-    Statement QFIYAT;
+    bool updatePrice(std::int32_t code, OleDate date, double price);
 
 private:
     bool executeReported(Statement& statement, const std::string& failureLine);
 
+    Statement groupListQuery_;
+    Statement stockCodeLookup_;
+    Statement stockCodeGenerator_;
+    Statement insertCardCommand_;
+    Statement priceCall_;
     Transaction& transaction_;
     MessageBox& messages_;
     GroupList groups_;

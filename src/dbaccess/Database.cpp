@@ -45,7 +45,7 @@ void Database::connect() {
     const std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password);
     ISC_STATUS_ARRAY status{};
     isc_db_handle attached = 0;
-    if (client_.call(client_.attach_database, status, static_cast<short>(0), settings_.databasePath.c_str(),
+    if (client_.call(client_.api().attachDatabase, status, static_cast<short>(0), settings_.databasePath.c_str(),
                      &attached, static_cast<short>(block.size()), block.data())) {
         // Not attached, so no connection character set: the text names the
         // file in the locale's encoding.
@@ -59,7 +59,7 @@ void Database::close() noexcept {
     if (defaultTransaction_) defaultTransaction_->endAtProgramEnd();
     if (!isConnected()) return;
     ISC_STATUS_ARRAY status{};
-    client_.call(client_.detach_database, status, &handle_);
+    client_.call(client_.api().detachDatabase, status, &handle_);
     handle_ = 0;  // a failing detach is silent; the handle is unusable either way
 }
 

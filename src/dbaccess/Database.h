@@ -21,7 +21,7 @@ struct ConnectionSettings {
     std::string password;
 };
 
-// The one connection to the pharmacy database (IBDB).
+// The one connection to the pharmacy database.
 class Database {
 public:
     Database(const FbClient& client, ConnectionSettings settings);

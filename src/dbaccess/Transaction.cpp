@@ -36,7 +36,7 @@ void Transaction::start() {
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
     isc_tr_handle started = 0;
-    if (client.call(client.start_multiple, status, &started, static_cast<short>(1), &teb)) {
+    if (client.call(client.api().startMultiple, status, &started, static_cast<short>(1), &teb)) {
         client.raise(status);
     }
     handle_ = started;
@@ -56,17 +56,17 @@ void Transaction::endOrRetain(Verb verb) {
     if (client.call(verb, status, &handle_)) client.raise(status);
 }
 
-void Transaction::commitRetaining() { endOrRetain(database_.client().commit_retaining); }
+void Transaction::commitRetaining() { endOrRetain(database_.client().api().commitRetaining); }
 
-void Transaction::rollbackRetaining() { endOrRetain(database_.client().rollback_retaining); }
+void Transaction::rollbackRetaining() { endOrRetain(database_.client().api().rollbackRetaining); }
 
 void Transaction::commit() {
-    endOrRetain(database_.client().commit_transaction);
+    endOrRetain(database_.client().api().commitTransaction);
     handle_ = 0;
 }
 
 void Transaction::rollback() {
-    endOrRetain(database_.client().rollback_transaction);
+    endOrRetain(database_.client().api().rollbackTransaction);
     handle_ = 0;
 }
 
@@ -74,9 +74,9 @@ void Transaction::endAtProgramEnd() noexcept {
     if (!isActive()) return;
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
-    if (client.call(client.commit_transaction, status, &handle_)) {
+    if (client.call(client.api().commitTransaction, status, &handle_)) {
         ISC_STATUS_ARRAY ignored{};
-        client.call(client.rollback_transaction, ignored, &handle_);
+        client.call(client.api().rollbackTransaction, ignored, &handle_);
     }
     handle_ = 0;
 }

@@ -6,7 +6,7 @@
 
 namespace tesvira {
 
-// The one transaction (IBTR): read committed, record versions, no waiting on
+// The one transaction: read committed, record versions, no waiting on
 // locks, read-write by the server's default. It is only ever committed or
 // rolled back "retaining" while the program runs; program end commits it.
 class Transaction {

@@ -37,15 +37,15 @@ public:
     // The list to read; by default KAMUSTOK.TXT beside the executable.
     void setListPath(std::string path) { listPath_ = std::move(path); }
 
-    Outcome Run();
+    Outcome run();
     // Cards added by the last run, including one that stopped on an error.
     std::int32_t count() const noexcept { return count_; }
 
 private:
     void refuse(const char* utf8Text, const char* utf8Title);
 
-    Database& IBDB;
-    Transaction& IBTR;
+    Database& database_;
+    Transaction& transaction_;
     Catalogue& catalogue_;
     ImportHost& host_;
     MessageBox& messages_;

@@ -21,9 +21,9 @@ class QPushButton;
 
 namespace tesvira {
 
-class LookupComboBox;
+class GroupChooser;
 
-// The tool's one window (Form1). It explains the tool, lets the user choose
+// The tool's one window. It explains the tool, lets the user choose
 // the stock group of new cards, starts the import run with "Güncelle" and
 // shows its progress. It owns the connection, the transaction and the
 // catalogue statements for its whole life; destroying it commits an active
@@ -38,51 +38,44 @@ class LookupComboBox;
 // was pressed; a run finishes its line and stops, then the window closes;
 // without a run the window closes at once. Closing the window ends the
 // program as usual.
-class TForm1 : public QWidget, public ImportHost {
+class MainWindow : public QWidget, public ImportHost {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 441;
     static constexpr int kClientHeight = 285;
     static constexpr std::chrono::milliseconds kStopPollInterval{150};
-    // The explanation of Label2: seven lines joined by CR LF, each keeping its
-    // trailing space.
+    // The explanation in the notice label: seven lines joined by CR LF, each
+    // keeping its trailing space.
     static const QString& explanation();
 
     // listPath: the stock list to read instead of KAMUSTOK.TXT beside the
     // executable.
-    TForm1(const FbClient& client, ConnectionSettings settings, MessageBox* messages = nullptr,
-           std::optional<std::string> listPath = std::nullopt, QWidget* parent = nullptr);
-    ~TForm1() override;
+    MainWindow(const FbClient& client, ConnectionSettings settings, MessageBox* messages = nullptr,
+               std::optional<std::string> listPath = std::nullopt, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Start-up: connects, opens the group list and presets the chooser to its
     // first group. An error skips the rest and goes to the error report; the
     // window can open anyway.
-    void FormCreate();
+    void startUp();
     // "Güncelle": the import run with this window as its host.
-    void Button1Click();
+    void startImport();
     // Order of the list's dates for the runs from now on, overriding the
     // desktop's regional order; none: the regional order.
     void setListDateOrder(std::optional<RegionalSettings::DateOrder> order) { listDateOrder_ = order; }
 
     // The import run's host.
-    std::optional<std::int32_t> ChosenGroup() override;
-    void SetStatus(const std::string& text) override;
-    void HandlePendingEvents() override;
-    void CloseMainWindow() override;
-    void ReportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
+    std::optional<std::int32_t> chosenGroup() override;
+    void setStatus(const std::string& text) override;
+    void handlePendingEvents() override;
+    void closeMainWindow() override;
+    void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
 
-    Database& database() noexcept { return IBDB; }
-    Transaction& transaction() noexcept { return IBTR; }
+    Database& database() noexcept { return database_; }
+    Transaction& transaction() noexcept { return transaction_; }
     Catalogue& catalogue() noexcept { return catalogue_; }
     // True while an import run goes on.
     bool isRunning() const noexcept { return running_; }
-
-    QLabel* Label2 = nullptr;
-    QLabel* Label17 = nullptr;
-    LookupComboBox* DBLCSTOKGRUP = nullptr;
-    QLabel* Label1 = nullptr;
-    QProgressBar* Progress = nullptr;
-    QPushButton* Button1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,14 +90,22 @@ private:
     void followStopRequest();
     MessageBox& messages() noexcept { return messages_ ? *messages_ : screenMessages_; }
 
+    // The controls, top to bottom; tests find them by their object names.
+    QLabel* noticeLabel_ = nullptr;
+    QLabel* groupLabel_ = nullptr;
+    GroupChooser* groupChooser_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* updateButton_ = nullptr;
+
     ScreenMessageBox screenMessages_;
     MessageBox* messages_;
     std::optional<std::string> listPath_;
     std::optional<RegionalSettings::DateOrder> listDateOrder_;
     // Declared in this order so that they go in the reverse one at the end:
     // statements, transaction (committed), connection (detached).
-    Database IBDB;
-    Transaction IBTR;
+    Database database_;
+    Transaction transaction_;
     Catalogue catalogue_;
 
     bool running_ = false;

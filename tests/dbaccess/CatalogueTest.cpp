@@ -32,69 +32,69 @@ protected:
 
     TempDir dir;
     std::string path = dir.file("eczane.fdb");
-    Database IBDB{test::client(), {path, ""}};
-    Transaction IBTR{IBDB};
+    Database database{test::client(), {path, ""}};
+    Transaction transaction{database};
     RecordingMessageBox messages;
-    Catalogue catalogue{IBTR, messages};
+    Catalogue catalogue{transaction, messages};
 };
 
 TEST_F(CatalogueTest, GroupListIsByNameWithFirstGroupCurrentAndStartsTheTransaction) {
-    catalogue.OpenGroupList();
-    EXPECT_TRUE(IBTR.isActive());
+    catalogue.openGroupList();
+    EXPECT_TRUE(transaction.isActive());
     const auto& rows = catalogue.groups().rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "ILAC");
     EXPECT_EQ(rows[1].name, "KOZMETIK");
     EXPECT_EQ(rows[2].name, "MAMA");
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 20);
+    EXPECT_EQ(catalogue.currentGroupKey(), 20);
     EXPECT_TRUE(catalogue.groups().locate(10));
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 10);
+    EXPECT_EQ(catalogue.currentGroupKey(), 10);
     EXPECT_FALSE(catalogue.groups().locate(99));
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 10);
+    EXPECT_EQ(catalogue.currentGroupKey(), 10);
 }
 
 TEST_F(CatalogueTest, EmptyGroupTableGivesKeyZeroAndSaysItIsEmpty) {
     Sql(path).exec("DELETE FROM STOKGRUP");
-    catalogue.OpenGroupList();
+    catalogue.openGroupList();
     EXPECT_TRUE(catalogue.groups().isOpen());
     EXPECT_TRUE(catalogue.groups().isEmpty());
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 0);
+    EXPECT_EQ(catalogue.currentGroupKey(), 0);
 }
 
 TEST_F(CatalogueTest, GroupsAddedByOthersAppearOnlyAfterAReload) {
-    catalogue.OpenGroupList();
+    catalogue.openGroupList();
     Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (5, 'AAA')");
-    catalogue.OpenGroupList();
+    catalogue.openGroupList();
     EXPECT_EQ(catalogue.groups().rows().size(), 3u);
-    catalogue.CloseGroupList();
-    catalogue.OpenGroupList();
+    catalogue.closeGroupList();
+    catalogue.openGroupList();
     EXPECT_EQ(catalogue.groups().rows().size(), 4u);
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 5);
+    EXPECT_EQ(catalogue.currentGroupKey(), 5);
 }
 
-TEST_F(CatalogueTest, FindStockCodeLooksAtBothBarcodes) {
+TEST_F(CatalogueTest, StockCodeLookupLooksAtBothBarcodes) {
     struct Case {
         const char* barcode;
         std::int32_t code;
     } cases[] = {{"8690000000100", 100}, {"8690000000999", 100}, {"8690000000101", 0}, {"869000000010", 0}};
-    for (const auto& c : cases) EXPECT_EQ(catalogue.FindStockCode(c.barcode), c.code) << c.barcode;
+    for (const auto& c : cases) EXPECT_EQ(catalogue.findStockCode(c.barcode), c.code) << c.barcode;
 }
 
 TEST_F(CatalogueTest, NextStockCodeAdvancesTheGeneratorOnEveryCall) {
-    EXPECT_EQ(catalogue.NextStockCode(), 501);
-    EXPECT_EQ(catalogue.NextStockCode(), 502);
-    IBTR.rollbackRetaining();  // generators stand outside transactions
-    EXPECT_EQ(catalogue.NextStockCode(), 503);
+    EXPECT_EQ(catalogue.nextStockCode(), 501);
+    EXPECT_EQ(catalogue.nextStockCode(), 502);
+    transaction.rollbackRetaining();  // generators stand outside transactions
+    EXPECT_EQ(catalogue.nextStockCode(), 503);
 }
 
 TEST_F(CatalogueTest, InsertedCardCarriesFixedFlagsRatesGroupAndNameBytes) {
     // Every byte a Windows-1254 name may hold above 127, assigned ones only.
     std::string name = cp1254FromUtf8("İLAÇ ğüşıöç ĞÜŞÖÇ ");
     for (int b = 0xA0; b <= 0xFF && name.size() < 50; b += 7) name += static_cast<char>(b);
-    catalogue.OpenGroupList();
+    catalogue.openGroupList();
     ASSERT_TRUE(catalogue.groups().locate(30));
-    ASSERT_TRUE(catalogue.InsertStockCard(777, "8691234567890", name, 8, 25.5));
-    IBTR.commitRetaining();
+    ASSERT_TRUE(catalogue.insertCard(777, "8691234567890", name, 8, 25.5));
+    transaction.commitRetaining();
     EXPECT_TRUE(messages.messages.empty());
 
     Sql other(path);
@@ -106,20 +106,20 @@ TEST_F(CatalogueTest, InsertedCardCarriesFixedFlagsRatesGroupAndNameBytes) {
 }
 
 TEST_F(CatalogueTest, FailedInsertRollsBackShowsItsMessageAndLeavesTheTransactionUsable) {
-    catalogue.OpenGroupList();
+    catalogue.openGroupList();
     // Uncommitted work before the failure is undone by the rollback.
-    ASSERT_TRUE(catalogue.InsertStockCard(600, "1", "UNDONE", 8, 0));
-    EXPECT_FALSE(catalogue.InsertStockCard(100, "2", "DUPLICATE CODE", 8, 0));
+    ASSERT_TRUE(catalogue.insertCard(600, "1", "UNDONE", 8, 0));
+    EXPECT_FALSE(catalogue.insertCard(100, "2", "DUPLICATE CODE", 8, 0));
     ASSERT_EQ(messages.messages.size(), 1u);
     const auto& shown = messages.messages[0];
     EXPECT_EQ(shown.title, "Dikkat");
     const std::string head = "Stok Kartı Kaydedilemedi\r";
     ASSERT_EQ(shown.text.substr(0, head.size()), head) << shown.text;
     EXPECT_NE(shown.text.find("PK_STOK"), std::string::npos) << shown.text;
-    EXPECT_TRUE(IBTR.isActive());
+    EXPECT_TRUE(transaction.isActive());
 
-    ASSERT_TRUE(catalogue.InsertStockCard(601, "3", "AFTER", 8, 0));
-    IBTR.commitRetaining();
+    ASSERT_TRUE(catalogue.insertCard(601, "3", "AFTER", 8, 0));
+    transaction.commitRetaining();
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD IN (600, 601)"), 1);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD = 601"), 1);
@@ -127,9 +127,9 @@ TEST_F(CatalogueTest, FailedInsertRollsBackShowsItsMessageAndLeavesTheTransactio
 
 TEST_F(CatalogueTest, InsertIntoAGroupThatDoesNotExistIsRefusedByTheDatabase) {
     Sql(path).exec("DELETE FROM STOKGRUP");
-    catalogue.OpenGroupList();
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 0);
-    EXPECT_FALSE(catalogue.InsertStockCard(602, "4", "NO GROUP", 8, 0));
+    catalogue.openGroupList();
+    EXPECT_EQ(catalogue.currentGroupKey(), 0);
+    EXPECT_FALSE(catalogue.insertCard(602, "4", "NO GROUP", 8, 0));
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_NE(messages.messages[0].text.find("FK_STOK_GRUP"), std::string::npos) << messages.messages[0].text;
 }
@@ -141,8 +141,8 @@ TEST_F(CatalogueTest, FailureTextWithTurkishLettersFromTheDatabaseShowsUnchanged
     setup.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
     setup.exec("CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
                "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
-    catalogue.OpenGroupList();
-    EXPECT_FALSE(catalogue.InsertStockCard(603, "7", "KIRIK", 8, 0));
+    catalogue.openGroupList();
+    EXPECT_FALSE(catalogue.insertCard(603, "7", "KIRIK", 8, 0));
     ASSERT_EQ(messages.messages.size(), 1u);
     const std::string& text = messages.messages[0].text;
     EXPECT_EQ(text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u) << text;
@@ -150,8 +150,8 @@ TEST_F(CatalogueTest, FailureTextWithTurkishLettersFromTheDatabaseShowsUnchanged
 }
 
 TEST_F(CatalogueTest, PriceIsRecordedAsADateWithoutTimeOldPriceAndIncreaseZero) {
-    ASSERT_TRUE(catalogue.UpdateStockPrice(100, OleDate{39479.75}, 12.5));
-    IBTR.commitRetaining();
+    ASSERT_TRUE(catalogue.updatePrice(100, OleDate{39479.75}, 12.5));
+    transaction.commitRetaining();
     Sql other(path);
     // The date reads back as a whole day count: no time of day was stored.
     EXPECT_EQ(other.rows("SELECT SKOD, TARIH, ESKIFIYAT, YENIFIYAT, ARTIS FROM STOKFIYAT"),
@@ -159,10 +159,10 @@ TEST_F(CatalogueTest, PriceIsRecordedAsADateWithoutTimeOldPriceAndIncreaseZero) 
 }
 
 TEST_F(CatalogueTest, FailedPriceCallShowsItsMessageAndKeepsTheCommittedCard) {
-    catalogue.OpenGroupList();
-    ASSERT_TRUE(catalogue.InsertStockCard(700, "5", "CARD", 8, 0));
-    IBTR.commitRetaining();
-    EXPECT_FALSE(catalogue.UpdateStockPrice(700, OleDate{39479}, 5000000));  // refused by a check
+    catalogue.openGroupList();
+    ASSERT_TRUE(catalogue.insertCard(700, "5", "CARD", 8, 0));
+    transaction.commitRetaining();
+    EXPECT_FALSE(catalogue.updatePrice(700, OleDate{39479}, 5000000));  // refused by a check
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].title, "Dikkat");
     EXPECT_EQ(messages.messages[0].text.rfind("Stok Fiyatı Kaydedilemedi\r", 0), 0u) << messages.messages[0].text;
@@ -180,7 +180,7 @@ TEST_F(CatalogueTest, WriteMeetingALockedRecordFailsAtOnceWithTheLockConflict) {
     hold.setSql("UPDATE STOK SET STOKADI = 'HELD' WHERE SKOD = 100");
     hold.execute();  // left uncommitted
 
-    EXPECT_FALSE(catalogue.UpdateStockPrice(100, OleDate{39479}, 10));
+    EXPECT_FALSE(catalogue.updatePrice(100, OleDate{39479}, 10));
     ASSERT_EQ(messages.messages.size(), 1u);
     const std::string& text = messages.messages[0].text;
     // Without "nowait" this call would block until the other user commits.
@@ -194,8 +194,8 @@ TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
         Transaction tr(db);
         RecordingMessageBox box;
         Catalogue own(tr, box);
-        own.OpenGroupList();
-        ASSERT_TRUE(own.InsertStockCard(800, "6", "AT END", 8, 0));
+        own.openGroupList();
+        ASSERT_TRUE(own.insertCard(800, "6", "AT END", 8, 0));
     }
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK WHERE SKOD = 800"), 1);
 }
@@ -210,11 +210,11 @@ TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
                                  path + "' --lines 0 --known 0";
     ASSERT_EQ(std::system(generate.c_str()), 0) << generate;
 
-    Database IBDB(test::client(), {path, ""});
-    Transaction IBTR(IBDB);
+    Database database(test::client(), {path, ""});
+    Transaction transaction(database);
     RecordingMessageBox messages;
-    Catalogue catalogue(IBTR, messages);
-    catalogue.OpenGroupList();
+    Catalogue catalogue(transaction, messages);
+    catalogue.openGroupList();
     std::vector<std::string> names;
     for (const StockGroup& group : catalogue.groups().rows()) names.push_back(utf8FromCp1254(group.name));
     EXPECT_EQ(names, (std::vector<std::string>{"ÇOCUK MAMALARI", "GIDA TAKVİYESİ", "KAMU İLAÇ GRUBU",
@@ -234,24 +234,24 @@ TEST_F(CatalogueVariantTest, GroupRatesHeldAsTextThatDoesNotConvertNeverStopTheG
     setup.exec("UPDATE STOKGRUP SET KDVOR = '8,00', KARORAN = '25,50' WHERE KAYNO = 10");
     setup.exec("UPDATE STOKGRUP SET KDVOR = 'yok', KARORAN = '%18' WHERE KAYNO = 20");
     setup.exec("UPDATE STOKGRUP SET KDVOR = '1.234,5', KARORAN = '' WHERE KAYNO = 30");
-    catalogue.OpenGroupList();
+    catalogue.openGroupList();
     std::vector<std::pair<std::int32_t, std::string>> groups;
     for (const StockGroup& group : catalogue.groups().rows()) groups.emplace_back(group.key, group.name);
     EXPECT_EQ(groups, (std::vector<std::pair<std::int32_t, std::string>>{{20, "ILAC"}, {30, "KOZMETIK"}, {10, "MAMA"}}));
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 20);
+    EXPECT_EQ(catalogue.currentGroupKey(), 20);
     EXPECT_STREQ(Catalogue::kGroupListSql, "SELECT KAYNO, ADI, KDVOR, KARORAN FROM STOKGRUP\nORDER BY ADI");
 }
 
 TEST_F(CatalogueVariantTest, CardAndPriceWorkWithCharNumericAndSmallintColumns) {
-    catalogue.OpenGroupList();
+    catalogue.openGroupList();
     EXPECT_EQ(catalogue.groups().rows()[0].name, "ILAC");  // CHAR padding gone
-    EXPECT_EQ(catalogue.FindStockCode("8690000000999"), 100);
-    const std::int32_t code = catalogue.NextStockCode();
-    ASSERT_TRUE(catalogue.InsertStockCard(code, "8691111111111", "KREM", 8.5, 25.125));
-    IBTR.commitRetaining();
-    ASSERT_TRUE(catalogue.UpdateStockPrice(code, OleDate{39479}, 19.99));
-    IBTR.commitRetaining();
-    EXPECT_EQ(catalogue.FindStockCode("8691111111111"), code);
+    EXPECT_EQ(catalogue.findStockCode("8690000000999"), 100);
+    const std::int32_t code = catalogue.nextStockCode();
+    ASSERT_TRUE(catalogue.insertCard(code, "8691111111111", "KREM", 8.5, 25.125));
+    transaction.commitRetaining();
+    ASSERT_TRUE(catalogue.updatePrice(code, OleDate{39479}, 19.99));
+    transaction.commitRetaining();
+    EXPECT_EQ(catalogue.findStockCode("8691111111111"), code);
 
     Sql other(path);
     EXPECT_EQ(other.rows("SELECT CAST(SKOD AS INTEGER), BARKOD1, STOKADI, STOKGRUP, KDVOR, KAROR, SATIS FROM STOK WHERE BARKOD1 = '8691111111111'"),

@@ -36,33 +36,33 @@ test::LoopbackServer* ServerConnectionTest::server = nullptr;
 
 TEST_F(ServerConnectionTest, WrongOrMissingPasswordGivesTheServersError) {
     for (const std::string password : {"wrong", ""}) {
-        Database IBDB(test::client(), {server->connectionString(path), password});
+        Database database(test::client(), {server->connectionString(path), password});
         try {
-            IBDB.connect();
+            database.connect();
             FAIL() << "attached with password '" << password << "'";
         } catch (const DbError& error) {
             EXPECT_NE(std::string(error.what()).find("user name and password are not defined"), std::string::npos)
                 << error.what();
         }
-        EXPECT_FALSE(IBDB.isConnected());
+        EXPECT_FALSE(database.isConnected());
     }
 }
 
 TEST_F(ServerConnectionTest, CardAndPriceGoThroughTheServerEndToEnd) {
     {
-        Database IBDB(test::client(), {server->connectionString(path), server->password()});
-        Transaction IBTR(IBDB);
+        Database database(test::client(), {server->connectionString(path), server->password()});
+        Transaction transaction(database);
         RecordingMessageBox messages;
-        Catalogue catalogue(IBTR, messages);
-        IBDB.connect();
-        catalogue.OpenGroupList();
-        EXPECT_EQ(catalogue.CurrentGroupKey(), 1);
-        EXPECT_EQ(catalogue.FindStockCode("8691234567890"), 0);
-        const std::int32_t code = catalogue.NextStockCode();
-        ASSERT_TRUE(catalogue.InsertStockCard(code, "8691234567890", "SUNUCU", 8, 25));
-        IBTR.commitRetaining();
-        ASSERT_TRUE(catalogue.UpdateStockPrice(code, OleDate{39479}, 10));
-        EXPECT_EQ(catalogue.FindStockCode("8691234567890"), code);
+        Catalogue catalogue(transaction, messages);
+        database.connect();
+        catalogue.openGroupList();
+        EXPECT_EQ(catalogue.currentGroupKey(), 1);
+        EXPECT_EQ(catalogue.findStockCode("8691234567890"), 0);
+        const std::int32_t code = catalogue.nextStockCode();
+        ASSERT_TRUE(catalogue.insertCard(code, "8691234567890", "SUNUCU", 8, 25));
+        transaction.commitRetaining();
+        ASSERT_TRUE(catalogue.updatePrice(code, OleDate{39479}, 10));
+        EXPECT_EQ(catalogue.findStockCode("8691234567890"), code);
         EXPECT_TRUE(messages.messages.empty());
         // Program end commits the price call and detaches from the server.
     }
@@ -88,9 +88,9 @@ TEST_F(ServerConnectionTest, PasswordWithTurkishLettersIsAcceptedExactly) {
     test::LoopbackServer turkish(password);
     const std::string remote = turkish.connectionString(path);
     {
-        Database IBDB(test::client(), {remote, password});
-        IBDB.connect();
-        EXPECT_TRUE(IBDB.isConnected());
+        Database database(test::client(), {remote, password});
+        database.connect();
+        EXPECT_TRUE(database.isConnected());
     }
     Database lookAlike(test::client(), {remote, "Sifre-gusI"});
     try {

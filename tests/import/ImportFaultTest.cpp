@@ -38,16 +38,16 @@ using Rows = std::vector<std::vector<std::string>>;
 // One start of the program: connection, transaction, statements, group list.
 struct Session {
     explicit Session(const std::string& path, const std::string& password = "")
-        : IBDB(test::client(), {path, password}) {
-        IBDB.connect();
-        catalogue.OpenGroupList();
-        host.chosen = catalogue.CurrentGroupKey();
+        : database(test::client(), {path, password}) {
+        database.connect();
+        catalogue.openGroupList();
+        host.chosen = catalogue.currentGroupKey();
     }
     ImportRun::Outcome run(const std::string& listPath) {
-        ImportRun importRun(IBDB, IBTR, catalogue, host, messages, RegionalSettings{}, 2026);
+        ImportRun importRun(database, transaction, catalogue, host, messages, RegionalSettings{}, 2026);
         importRun.setListPath(listPath);
         try {
-            const auto outcome = importRun.Run();
+            const auto outcome = importRun.run();
             added = importRun.count();
             return outcome;
         } catch (...) {
@@ -55,10 +55,10 @@ struct Session {
             throw;
         }
     }
-    Database IBDB;
-    Transaction IBTR{IBDB};
+    Database database;
+    Transaction transaction{database};
     RecordingMessageBox messages;
-    Catalogue catalogue{IBTR, messages};
+    Catalogue catalogue{transaction, messages};
     test::RecordingHost host;
     int added = 0;
 };

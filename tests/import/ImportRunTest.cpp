@@ -38,13 +38,13 @@ struct StartedTool {
     explicit StartedTool(const std::string& databasePath)
         : database(test::client(), {databasePath, ""}), transaction(database), catalogue(transaction, box) {
         database.connect();
-        catalogue.OpenGroupList();
-        host.chosen = catalogue.CurrentGroupKey();
+        catalogue.openGroupList();
+        host.chosen = catalogue.currentGroupKey();
     }
     ImportRun::Outcome run(const std::string& listPath) {
         ImportRun importRun(database, transaction, catalogue, host, box, RegionalSettings{}, kYear);
         importRun.setListPath(listPath);
-        return importRun.Run();
+        return importRun.run();
     }
 
     Database database;
@@ -68,15 +68,15 @@ public:
 
     // What the window does at start: connect, open the group list, preset the chooser.
     void startUp() {
-        IBDB.connect();
-        catalogue.OpenGroupList();
-        host.chosen = catalogue.CurrentGroupKey();
+        database.connect();
+        catalogue.openGroupList();
+        host.chosen = catalogue.currentGroupKey();
     }
 
     ImportRun::Outcome run() {
-        ImportRun importRun(IBDB, IBTR, catalogue, host, messages, RegionalSettings{}, kYear);
+        ImportRun importRun(database, transaction, catalogue, host, messages, RegionalSettings{}, kYear);
         importRun.setListPath(listPath);
-        return importRun.Run();
+        return importRun.run();
     }
 
     void writeList(const std::vector<std::string>& lines) { test::writeList(listPath, lines); }
@@ -93,7 +93,7 @@ public:
         return sql.rows("SELECT SKOD, BARKOD1, STOKGRUP FROM STOK WHERE SKOD <> 100 ORDER BY SKOD");
     }
     std::string transactionNumber() {
-        Statement current(IBTR);
+        Statement current(transaction);
         current.setSql("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
         current.execute();
         current.fetch();
@@ -103,10 +103,10 @@ public:
     TempDir dir;
     std::string path = dir.file("eczane.fdb");
     std::string listPath = dir.file("KAMUSTOK.TXT");
-    Database IBDB{test::client(), {path, ""}};
-    Transaction IBTR{IBDB};
+    Database database{test::client(), {path, ""}};
+    Transaction transaction{database};
     RecordingMessageBox messages;
-    Catalogue catalogue{IBTR, messages};
+    Catalogue catalogue{transaction, messages};
     RecordingHost host;
 };
 
@@ -239,7 +239,7 @@ TEST_F(ImportRunTest, RefusesWithoutConnectionOrChosenGroup) {
     } cases[] = {
         {"no group chosen", [](ImportRunTest& t) { t.host.chosen.reset(); }, "Ürün Grubu Seçilmemiş"},
         {"group not in the list", [](ImportRunTest& t) { t.host.chosen = 99; }, "Ürün Grubu Seçilmemiş"},
-        {"not connected", [](ImportRunTest& t) { t.IBDB.close(); }, "Database Bağlantısı Yok"},
+        {"not connected", [](ImportRunTest& t) { t.database.close(); }, "Database Bağlantısı Yok"},
     };
     for (const auto& c : cases) {
         messages.messages.clear();
@@ -313,9 +313,9 @@ TEST_F(ImportRunTest, RunHoldsOffOtherCopiesUntilItEndsHoweverItEnds) {
 TEST_F(ImportRunTest, EmptyGroupTableIsRefusedInsteadOfUsingGroupZero) {
     Sql(path).exec("ALTER TABLE STOK DROP CONSTRAINT FK_STOK_GRUP");
     Sql(path).exec("DELETE FROM STOKGRUP");
-    catalogue.CloseGroupList();
-    catalogue.OpenGroupList();
-    host.chosen = catalogue.CurrentGroupKey();  // 0, as the list gives it
+    catalogue.closeGroupList();
+    catalogue.openGroupList();
+    host.chosen = catalogue.currentGroupKey();  // 0, as the list gives it
     writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
     EXPECT_EQ(run(), ImportRun::Outcome::Refused);
     EXPECT_EQ(messages.messages.at(0).text, "Ürün Grubu Seçilmemiş");
@@ -341,7 +341,7 @@ TEST_F(ImportRunTest, UncaughtErrorLeavesTheRunAndALaterRunAddsOnlyTheRest) {
     writeList(lines);
     // When the fourth line has been read, the database administrator cuts the
     // tool's connection: its lookup fails outside the insert's own handling.
-    Statement self(IBTR);
+    Statement self(transaction);
     self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     self.execute();
     ASSERT_TRUE(self.fetch());

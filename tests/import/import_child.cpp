@@ -28,11 +28,11 @@ namespace {
 
 class ReportingHost : public tesvira::ImportHost, public tesvira::MessageBox {
 public:
-    std::optional<std::int32_t> ChosenGroup() override { return group; }
-    void SetStatus(const std::string&) override {}
-    void HandlePendingEvents() override {}
-    void CloseMainWindow() override {}
-    void ReportProgress(std::uint64_t, std::uint64_t) override {
+    std::optional<std::int32_t> chosenGroup() override { return group; }
+    void setStatus(const std::string&) override {}
+    void handlePendingEvents() override {}
+    void closeMainWindow() override {}
+    void reportProgress(std::uint64_t, std::uint64_t) override {
         std::printf("line %d\n", ++lines);
         std::fflush(stdout);
         if (lines == holdAt) hold();
@@ -89,21 +89,21 @@ int main(int argc, char** argv) {
     try {
         if (stopHandlers) tesvira::installStopSignalHandlers();
         tesvira::FbClient client;
-        tesvira::Database IBDB(client, {databasePath, password});
-        tesvira::Transaction IBTR(IBDB);
-        tesvira::Catalogue catalogue(IBTR, host);
-        IBDB.connect();
-        catalogue.OpenGroupList();
-        host.group = catalogue.CurrentGroupKey();
-        tesvira::ImportRun run(IBDB, IBTR, catalogue, host, host, tesvira::RegionalSettings{}, 2026);
-        run.setListPath(listPath);
-        const tesvira::ImportRun::Outcome outcome = run.Run();
+        tesvira::Database database(client, {databasePath, password});
+        tesvira::Transaction transaction(database);
+        tesvira::Catalogue catalogue(transaction, host);
+        database.connect();
+        catalogue.openGroupList();
+        host.group = catalogue.currentGroupKey();
+        tesvira::ImportRun importRun(database, transaction, catalogue, host, host, tesvira::RegionalSettings{}, 2026);
+        importRun.setListPath(listPath);
+        const tesvira::ImportRun::Outcome outcome = importRun.run();
         if (outcome == tesvira::ImportRun::Outcome::Stopped) {
-            std::printf("stopped %d\n", run.count());
+            std::printf("stopped %d\n", importRun.count());
             return 128 + tesvira::stopSignal();
         }
         if (outcome == tesvira::ImportRun::Outcome::Refused) std::printf("refused\n");
-        std::printf("count %d\n", run.count());
+        std::printf("count %d\n", importRun.count());
     } catch (const tesvira::Error& error) {
         std::fprintf(stderr, "import_child: %s\n", error.what());
         return 1;

@@ -55,18 +55,18 @@ std::vector<std::string> newProducts(int count, int dearLine = 0) {
 // The run of a later start of the program, without a window: the number of
 // cards it adds.
 int laterRunAdds(const std::string& db, const std::string& list) {
-    Database IBDB(test::client(), {db, ""});
-    Transaction IBTR(IBDB);
+    Database database(test::client(), {db, ""});
+    Transaction transaction(database);
     test::RecordingMessageBox messages;
-    Catalogue catalogue(IBTR, messages);
+    Catalogue catalogue(transaction, messages);
     test::RecordingHost host;
-    IBDB.connect();
-    catalogue.OpenGroupList();
-    host.chosen = catalogue.CurrentGroupKey();
-    ImportRun run(IBDB, IBTR, catalogue, host, messages, RegionalSettings{}, 2026);
-    run.setListPath(list);
-    EXPECT_EQ(run.Run(), ImportRun::Outcome::Completed);
-    return run.count();
+    database.connect();
+    catalogue.openGroupList();
+    host.chosen = catalogue.currentGroupKey();
+    ImportRun importRun(database, transaction, catalogue, host, messages, RegionalSettings{}, 2026);
+    importRun.setListPath(list);
+    EXPECT_EQ(importRun.run(), ImportRun::Outcome::Completed);
+    return importRun.count();
 }
 
 class WindowProcessTest : public ::testing::Test {

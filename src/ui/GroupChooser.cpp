@@ -1,4 +1,4 @@
-#include "ui/LookupComboBox.h"
+#include "ui/GroupChooser.h"
 
 #include "dbaccess/Cp1254.h"
 
@@ -123,10 +123,10 @@ protected:
 
 } // namespace
 
-struct LookupComboBox::Impl {
-    explicit Impl(LookupComboBox* owner);
+struct GroupChooser::Impl {
+    explicit Impl(GroupChooser* owner);
 
-    LookupComboBox* q;
+    GroupChooser* q;
     GroupList* groups = nullptr;
     ShownText* edit = nullptr;
     QToolButton* button = nullptr;
@@ -178,7 +178,7 @@ struct LookupComboBox::Impl {
     bool handleKey(QKeyEvent* event);
 };
 
-LookupComboBox::Impl::Impl(LookupComboBox* owner) : q(owner) {
+GroupChooser::Impl::Impl(GroupChooser* owner) : q(owner) {
     edit = new ShownText(q);
     edit->setReadOnly(true);
     edit->setFrame(true);
@@ -235,7 +235,7 @@ LookupComboBox::Impl::Impl(LookupComboBox* owner) : q(owner) {
     });
 }
 
-void LookupComboBox::Impl::rebuildRows() {
+void GroupChooser::Impl::rebuildRows() {
     names.clear();
     upperNames.clear();
     if (groups) {
@@ -253,7 +253,7 @@ void LookupComboBox::Impl::rebuildRows() {
 // Makes the group at this row the choice (-1: none): value, text, and the
 // group list's current row found again by its key, so that new cards always
 // go into the group the chooser shows.
-void LookupComboBox::Impl::choose(int row) {
+void GroupChooser::Impl::choose(int row) {
     const std::optional<std::int32_t> key = keyAt(row);
     const bool changed = key != q->value_;
     q->value_ = key;
@@ -268,7 +268,7 @@ void LookupComboBox::Impl::choose(int row) {
 
 // With the focus in the chooser, the part of the name that was not typed is
 // selected (all of it when nothing was typed); without it, nothing is.
-void LookupComboBox::Impl::showSelection() {
+void GroupChooser::Impl::showSelection() {
     const QString text = edit->text();
     if (!q->hasFocus() || text.isEmpty()) {
         edit->deselect();
@@ -279,13 +279,13 @@ void LookupComboBox::Impl::showSelection() {
     edit->setSelection(start, text.size() - start);
 }
 
-void LookupComboBox::Impl::highlight(int row) {
+void GroupChooser::Impl::highlight(int row) {
     if (row < 0 || row >= rowCount()) return;
     list->setCurrentRow(row);
     list->scrollToItem(list->item(row));
 }
 
-void LookupComboBox::Impl::openList() {
+void GroupChooser::Impl::openList() {
     if (isOpen() || rowCount() == 0) return;
     rowAtOpen = groups->currentIndex();
     const int chosen = chosenRow();
@@ -310,14 +310,14 @@ void LookupComboBox::Impl::openList() {
     list->scrollToItem(list->currentItem());
 }
 
-void LookupComboBox::Impl::closeList() {
+void GroupChooser::Impl::closeList() {
     if (isOpen()) popup->hide();
 }
 
 // However the list closed (a choice, Escape, a click outside, the focus
 // leaving), the group list's current row goes back to the chosen group; with
 // no choice, to the row that was current when the list opened.
-void LookupComboBox::Impl::listClosed() {
+void GroupChooser::Impl::listClosed() {
     if (!groups || !groups->isOpen()) return;
     const int chosen = chosenRow();
     if (chosen >= 0) groups->locate(*q->value_);
@@ -326,7 +326,7 @@ void LookupComboBox::Impl::listClosed() {
 
 // Up/Down with the list closed. With no choice the chooser stands before the
 // first group: Down chooses the first, Up does nothing. The ends do not wrap.
-void LookupComboBox::Impl::chooseNeighbour(int step) {
+void GroupChooser::Impl::chooseNeighbour(int step) {
     const int chosen = chosenRow();
     const int row = chosen < 0 ? (step > 0 ? 0 : -1) : chosen + step;
     if (row < 0 || row >= rowCount()) return;
@@ -334,13 +334,13 @@ void LookupComboBox::Impl::chooseNeighbour(int step) {
     choose(row);
 }
 
-void LookupComboBox::Impl::moveHighlight(int step) {
+void GroupChooser::Impl::moveHighlight(int step) {
     const int current = list->currentRow();
     const int row = current < 0 ? 0 : std::clamp(current + step, 0, rowCount() - 1);
     highlight(row);
 }
 
-void LookupComboBox::Impl::chooseHighlighted(int row) {
+void GroupChooser::Impl::chooseHighlighted(int row) {
     closeList();
     if (row < 0 || row >= rowCount()) return;
     typed.clear();
@@ -350,7 +350,7 @@ void LookupComboBox::Impl::chooseHighlighted(int row) {
 // Each character extends the typed text when some name begins with the longer
 // text; that name becomes the choice. A character no name continues with is
 // dropped.
-void LookupComboBox::Impl::typeText(const QString& text) {
+void GroupChooser::Impl::typeText(const QString& text) {
     if (rowCount() == 0) return;
     openList();
     for (const QChar c : text) {
@@ -364,7 +364,7 @@ void LookupComboBox::Impl::typeText(const QString& text) {
 
 // Shortens the typed text and searches again; when nothing typed is left the
 // choice stays and its whole name is selected.
-void LookupComboBox::Impl::backspace() {
+void GroupChooser::Impl::backspace() {
     if (typed.isEmpty()) return;
     typed.chop(1);
     const int row = typed.isEmpty() ? -1 : firstRowStartingWith(typed);
@@ -374,7 +374,7 @@ void LookupComboBox::Impl::backspace() {
 
 // The chooser's keys, whether they arrive at the chooser or, with the list
 // open, at the popup. False for keys it leaves to others.
-bool LookupComboBox::Impl::handleKey(QKeyEvent* event) {
+bool GroupChooser::Impl::handleKey(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
     if (event->key() == Qt::Key_R && modifiers == Qt::ControlModifier) {
         q->reload();
@@ -443,7 +443,7 @@ bool LookupComboBox::Impl::handleKey(QKeyEvent* event) {
     return true;
 }
 
-LookupComboBox::LookupComboBox(QWidget* parent) : QWidget(parent), d(new Impl(this)) {
+GroupChooser::GroupChooser(QWidget* parent) : QWidget(parent), d(new Impl(this)) {
     setFocusPolicy(Qt::StrongFocus);
     QFont bold = font();
     bold.setPointSize(8);
@@ -451,7 +451,7 @@ LookupComboBox::LookupComboBox(QWidget* parent) : QWidget(parent), d(new Impl(th
     setFont(bold);
 }
 
-LookupComboBox::~LookupComboBox() {
+GroupChooser::~GroupChooser() {
     d->popup->onHide = nullptr;
     d->popup->onKey = nullptr;
     d->list->onHover = nullptr;
@@ -459,37 +459,37 @@ LookupComboBox::~LookupComboBox() {
     delete d;
 }
 
-void LookupComboBox::setGroupList(GroupList* list) {
+void GroupChooser::setGroupList(GroupList* list) {
     d->closeList();
     d->groups = list;
     refresh();
 }
 
-void LookupComboBox::refresh() {
+void GroupChooser::refresh() {
     d->rebuildRows();
     if (d->rowCount() == 0) d->closeList();
     d->typed.clear();
     d->choose(d->chosenRow());
 }
 
-void LookupComboBox::setValue(std::optional<std::int32_t> key) {
+void GroupChooser::setValue(std::optional<std::int32_t> key) {
     d->typed.clear();
     d->choose(key ? d->rowOfKey(*key) : -1);
 }
 
-QString LookupComboBox::text() const {
+QString GroupChooser::text() const {
     return d->edit->text();
 }
 
-bool LookupComboBox::isListOpen() const {
+bool GroupChooser::isListOpen() const {
     return d->isOpen();
 }
 
-void LookupComboBox::setReloadHandler(std::function<void()> handler) {
+void GroupChooser::setReloadHandler(std::function<void()> handler) {
     d->reloadHandler = std::move(handler);
 }
 
-void LookupComboBox::reload() {
+void GroupChooser::reload() {
     d->closeList();
     if (d->reloadHandler) {
         try {
@@ -504,21 +504,21 @@ void LookupComboBox::reload() {
     d->openList();
 }
 
-void LookupComboBox::keyPressEvent(QKeyEvent* event) {
+void GroupChooser::keyPressEvent(QKeyEvent* event) {
     if (d->handleKey(event)) event->accept();
     else QWidget::keyPressEvent(event);
 }
 
 // The popup taking the keyboard moves the focus with PopupFocusReason; that is
 // not leaving the chooser.
-void LookupComboBox::focusInEvent(QFocusEvent* event) {
+void GroupChooser::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;
     d->typed.clear();
     d->showSelection();
 }
 
-void LookupComboBox::focusOutEvent(QFocusEvent* event) {
+void GroupChooser::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;
     d->closeList();
@@ -526,7 +526,7 @@ void LookupComboBox::focusOutEvent(QFocusEvent* event) {
     d->showSelection();
 }
 
-void LookupComboBox::resizeEvent(QResizeEvent* event) {
+void GroupChooser::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     d->edit->setGeometry(rect());
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, d->edit);
@@ -534,13 +534,13 @@ void LookupComboBox::resizeEvent(QResizeEvent* event) {
     d->button->raise();
 }
 
-QSize LookupComboBox::sizeHint() const {
+QSize GroupChooser::sizeHint() const {
     QSize size = d->edit->sizeHint();
     size.setWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24 + kButtonWidth);
     return size;
 }
 
-QSize LookupComboBox::minimumSizeHint() const {
+QSize GroupChooser::minimumSizeHint() const {
     QSize size = d->edit->minimumSizeHint();
     size.rwidth() += kButtonWidth;
     return size;

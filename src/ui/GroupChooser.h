@@ -14,18 +14,18 @@ class QToolButton;
 
 namespace tesvira {
 
-// The group chooser (DBLCSTOKGRUP): shows the ADI of the chosen group, holds
+// The group chooser: shows the ADI of the chosen group, holds
 // its KAYNO or nothing, and accepts only groups of the list. Typing opens the
 // list and picks the first name that begins with the typed text (Turkish case
 // rules); Up/Down move the choice with the list closed; Right or the button
 // opens the list; Enter or a click chooses; Escape, a click outside or leaving
 // closes it keeping the earlier choice; Delete clears; Ctrl+R reloads.
 // Names arrive as Windows-1254 bytes and are decoded only for display.
-class LookupComboBox : public QWidget {
+class GroupChooser : public QWidget {
     Q_OBJECT
 public:
-    explicit LookupComboBox(QWidget* parent = nullptr);
-    ~LookupComboBox() override;
+    explicit GroupChooser(QWidget* parent = nullptr);
+    ~GroupChooser() override;
 
     // The list the chooser shows and whose current row follows the choice;
     // nullptr for none. Call refresh() after the list's rows changed.
@@ -57,7 +57,7 @@ signals:
     // held is no longer in the list (refresh, reload, setGroupList).
     void valueChanged();
 
-    // Implementation in LookupComboBox.cpp.
+    // Implementation in GroupChooser.cpp.
 private:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

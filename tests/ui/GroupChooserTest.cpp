@@ -1,4 +1,4 @@
-#include "ui/LookupComboBox.h"
+#include "ui/GroupChooser.h"
 
 #include "QtTestApp.h"
 #include "dbaccess/Cp1254.h"
@@ -50,7 +50,7 @@ public:
         groups.assign(std::move(rows));
         auto* layout = new QVBoxLayout(&window);
         other = new QLineEdit(&window);
-        chooser = new LookupComboBox(&window);
+        chooser = new GroupChooser(&window);
         // The other field above the chooser, out of the way of its list.
         layout->addWidget(other);
         layout->addWidget(chooser);
@@ -95,7 +95,7 @@ public:
     QApplication& app = qtApp();
     GroupList groups;
     QWidget window;
-    LookupComboBox* chooser = nullptr;
+    GroupChooser* chooser = nullptr;
     QLineEdit* other = nullptr;
 };
 
@@ -135,7 +135,7 @@ struct KeyCase {
     int changes;              // valueChanged signals
 };
 
-TEST(LookupComboBoxTest, KeyboardRules) {
+TEST(GroupChooserTest, KeyboardRules) {
     const KeyCase cases[] = {
         // List closed: Up/Down choose without opening, the ends do not wrap.
         {"Down chooses the next group", 20, {Qt::Key_Down}, 30, "IŞIK", "IŞIK", false, 30, 1},
@@ -178,7 +178,7 @@ TEST(LookupComboBoxTest, KeyboardRules) {
         SCOPED_TRACE(c.name);
         Stage stage;
         stage.chooser->setValue(c.start);
-        QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+        QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
 
         run(stage, c.steps);
 
@@ -193,10 +193,10 @@ TEST(LookupComboBoxTest, KeyboardRules) {
     }
 }
 
-TEST(LookupComboBoxTest, ButtonOpensTheListAndAClickOnARowChooses) {
+TEST(GroupChooserTest, ButtonOpensTheListAndAClickOnARowChooses) {
     Stage stage;
     stage.chooser->setValue(20);
-    QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+    QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
 
     QTest::mouseClick(stage.button(), Qt::LeftButton);
     ASSERT_TRUE(stage.chooser->isListOpen());
@@ -223,10 +223,10 @@ TEST(LookupComboBoxTest, ButtonOpensTheListAndAClickOnARowChooses) {
 
 // Presses that the window system gives the popup while it is open, at places
 // outside it, close it without a choice.
-TEST(LookupComboBoxTest, ClosingWithoutAChoiceKeepsTheChoiceAndTheCurrentRow) {
+TEST(GroupChooserTest, ClosingWithoutAChoiceKeepsTheChoiceAndTheCurrentRow) {
     Stage stage;
     stage.chooser->setValue(20);
-    QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+    QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
 
     auto openAndMove = [&] {
         stage.chooser->setFocus(Qt::OtherFocusReason);
@@ -277,7 +277,7 @@ TEST(LookupComboBoxTest, ClosingWithoutAChoiceKeepsTheChoiceAndTheCurrentRow) {
 
 // Keys move the highlight even while the mouse rests over another row, also
 // when the list scrolls under it.
-TEST(LookupComboBoxTest, TheRestingMouseDoesNotTakeTheHighlightBack) {
+TEST(GroupChooserTest, TheRestingMouseDoesNotTakeTheHighlightBack) {
     std::vector<StockGroup> rows;
     for (int i = 1; i <= 30; ++i) rows.push_back(group(i, ("GRUP " + std::to_string(100 + i)).c_str()));
     Stage stage(std::move(rows));
@@ -297,10 +297,10 @@ TEST(LookupComboBoxTest, TheRestingMouseDoesNotTakeTheHighlightBack) {
     EXPECT_EQ(stage.chooser->value(), Key(2));
 }
 
-TEST(LookupComboBoxTest, CtrlRReloadsFindsTheChoiceAgainAndOpensTheList) {
+TEST(GroupChooserTest, CtrlRReloadsFindsTheChoiceAgainAndOpensTheList) {
     Stage stage;
     stage.chooser->setValue(20);
-    QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+    QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
 
     // A new group that sorts first shifts the chosen one down a row; the
     // reload leaves the list's first row current, as opening it does.
@@ -340,7 +340,7 @@ TEST(LookupComboBoxTest, CtrlRReloadsFindsTheChoiceAgainAndOpensTheList) {
     EXPECT_EQ(changed.count(), 1);
 }
 
-TEST(LookupComboBoxTest, AFailingReloadPassesItsErrorOnAndShowsTheListAsItIs) {
+TEST(GroupChooserTest, AFailingReloadPassesItsErrorOnAndShowsTheListAsItIs) {
     Stage stage;
     stage.chooser->setValue(20);
     stage.chooser->setReloadHandler([&] {
@@ -359,9 +359,9 @@ TEST(LookupComboBoxTest, AFailingReloadPassesItsErrorOnAndShowsTheListAsItIs) {
     EXPECT_FALSE(stage.chooser->isListOpen());
 }
 
-TEST(LookupComboBoxTest, SetValueHoldsOnlyKeysTheListHas) {
+TEST(GroupChooserTest, SetValueHoldsOnlyKeysTheListHas) {
     Stage stage;
-    QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+    QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
     EXPECT_EQ(stage.chooser->value(), std::nullopt);
 
     stage.chooser->setValue(40);
@@ -384,9 +384,9 @@ TEST(LookupComboBoxTest, SetValueHoldsOnlyKeysTheListHas) {
     EXPECT_EQ(stage.chooser->value(), std::nullopt);
 }
 
-TEST(LookupComboBoxTest, AnEmptyGroupListShowsNothingAndHoldsNull) {
+TEST(GroupChooserTest, AnEmptyGroupListShowsNothingAndHoldsNull) {
     Stage stage(std::vector<StockGroup>{});
-    QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+    QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
 
     stage.chooser->setValue(0);
     EXPECT_EQ(stage.chooser->value(), std::nullopt);
