@@ -3,11 +3,9 @@
 // read: the seconds with a decimal point whatever the locale. The time covers
 // the run alone, after connecting and opening the group list. Messages are
 // counted, not shown; the first group of the list is the chosen group.
-#include "dbaccess/Catalogue.h"
-#include "dbaccess/Database.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/FbClient.h"
-#include "dbaccess/Transaction.h"
+#include "dbaccess/Session.h"
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 
@@ -52,15 +50,12 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");  // as the window does at start
     try {
         tesvira::FbClient client;
-        tesvira::Database database(client, {argv[1], ""});
-        tesvira::Transaction transaction(database);
+        tesvira::Session session(client, {argv[1], ""});
         HeadlessHost host;
-        tesvira::Catalogue catalogue(transaction, host);
-        database.connect();
-        catalogue.openGroupList();
-        host.group = catalogue.currentGroupKey();
+        session.open();
+        host.group = session.catalogue().currentGroupKey();
 
-        tesvira::ImportRun importRun(database, transaction, catalogue, host, host, tesvira::RegionalSettings{}, tesvira::currentYear());
+        tesvira::ImportRun importRun(session, host, host, tesvira::RegionalSettings{}, tesvira::currentYear());
         importRun.setListPath(argv[2]);
         const auto start = std::chrono::steady_clock::now();
         importRun.run();

@@ -1,28 +1,14 @@
 #include "dbaccess/Catalogue.h"
 
-#include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 
 #include <cmath>
 
 namespace tesvira {
-namespace {
 
-const std::string& insertFailed() {
-    static const std::string text = cp1254FromUtf8("Stok Kartı Kaydedilemedi");
-    return text;
-}
-
-const std::string& priceFailed() {
-    static const std::string text = cp1254FromUtf8("Stok Fiyatı Kaydedilemedi");
-    return text;
-}
-
-} // namespace
-
-Catalogue::Catalogue(Transaction& transaction, MessageBox& messages)
-    : groupListQuery_(transaction), stockCodeLookup_(transaction), stockCodeGenerator_(transaction), insertCardCommand_(transaction), priceCall_(transaction),
-      transaction_(transaction), messages_(messages) {
+Catalogue::Catalogue(Transaction& transaction)
+    : groupListQuery_(transaction), stockCodeLookup_(transaction), stockCodeGenerator_(transaction),
+      insertCardCommand_(transaction), priceCall_(transaction) {
     groupListQuery_.setSql(kGroupListSql);
     stockCodeLookup_.setSql(kLookupSql);
     insertCardCommand_.setSql(kInsertSql);
@@ -70,19 +56,8 @@ std::int32_t Catalogue::nextStockCode() {
     return code;
 }
 
-bool Catalogue::executeReported(Statement& statement, const std::string& failureLine) {
-    try {
-        statement.execute();
-        return true;
-    } catch (const Error& error) {
-        transaction_.rollbackRetaining();
-        messages_.show(failureLine + '\r' + error.windows1254Text(), "Dikkat");
-        return false;
-    }
-}
-
-bool Catalogue::insertCard(std::int32_t code, const std::string& barcode, const std::string& name,
-                                double vatRate, double profitRate) {
+void Catalogue::insertCard(std::int32_t code, const std::string& barcode, const std::string& name, double vatRate,
+                           double profitRate) {
     insertCardCommand_.close();
     insertCardCommand_.setInteger("SKOD", code);
     insertCardCommand_.setText("BARKOD1", barcode);
@@ -90,17 +65,17 @@ bool Catalogue::insertCard(std::int32_t code, const std::string& barcode, const 
     insertCardCommand_.setInteger("STOKGRUP", currentGroupKey());
     insertCardCommand_.setDouble("KDVOR", vatRate);
     insertCardCommand_.setDouble("KAROR", profitRate);
-    return executeReported(insertCardCommand_, insertFailed());
+    insertCardCommand_.execute();
 }
 
-bool Catalogue::updatePrice(std::int32_t code, OleDate date, double price) {
+void Catalogue::updatePrice(std::int32_t code, OleDate date, double price) {
     priceCall_.close();
     priceCall_.setInteger("SKOD", code);
     priceCall_.setDate("TARIH", OleDate{std::floor(date.days)});
     priceCall_.setDouble("ESKIFIYAT", 0.0);
     priceCall_.setDouble("YENIFIYAT", price);
     priceCall_.setDouble("ARTIS", 0.0);
-    return executeReported(priceCall_, priceFailed());
+    priceCall_.execute();
 }
 
 } // namespace tesvira

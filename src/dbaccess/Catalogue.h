@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dbaccess/GroupList.h"
-#include "dbaccess/MessageBox.h"
 #include "dbaccess/Statement.h"
 
 #include <cstdint>
@@ -10,7 +9,9 @@
 namespace tesvira {
 
 // The statements through which the tool reads and changes the pharmacy's stock
-// catalogue, each on the one connection and transaction.
+// catalogue, each on the one connection and transaction. Every operation
+// raises the database's failure (DbError) to its caller; committing and
+// rolling back are the caller's decisions.
 class Catalogue {
 public:
     static constexpr const char* kGroupListSql = "SELECT KAYNO, ADI, KDVOR, KARORAN FROM STOKGRUP\nORDER BY ADI";
@@ -25,7 +26,7 @@ public:
     static constexpr const char* kPriceSql =
         "EXECUTE PROCEDURE FIYATGUNCELLE\n(:SKOD, :TARIH, :ESKIFIYAT, :YENIFIYAT, :ARTIS)";
 
-    Catalogue(Transaction& transaction, MessageBox& messages);
+    explicit Catalogue(Transaction& transaction);
 
     // Fetches the stock groups by name; the first becomes the current row.
     // Starts the transaction (and connects) if needed. No-op when already open.
@@ -40,25 +41,19 @@ public:
     std::int32_t findStockCode(const std::string& barcode);
     // The generator SKOD advanced by 1.
     std::int32_t nextStockCode();
-    // Inserts a card into the current row's group. On a database error: rolls
-    // back retaining, shows "Stok Kartı Kaydedilemedi" and the error, false.
-    bool insertCard(std::int32_t code, const std::string& barcode, const std::string& name,
-                         double vatRate, double profitRate);
-    // Records the price through FIYATGUNCELLE (old price 0, increase 0). On a
-    // database error: rolls back retaining, shows "Stok Fiyatı Kaydedilemedi"
-    // and the error, false.
-    bool updatePrice(std::int32_t code, OleDate date, double price);
+    // Inserts a card into the current row's group.
+    void insertCard(std::int32_t code, const std::string& barcode, const std::string& name, double vatRate,
+                    double profitRate);
+    // Records the price through FIYATGUNCELLE (old price 0, increase 0), the
+    // date as a whole day.
+    void updatePrice(std::int32_t code, OleDate date, double price);
 
 private:
-    bool executeReported(Statement& statement, const std::string& failureLine);
-
     Statement groupListQuery_;
     Statement stockCodeLookup_;
     Statement stockCodeGenerator_;
     Statement insertCardCommand_;
     Statement priceCall_;
-    Transaction& transaction_;
-    MessageBox& messages_;
     GroupList groups_;
 };
 

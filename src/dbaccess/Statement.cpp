@@ -182,7 +182,7 @@ std::size_t Statement::indexOf(std::string_view name) const {
     for (std::size_t i = 0; i < names_.size(); ++i) {
         if (names_[i] == wanted) return i;
     }
-    throw Error("Parameter " + wanted + " not found");
+    throw UsageError("Parameter " + wanted + " not found");
 }
 
 void Statement::setInteger(std::string_view name, std::int32_t value) { values_[indexOf(name)] = value; }
@@ -348,7 +348,7 @@ void Statement::close() {
 std::size_t Statement::columnCount() const { return out_ ? static_cast<std::size_t>(out_->da()->sqld) : 0; }
 
 const XSQLVAR& Statement::column(std::size_t index) const {
-    if (!out_ || index >= columnCount()) throw Error("Column index " + std::to_string(index) + " out of range");
+    if (!out_ || index >= columnCount()) throw UsageError("Column index " + std::to_string(index) + " out of range");
     return out_->da()->sqlvar[index];
 }
 

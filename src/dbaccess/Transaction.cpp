@@ -14,14 +14,9 @@ struct TransactionExistenceBlock {
 
 } // namespace
 
-Transaction::Transaction(Database& database) : database_(database) {
-    database_.defaultTransaction_ = this;
-}
+Transaction::Transaction(Database& database) : database_(database) {}
 
-Transaction::~Transaction() {
-    endAtProgramEnd();
-    if (database_.defaultTransaction_ == this) database_.defaultTransaction_ = nullptr;
-}
+Transaction::~Transaction() { rollbackSilently(); }
 
 std::string Transaction::parameterBlock() {
     return std::string{static_cast<char>(isc_tpb_version3), static_cast<char>(isc_tpb_read_committed),
@@ -30,7 +25,7 @@ std::string Transaction::parameterBlock() {
 
 void Transaction::start() {
     if (isActive()) return;
-    if (!database_.isConnected()) throw DbError("Database not connected");
+    if (!database_.isConnected()) throw UsageError("Database not connected");
     static const std::string block = parameterBlock();
     TransactionExistenceBlock teb{database_.handle(), static_cast<int>(block.size()), block.data()};
     const FbClient& client = database_.client();
@@ -50,7 +45,7 @@ void Transaction::ensureActive() {
 
 // Runs one of the client's commit or rollback verbs on the active transaction.
 void Transaction::endOrRetain(Verb verb) {
-    if (!isActive()) throw DbError("Transaction is not active");
+    if (!isActive()) throw UsageError("Transaction is not active");
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
     if (client.call(verb, status, &handle_)) client.raise(status);
@@ -70,14 +65,11 @@ void Transaction::rollback() {
     handle_ = 0;
 }
 
-void Transaction::endAtProgramEnd() noexcept {
+void Transaction::rollbackSilently() noexcept {
     if (!isActive()) return;
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
-    if (client.call(client.api().commitTransaction, status, &handle_)) {
-        ISC_STATUS_ARRAY ignored{};
-        client.call(client.api().rollbackTransaction, ignored, &handle_);
-    }
+    client.call(client.api().rollbackTransaction, status, &handle_);
     handle_ = 0;
 }
 

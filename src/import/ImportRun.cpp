@@ -8,18 +8,39 @@
 
 namespace tesvira {
 
-ImportRun::ImportRun(Database& database, Transaction& transaction, Catalogue& catalogue, ImportHost& host,
-                     MessageBox& messages, RegionalSettings settings, int currentYear)
-    : database_(database), transaction_(transaction), catalogue_(catalogue), host_(host), messages_(messages),
-      settings_(settings), currentYear_(currentYear), listPath_(locateStockList()) {}
+namespace {
+
+const std::string& insertFailed() {
+    static const std::string text = cp1254FromUtf8("Stok Kartı Kaydedilemedi");
+    return text;
+}
+
+const std::string& priceFailed() {
+    static const std::string text = cp1254FromUtf8("Stok Fiyatı Kaydedilemedi");
+    return text;
+}
+
+} // namespace
+
+ImportRun::ImportRun(Session& session, ImportHost& host, MessageBox& messages, RegionalSettings settings,
+                     int currentYear)
+    : session_(session), host_(host), messages_(messages), settings_(settings), currentYear_(currentYear),
+      listPath_(locateStockList()) {}
 
 void ImportRun::refuse(const char* utf8Text, const char* utf8Title) {
     messages_.show(cp1254FromUtf8(utf8Text), cp1254FromUtf8(utf8Title));
 }
 
+void ImportRun::reportRefusedWrite(const std::string& failureLine, const DbError& error) {
+    session_.transaction().rollbackRetaining();
+    messages_.show(failureLine + '\r' + error.windows1254Text(), cp1254FromUtf8("Dikkat"));
+}
+
 ImportRun::Outcome ImportRun::run() {
     count_ = 0;
-    if (!database_.isConnected()) {
+    Transaction& transaction = session_.transaction();
+    Catalogue& catalogue = session_.catalogue();
+    if (!session_.isConnected()) {
         refuse("Database Bağlantısı Yok", "Hata");
         return Outcome::Refused;
     }
@@ -27,11 +48,11 @@ ImportRun::Outcome ImportRun::run() {
     // set to the chosen group here, so cards never land in another group, nor
     // in a group that does not exist because the list was empty.
     const std::optional<std::int32_t> group = host_.chosenGroup();
-    if (!group || !catalogue_.groups().locate(*group)) {
+    if (!group || !catalogue.groups().locate(*group)) {
         refuse("Ürün Grubu Seçilmemiş", "Hata");
         return Outcome::Refused;
     }
-    if (!transaction_.isActive()) transaction_.start();
+    if (!transaction.isActive()) transaction.start();
 
     if (!stockListExists(listPath_)) {
         refuse("KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır", "Dikkat");
@@ -43,7 +64,7 @@ ImportRun::Outcome ImportRun::run() {
         return Outcome::Refused;
     }
     // One import at a time per database, held until the list is done.
-    ImportGuard guard(database_);
+    ImportGuard guard(session_.database());
     if (!guard.held()) {
         refuse("Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz",
                "Dikkat");
@@ -65,26 +86,37 @@ ImportRun::Outcome ImportRun::run() {
         const StockListRecord record = cutFields(list.readLine());
         host_.reportProgress(list.bytesConsumed(), list.fileSize());
         if (record.barcode.empty()) continue;
-        if (catalogue_.findStockCode(record.barcode) > 0) continue;
+        if (catalogue.findStockCode(record.barcode) > 0) continue;
 
-        transaction_.commitRetaining();
-        const std::int32_t code = catalogue_.nextStockCode();
+        transaction.commitRetaining();
+        const std::int32_t code = catalogue.nextStockCode();
         const double vatRate = parseNumberField(record.vatRate, settings_);
         const double profitRate = parseNumberField(record.profitRate, settings_);
-        if (!catalogue_.insertCard(code, record.barcode, record.name, vatRate, profitRate)) continue;
+        try {
+            catalogue.insertCard(code, record.barcode, record.name, vatRate, profitRate);
+        } catch (const DbError& error) {
+            reportRefusedWrite(insertFailed(), error);
+            continue;
+        }
         ++count_;
-        transaction_.commitRetaining();
+        transaction.commitRetaining();
 
         const double date = parseDateField(record.priceDate, settings_, currentYear_);
         const double price = parseNumberField(record.price, settings_);
-        if (date > 0 && price > 0 && catalogue_.updatePrice(code, OleDate{date}, price)) {
-            transaction_.commitRetaining();
+        if (date <= 0 || price <= 0) continue;
+        try {
+            catalogue.updatePrice(code, OleDate{date}, price);
+        } catch (const DbError& error) {
+            // The card stays: it was committed before its price.
+            reportRefusedWrite(priceFailed(), error);
+            continue;
         }
+        transaction.commitRetaining();
     }
     list.close();
     guard.release();
     if (stopped) {
-        transaction_.commitRetaining();
+        transaction.commitRetaining();
         return Outcome::Stopped;
     }
 

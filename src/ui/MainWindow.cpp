@@ -147,8 +147,7 @@ MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, Mess
                        std::optional<std::string> listPath, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      messages_(messages), listPath_(std::move(listPath)), database_(client, std::move(settings)), transaction_(database_),
-      catalogue_(transaction_, this->messages()) {
+      messages_(messages), listPath_(std::move(listPath)), session_(client, std::move(settings)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tesvira"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -171,7 +170,7 @@ void MainWindow::buildControls() {
     groupChooser_->setObjectName(QStringLiteral("groupChooser"));
     groupChooser_->setGeometry(8, 168, 257, 21);
     groupChooser_->setFont(designFont(8, true));
-    groupChooser_->setGroupList(&catalogue_.groups());
+    groupChooser_->setGroupList(&session_.catalogue().groups());
     groupChooser_->setReloadHandler([this] { reloadGroups(); });
 
     // The status line: fixed size, wraps, empty until a run starts.
@@ -202,19 +201,20 @@ void MainWindow::buildControls() {
 MainWindow::~MainWindow() {
     // The chooser, a child, outlives the group list it shows.
     groupChooser_->setGroupList(nullptr);
+    // The program's end: commit and detach.
+    session_.close();
 }
 
 void MainWindow::startUp() {
     runReported(currentErrorReporter(), [this] {
-        database_.connect();
-        catalogue_.openGroupList();
+        session_.open();
         groupChooser_->refresh();
         // An empty group table leaves the chooser without a choice, so that a
         // run refuses instead of filing cards under a group that does not exist.
-        if (catalogue_.groups().isEmpty()) {
+        if (session_.catalogue().groups().isEmpty()) {
             groupChooser_->setValue(std::nullopt);
         } else {
-            groupChooser_->setValue(catalogue_.currentGroupKey());
+            groupChooser_->setValue(session_.catalogue().currentGroupKey());
         }
     });
 }
@@ -225,7 +225,7 @@ void MainWindow::startImport() {
         RunScope scope(*this);
         RegionalSettings regional = RegionalSettings::fromSystemLocale();
         if (listDateOrder_) regional.dateOrder = *listDateOrder_;
-        ImportRun importRun(database_, transaction_, catalogue_, *this, messages(), regional, currentYear());
+        ImportRun importRun(session_, *this, messages(), regional, currentYear());
         if (listPath_) importRun.setListPath(*listPath_);
         if (importRun.run() == ImportRun::Outcome::Stopped) {
             // The run has finished its line and committed; the program ends.
@@ -262,11 +262,11 @@ void MainWindow::followStopRequest() {
 // first when the connection is down; should the opening fail, it is tried once
 // more and that error goes on to the error report.
 void MainWindow::reloadGroups() {
-    catalogue_.closeGroupList();
+    session_.catalogue().closeGroupList();
     try {
-        catalogue_.openGroupList();
+        session_.catalogue().openGroupList();
     } catch (...) {
-        catalogue_.openGroupList();
+        session_.catalogue().openGroupList();
     }
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "dbaccess/Catalogue.h"
-#include "dbaccess/Database.h"
-#include "dbaccess/Transaction.h"
+#include "dbaccess/Session.h"
 #include "import/ImportHost.h"
 #include "import/RegionalSettings.h"
 #include "ui/ScreenMessageBox.h"
@@ -25,9 +23,9 @@ class GroupChooser;
 
 // The tool's one window. It explains the tool, lets the user choose
 // the stock group of new cards, starts the import run with "Güncelle" and
-// shows its progress. It owns the connection, the transaction and the
-// catalogue statements for its whole life; destroying it commits an active
-// transaction and detaches.
+// shows its progress. It holds the tool's session on the database for its
+// whole life; destroying it ends the session (Session::close(): an active
+// transaction committed, the database detached).
 //
 // Messages of the run go to the given message box (nullptr: on the screen);
 // errors that escape a handler go to the general error report
@@ -71,9 +69,7 @@ public:
     void closeMainWindow() override;
     void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
 
-    Database& database() noexcept { return database_; }
-    Transaction& transaction() noexcept { return transaction_; }
-    Catalogue& catalogue() noexcept { return catalogue_; }
+    Session& session() noexcept { return session_; }
     // True while an import run goes on.
     bool isRunning() const noexcept { return running_; }
 
@@ -102,11 +98,7 @@ private:
     MessageBox* messages_;
     std::optional<std::string> listPath_;
     std::optional<RegionalSettings::DateOrder> listDateOrder_;
-    // Declared in this order so that they go in the reverse one at the end:
-    // statements, transaction (committed), connection (detached).
-    Database database_;
-    Transaction transaction_;
-    Catalogue catalogue_;
+    Session session_;
 
     bool running_ = false;
     bool closedByRun_ = false;

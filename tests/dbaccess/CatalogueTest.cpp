@@ -1,19 +1,19 @@
 // The stock catalogue statements on a real pharmacy-shaped database.
-#include "dbaccess/Catalogue.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/Session.h"
 #include "support/PharmacyDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tesvira {
 namespace {
 
-using test::RecordingMessageBox;
 using test::Sql;
 using test::TempDir;
 
@@ -32,11 +32,21 @@ protected:
 
     TempDir dir;
     std::string path = dir.file("eczane.fdb");
-    Database database{test::client(), {path, ""}};
-    Transaction transaction{database};
-    RecordingMessageBox messages;
-    Catalogue catalogue{transaction, messages};
+    Session session{test::client(), {path, ""}};
+    Transaction& transaction = session.transaction();
+    Catalogue& catalogue = session.catalogue();
 };
+
+// The database's text of a write the catalogue raised.
+std::string refusal(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const DbError& error) {
+        return utf8FromCp1254(error.windows1254Text());
+    }
+    ADD_FAILURE() << "the write was not refused";
+    return {};
+}
 
 TEST_F(CatalogueTest, GroupListIsByNameWithFirstGroupCurrentAndStartsTheTransaction) {
     catalogue.openGroupList();
@@ -93,9 +103,8 @@ TEST_F(CatalogueTest, InsertedCardCarriesFixedFlagsRatesGroupAndNameBytes) {
     for (int b = 0xA0; b <= 0xFF && name.size() < 50; b += 7) name += static_cast<char>(b);
     catalogue.openGroupList();
     ASSERT_TRUE(catalogue.groups().locate(30));
-    ASSERT_TRUE(catalogue.insertCard(777, "8691234567890", name, 8, 25.5));
+    ASSERT_NO_THROW(catalogue.insertCard(777, "8691234567890", name, 8, 25.5));
     transaction.commitRetaining();
-    EXPECT_TRUE(messages.messages.empty());
 
     Sql other(path);
     const auto rows = other.rows(
@@ -105,20 +114,17 @@ TEST_F(CatalogueTest, InsertedCardCarriesFixedFlagsRatesGroupAndNameBytes) {
     EXPECT_EQ(other.value("SELECT CAST(STOKADI AS VARCHAR(50) CHARACTER SET OCTETS) FROM STOK WHERE SKOD = 777"), name);
 }
 
-TEST_F(CatalogueTest, FailedInsertRollsBackShowsItsMessageAndLeavesTheTransactionUsable) {
+// The caller rolls back retaining after a refused insert, as the run does.
+TEST_F(CatalogueTest, FailedInsertRaisesTheDatabasesErrorAndARollbackLeavesTheTransactionUsable) {
     catalogue.openGroupList();
     // Uncommitted work before the failure is undone by the rollback.
-    ASSERT_TRUE(catalogue.insertCard(600, "1", "UNDONE", 8, 0));
-    EXPECT_FALSE(catalogue.insertCard(100, "2", "DUPLICATE CODE", 8, 0));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    const auto& shown = messages.messages[0];
-    EXPECT_EQ(shown.title, "Dikkat");
-    const std::string head = "Stok Kartı Kaydedilemedi\r";
-    ASSERT_EQ(shown.text.substr(0, head.size()), head) << shown.text;
-    EXPECT_NE(shown.text.find("PK_STOK"), std::string::npos) << shown.text;
+    ASSERT_NO_THROW(catalogue.insertCard(600, "1", "UNDONE", 8, 0));
+    const std::string text = refusal([&] { catalogue.insertCard(100, "2", "DUPLICATE CODE", 8, 0); });
+    EXPECT_NE(text.find("PK_STOK"), std::string::npos) << text;
+    transaction.rollbackRetaining();
     EXPECT_TRUE(transaction.isActive());
 
-    ASSERT_TRUE(catalogue.insertCard(601, "3", "AFTER", 8, 0));
+    ASSERT_NO_THROW(catalogue.insertCard(601, "3", "AFTER", 8, 0));
     transaction.commitRetaining();
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD IN (600, 601)"), 1);
@@ -129,28 +135,24 @@ TEST_F(CatalogueTest, InsertIntoAGroupThatDoesNotExistIsRefusedByTheDatabase) {
     Sql(path).exec("DELETE FROM STOKGRUP");
     catalogue.openGroupList();
     EXPECT_EQ(catalogue.currentGroupKey(), 0);
-    EXPECT_FALSE(catalogue.insertCard(602, "4", "NO GROUP", 8, 0));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_NE(messages.messages[0].text.find("FK_STOK_GRUP"), std::string::npos) << messages.messages[0].text;
+    const std::string text = refusal([&] { catalogue.insertCard(602, "4", "NO GROUP", 8, 0); });
+    EXPECT_NE(text.find("FK_STOK_GRUP"), std::string::npos) << text;
 }
 
-// The server's own text comes through the WIN1254 connection; shown under
-// the operation's line it keeps its Turkish letters.
-TEST_F(CatalogueTest, FailureTextWithTurkishLettersFromTheDatabaseShowsUnchanged) {
+// The server's own text comes through the WIN1254 connection and keeps its
+// Turkish letters.
+TEST_F(CatalogueTest, FailureTextWithTurkishLettersFromTheDatabaseComesUnchanged) {
     Sql setup(path);
     setup.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
     setup.exec("CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
                "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
     catalogue.openGroupList();
-    EXPECT_FALSE(catalogue.insertCard(603, "7", "KIRIK", 8, 0));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    const std::string& text = messages.messages[0].text;
-    EXPECT_EQ(text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u) << text;
+    const std::string text = refusal([&] { catalogue.insertCard(603, "7", "KIRIK", 8, 0); });
     EXPECT_NE(text.find("Şişe kırık: ğüşıöç İĞÜŞÖÇ"), std::string::npos) << text;
 }
 
 TEST_F(CatalogueTest, PriceIsRecordedAsADateWithoutTimeOldPriceAndIncreaseZero) {
-    ASSERT_TRUE(catalogue.updatePrice(100, OleDate{39479.75}, 12.5));
+    ASSERT_NO_THROW(catalogue.updatePrice(100, OleDate{39479.75}, 12.5));
     transaction.commitRetaining();
     Sql other(path);
     // The date reads back as a whole day count: no time of day was stored.
@@ -158,15 +160,13 @@ TEST_F(CatalogueTest, PriceIsRecordedAsADateWithoutTimeOldPriceAndIncreaseZero) 
               (std::vector<std::vector<std::string>>{{"100", "39479", "0", "12.5", "0"}}));
 }
 
-TEST_F(CatalogueTest, FailedPriceCallShowsItsMessageAndKeepsTheCommittedCard) {
+TEST_F(CatalogueTest, FailedPriceCallRaisesTheDatabasesErrorAndKeepsTheCommittedCard) {
     catalogue.openGroupList();
-    ASSERT_TRUE(catalogue.insertCard(700, "5", "CARD", 8, 0));
+    ASSERT_NO_THROW(catalogue.insertCard(700, "5", "CARD", 8, 0));
     transaction.commitRetaining();
-    EXPECT_FALSE(catalogue.updatePrice(700, OleDate{39479}, 5000000));  // refused by a check
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].title, "Dikkat");
-    EXPECT_EQ(messages.messages[0].text.rfind("Stok Fiyatı Kaydedilemedi\r", 0), 0u) << messages.messages[0].text;
-    EXPECT_NE(messages.messages[0].text.find("CK_STOKFIYAT_FIYAT"), std::string::npos);
+    const std::string text = refusal([&] { catalogue.updatePrice(700, OleDate{39479}, 5000000); });  // a check
+    EXPECT_NE(text.find("CK_STOKFIYAT_FIYAT"), std::string::npos) << text;
+    transaction.rollbackRetaining();
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD = 700"), 1);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 0);
@@ -180,22 +180,17 @@ TEST_F(CatalogueTest, WriteMeetingALockedRecordFailsAtOnceWithTheLockConflict) {
     hold.setSql("UPDATE STOK SET STOKADI = 'HELD' WHERE SKOD = 100");
     hold.execute();  // left uncommitted
 
-    EXPECT_FALSE(catalogue.updatePrice(100, OleDate{39479}, 10));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    const std::string& text = messages.messages[0].text;
     // Without "nowait" this call would block until the other user commits.
+    const std::string text = refusal([&] { catalogue.updatePrice(100, OleDate{39479}, 10); });
     EXPECT_NE(text.find("update conflicts with concurrent update"), std::string::npos) << text;
     other.transaction().rollback();
 }
 
 TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
     {
-        Database db(test::client(), {path, ""});
-        Transaction tr(db);
-        RecordingMessageBox box;
-        Catalogue own(tr, box);
-        own.openGroupList();
-        ASSERT_TRUE(own.insertCard(800, "6", "AT END", 8, 0));
+        Session own(test::client(), {path, ""});
+        own.open();
+        ASSERT_NO_THROW(own.catalogue().insertCard(800, "6", "AT END", 8, 0));
     }
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK WHERE SKOD = 800"), 1);
 }
@@ -210,13 +205,10 @@ TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
                                  path + "' --lines 0 --known 0";
     ASSERT_EQ(std::system(generate.c_str()), 0) << generate;
 
-    Database database(test::client(), {path, ""});
-    Transaction transaction(database);
-    RecordingMessageBox messages;
-    Catalogue catalogue(transaction, messages);
-    catalogue.openGroupList();
+    Session session(test::client(), {path, ""});
+    session.open();
     std::vector<std::string> names;
-    for (const StockGroup& group : catalogue.groups().rows()) names.push_back(utf8FromCp1254(group.name));
+    for (const StockGroup& group : session.catalogue().groups().rows()) names.push_back(utf8FromCp1254(group.name));
     EXPECT_EQ(names, (std::vector<std::string>{"ÇOCUK MAMALARI", "GIDA TAKVİYESİ", "KAMU İLAÇ GRUBU",
                                                "KOZMETİK ÜRÜNLER", "MEDİKAL MALZEME"}));
 }
@@ -247,9 +239,9 @@ TEST_F(CatalogueVariantTest, CardAndPriceWorkWithCharNumericAndSmallintColumns) 
     EXPECT_EQ(catalogue.groups().rows()[0].name, "ILAC");  // CHAR padding gone
     EXPECT_EQ(catalogue.findStockCode("8690000000999"), 100);
     const std::int32_t code = catalogue.nextStockCode();
-    ASSERT_TRUE(catalogue.insertCard(code, "8691111111111", "KREM", 8.5, 25.125));
+    ASSERT_NO_THROW(catalogue.insertCard(code, "8691111111111", "KREM", 8.5, 25.125));
     transaction.commitRetaining();
-    ASSERT_TRUE(catalogue.updatePrice(code, OleDate{39479}, 19.99));
+    ASSERT_NO_THROW(catalogue.updatePrice(code, OleDate{39479}, 19.99));
     transaction.commitRetaining();
     EXPECT_EQ(catalogue.findStockCode("8691111111111"), code);
 

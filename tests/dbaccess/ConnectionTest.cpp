@@ -1,7 +1,7 @@
 // The connection and the transaction: attach parameters, transaction verbs,
 // automatic start and connect, program end, the client's error text.
-#include "dbaccess/Catalogue.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/Session.h"
 #include "support/PharmacyDatabase.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 namespace tesvira {
 namespace {
 
-using test::RecordingMessageBox;
 using test::Sql;
 using test::TempDir;
 
@@ -119,26 +118,36 @@ TEST_F(ConnectionTest, RetainingVerbsKeepTheTransactionAndDecideWhatOthersSee) {
 
 TEST_F(ConnectionTest, ProgramEndCommitsTheActiveTransaction) {
     {
-        Database database(test::client(), {path, ""});
-        Transaction transaction(database);
-        RecordingMessageBox messages;
-        Catalogue catalogue(transaction, messages);
-        Statement insert(transaction);
+        Session session(test::client(), {path, ""});
+        Statement insert(session.transaction());
         insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (7, 'SON')");
         insert.execute();
-        // Statements, then the transaction, then the connection go away here.
+        // The session ends here, as at the program's end.
     }
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKGRUP WHERE KAYNO = 7"), 1);
 }
 
+// Only the session's end commits; a transaction that goes away while active
+// takes its uncommitted work with it.
+TEST_F(ConnectionTest, TransactionDestroyedWhileActiveRollsBack) {
+    {
+        Database database(test::client(), {path, ""});
+        Transaction transaction(database);
+        Statement insert(transaction);
+        insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (8, 'YARIM')");
+        insert.execute();
+        EXPECT_TRUE(transaction.isActive());
+    }
+    EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOKGRUP"), 0);
+}
+
 TEST_F(ConnectionTest, ProgramEndAfterAFailedConnectDoesNothing) {
-    Database database(test::client(), {dir.file("missing.fdb"), ""});
-    Transaction transaction(database);
-    EXPECT_THROW(database.connect(), DbError);
-    EXPECT_FALSE(database.isConnected());
-    EXPECT_FALSE(transaction.isActive());
-    database.close();  // nothing to commit or detach, and nothing raised
+    Session session(test::client(), {dir.file("missing.fdb"), ""});
+    EXPECT_THROW(session.open(), DbError);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_FALSE(session.transaction().isActive());
+    session.close();  // nothing to commit or detach, and nothing raised
 }
 
 TEST_F(ConnectionTest, ErrorTextIsTheClientsLinesJoinedByCrLfWithoutFinalPeriod) {
@@ -164,9 +173,10 @@ TEST_F(ConnectionTest, ErrorTextIsTheClientsLinesJoinedByCrLfWithoutFinalPeriod)
 TEST_F(ConnectionTest, CommitVerbsRefuseWhenTheTransactionIsNotActive) {
     Database database(test::client(), {path, ""});
     Transaction transaction(database);
+    EXPECT_THROW(transaction.start(), UsageError);
     database.connect();
-    EXPECT_THROW(transaction.commitRetaining(), DbError);
-    EXPECT_THROW(transaction.rollbackRetaining(), DbError);
+    EXPECT_THROW(transaction.commitRetaining(), UsageError);
+    EXPECT_THROW(transaction.rollbackRetaining(), UsageError);
     transaction.start();
     transaction.commit();
     EXPECT_FALSE(transaction.isActive());

@@ -1,9 +1,9 @@
 // The one-import-at-a-time guard on the embedded engine: one holder at a time,
 // a refused claim leaves nothing behind, and while it is held it holds up none
 // of the tool's own statements nor any other user of the database.
-#include "dbaccess/Catalogue.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/ImportGuard.h"
+#include "dbaccess/Session.h"
 #include "support/PharmacyDatabase.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 namespace tesvira {
 namespace {
 
-using test::RecordingMessageBox;
 using test::Sql;
 using test::TempDir;
 
@@ -96,24 +95,21 @@ TEST_P(ImportGuardHoldUpTest, HoldsUpNoStatementOfTheToolNorOfOtherUsers) {
         setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI, KARORAN) VALUES (1, 'KAMU', 0)");
         if (GetParam().extra) setup.exec(GetParam().extra);
     }
-    Database database(test::client(), {path, ""});
-    Transaction transaction(database);
-    RecordingMessageBox messages;
-    Catalogue catalogue(transaction, messages);
-    database.connect();
-    catalogue.openGroupList();
+    Session session(test::client(), {path, ""});
+    Transaction& transaction = session.transaction();
+    Catalogue& catalogue = session.catalogue();
+    session.open();
 
-    ImportGuard guard(database);
+    ImportGuard guard(session.database());
     ASSERT_TRUE(guard.held());
     for (int line = 1; line <= 3; ++line) {
         transaction.commitRetaining();
         const std::int32_t code = catalogue.nextStockCode();
-        ASSERT_TRUE(catalogue.insertCard(code, "869100000000" + std::to_string(line), "URUN", 8, 25));
+        ASSERT_NO_THROW(catalogue.insertCard(code, "869100000000" + std::to_string(line), "URUN", 8, 25));
         transaction.commitRetaining();
-        ASSERT_TRUE(catalogue.updatePrice(code, OleDate{39479}, 10));
+        ASSERT_NO_THROW(catalogue.updatePrice(code, OleDate{39479}, 10));
         transaction.commitRetaining();
     }
-    EXPECT_TRUE(messages.messages.empty());
 
     Sql other(path);
     other.exec("UPDATE STOKGRUP SET ADI = 'KAMU 2' WHERE KAYNO = 1");

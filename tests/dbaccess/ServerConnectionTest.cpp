@@ -1,7 +1,7 @@
 // Connections through a Firebird server: a private server started on a free
 // loopback port, with a SYSDBA password of its own.
-#include "dbaccess/Catalogue.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/Session.h"
 #include "support/LoopbackServer.h"
 #include "support/PharmacyDatabase.h"
 
@@ -12,7 +12,6 @@
 namespace tesvira {
 namespace {
 
-using test::RecordingMessageBox;
 using test::TempDir;
 
 class ServerConnectionTest : public ::testing::Test {
@@ -50,21 +49,17 @@ TEST_F(ServerConnectionTest, WrongOrMissingPasswordGivesTheServersError) {
 
 TEST_F(ServerConnectionTest, CardAndPriceGoThroughTheServerEndToEnd) {
     {
-        Database database(test::client(), {server->connectionString(path), server->password()});
-        Transaction transaction(database);
-        RecordingMessageBox messages;
-        Catalogue catalogue(transaction, messages);
-        database.connect();
-        catalogue.openGroupList();
+        Session session(test::client(), {server->connectionString(path), server->password()});
+        Catalogue& catalogue = session.catalogue();
+        session.open();
         EXPECT_EQ(catalogue.currentGroupKey(), 1);
         EXPECT_EQ(catalogue.findStockCode("8691234567890"), 0);
         const std::int32_t code = catalogue.nextStockCode();
-        ASSERT_TRUE(catalogue.insertCard(code, "8691234567890", "SUNUCU", 8, 25));
-        transaction.commitRetaining();
-        ASSERT_TRUE(catalogue.updatePrice(code, OleDate{39479}, 10));
+        ASSERT_NO_THROW(catalogue.insertCard(code, "8691234567890", "SUNUCU", 8, 25));
+        session.transaction().commitRetaining();
+        ASSERT_NO_THROW(catalogue.updatePrice(code, OleDate{39479}, 10));
         EXPECT_EQ(catalogue.findStockCode("8691234567890"), code);
-        EXPECT_TRUE(messages.messages.empty());
-        // Program end commits the price call and detaches from the server.
+        // The session's end commits the price call and detaches from the server.
     }
     test::Sql check(server->connectionString(path), server->password());
     EXPECT_EQ(check.count("SELECT COUNT(*) FROM STOKFIYAT"), 1);

@@ -1,6 +1,7 @@
 // Statements: named parameters and values of every kind reaching columns of
 // the types a pharmacy database may declare.
 #include "dbaccess/Error.h"
+#include "dbaccess/Session.h"
 #include "dbaccess/Statement.h"
 #include "support/PharmacyDatabase.h"
 
@@ -28,7 +29,7 @@ TEST_F(StatementTest, NamesAreFoundOutsideQuotesAndAReusedNameIsOneParameter) {
     Statement statement(transaction);
     statement.setSql("SELECT ':NOT', \":NEITHER\" FROM T -- :COMMENT\nWHERE A = :Barkod OR B = :BARKOD /* :X */ OR C = :skod");
     EXPECT_EQ(statement.parameterNames(), (std::vector<std::string>{"BARKOD", "SKOD"}));
-    EXPECT_THROW(statement.setText("MISSING", "x"), Error);
+    EXPECT_THROW(statement.setText("MISSING", "x"), UsageError);
 }
 
 TEST_F(StatementTest, ReusedNameCarriesOneValueToBothPlaces) {
@@ -175,10 +176,11 @@ TEST_F(StatementTest, ColumnsOfEveryTypeReadBackAsIntegerDoubleTextAndDate) {
 }
 
 TEST_F(StatementTest, AStatementSurvivesAReconnectOfItsDatabase) {
-    Statement query(transaction);
+    Session session(test::client(), {path, ""});
+    Statement query(session.transaction());
     query.setSql("SELECT COUNT(*) FROM RDB$DATABASE");
     query.execute();
-    database.close();
+    session.close();
     query.execute();
     ASSERT_TRUE(query.fetch());
     EXPECT_EQ(query.asInteger(0), 1);

@@ -35,22 +35,18 @@ const std::string kKnown2 = "8690000000999";  // BARKOD2 of card 100
 // The tool as the window starts it on a database: connected, the group list
 // open and its first group chosen; messages and the host recorded.
 struct StartedTool {
-    explicit StartedTool(const std::string& databasePath)
-        : database(test::client(), {databasePath, ""}), transaction(database), catalogue(transaction, box) {
-        database.connect();
-        catalogue.openGroupList();
-        host.chosen = catalogue.currentGroupKey();
+    explicit StartedTool(const std::string& databasePath) : session(test::client(), {databasePath, ""}) {
+        session.open();
+        host.chosen = session.catalogue().currentGroupKey();
     }
     ImportRun::Outcome run(const std::string& listPath) {
-        ImportRun importRun(database, transaction, catalogue, host, box, RegionalSettings{}, kYear);
+        ImportRun importRun(session, host, box, RegionalSettings{}, kYear);
         importRun.setListPath(listPath);
         return importRun.run();
     }
 
-    Database database;
-    Transaction transaction;
+    Session session;
     RecordingMessageBox box;
-    Catalogue catalogue;
     RecordingHost host;
 };
 
@@ -68,13 +64,12 @@ public:
 
     // What the window does at start: connect, open the group list, preset the chooser.
     void startUp() {
-        database.connect();
-        catalogue.openGroupList();
+        session.open();
         host.chosen = catalogue.currentGroupKey();
     }
 
     ImportRun::Outcome run() {
-        ImportRun importRun(database, transaction, catalogue, host, messages, RegionalSettings{}, kYear);
+        ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
         importRun.setListPath(listPath);
         return importRun.run();
     }
@@ -103,10 +98,10 @@ public:
     TempDir dir;
     std::string path = dir.file("eczane.fdb");
     std::string listPath = dir.file("KAMUSTOK.TXT");
-    Database database{test::client(), {path, ""}};
-    Transaction transaction{database};
+    Session session{test::client(), {path, ""}};
+    Transaction& transaction = session.transaction();
+    Catalogue& catalogue = session.catalogue();
     RecordingMessageBox messages;
-    Catalogue catalogue{transaction, messages};
     RecordingHost host;
 };
 
@@ -190,12 +185,54 @@ TEST_F(ImportRunTest, FailedInsertIsReportedNotCountedAndTheRunGoesOn) {
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT WHERE SKOD = 502"), 1);
 }
 
+// The message shows the database's own text, Turkish letters and all.
+TEST_F(ImportRunTest, RefusedCardsMessageShowsTheDatabasesTurkishTextUnchanged) {
+    Sql setup(path);
+    setup.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
+    setup.exec("CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
+               "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
+    writeList({listLine("8691000000001", "KIRIK", "25", "8", "01.02.2008", "10")});
+    run();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Dikkat", "Bilgi"}));
+    const std::string& text = messages.messages[0].text;
+    EXPECT_EQ(text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u) << text;
+    EXPECT_NE(text.find("Şişe kırık: ğüşıöç İĞÜŞÖÇ"), std::string::npos) << text;
+}
+
+// A refused write is rolled back retaining before its message shows, so the
+// transaction is clean while the user reads it: the transaction the insert ran
+// in (noted by a trigger in a session variable, which no rollback undoes) has
+// ended by then.
+TEST_F(ImportRunTest, RefusedWriteIsRolledBackBeforeItsMessageShows) {
+    Sql setup(path);
+    setup.exec("CREATE EXCEPTION E_BOZUK 'bozuk'");
+    setup.exec("CREATE TRIGGER T_STOK_TX FOR STOK BEFORE INSERT AS DECLARE VARIABLE SET_ INTEGER; BEGIN "
+               "SET_ = RDB$SET_CONTEXT('USER_SESSION', 'INSERT_TX', CURRENT_TRANSACTION); "
+               "IF (NEW.STOKADI = 'BOZUK') THEN EXCEPTION E_BOZUK; END");
+    writeList({listLine("8691000000001", "BOZUK", "25", "8", "01.02.2008", "10")});
+    Rows whileShown;
+    messages.whileShown = [&] {
+        if (!whileShown.empty()) return;
+        Statement probe(transaction);
+        probe.setSql("SELECT RDB$GET_CONTEXT('USER_SESSION', 'INSERT_TX'), CURRENT_TRANSACTION FROM RDB$DATABASE");
+        probe.execute();
+        ASSERT_TRUE(probe.fetch());
+        whileShown.push_back({probe.asText(0), probe.asText(1)});
+    };
+    run();
+    ASSERT_EQ(messages.messages.at(0).text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u);
+    ASSERT_EQ(whileShown.size(), 1u);
+    EXPECT_FALSE(whileShown[0][0].empty());
+    EXPECT_NE(whileShown[0][0], whileShown[0][1]) << "the insert's transaction was still open under its message";
+}
+
 TEST_F(ImportRunTest, FailedPriceCallIsReportedAndTheCardStaysAndCounts) {
     writeList({listLine("8691000000001", "TOO DEAR", "25", "8", "01.02.2008", "5000000"),
                listLine("8691000000002", "FINE", "25", "8", "01.02.2008", "10")});
     run();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Dikkat", "Bilgi"}));
     EXPECT_EQ(messages.messages[0].text.rfind("Stok Fiyatı Kaydedilemedi\r", 0), 0u);
+    EXPECT_NE(messages.messages[0].text.find("CK_STOKFIYAT_FIYAT"), std::string::npos) << messages.messages[0].text;
     EXPECT_EQ(messages.messages[1].text, finalMessage(2));
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD IN (501, 502)"), 2);
@@ -239,7 +276,7 @@ TEST_F(ImportRunTest, RefusesWithoutConnectionOrChosenGroup) {
     } cases[] = {
         {"no group chosen", [](ImportRunTest& t) { t.host.chosen.reset(); }, "Ürün Grubu Seçilmemiş"},
         {"group not in the list", [](ImportRunTest& t) { t.host.chosen = 99; }, "Ürün Grubu Seçilmemiş"},
-        {"not connected", [](ImportRunTest& t) { t.database.close(); }, "Database Bağlantısı Yok"},
+        {"not connected", [](ImportRunTest& t) { t.session.close(); }, "Database Bağlantısı Yok"},
     };
     for (const auto& c : cases) {
         messages.messages.clear();

@@ -9,7 +9,7 @@
 // --without-stop-handlers: leaves the signals to the client library.
 // --hold-at N FIFO: after printing "line N", opens the named pipe FIFO and
 // waits until a byte (or the end) arrives there before it goes on.
-#include "dbaccess/Catalogue.h"
+#include "dbaccess/Session.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "import/ImportRun.h"
@@ -89,13 +89,10 @@ int main(int argc, char** argv) {
     try {
         if (stopHandlers) tesvira::installStopSignalHandlers();
         tesvira::FbClient client;
-        tesvira::Database database(client, {databasePath, password});
-        tesvira::Transaction transaction(database);
-        tesvira::Catalogue catalogue(transaction, host);
-        database.connect();
-        catalogue.openGroupList();
-        host.group = catalogue.currentGroupKey();
-        tesvira::ImportRun importRun(database, transaction, catalogue, host, host, tesvira::RegionalSettings{}, 2026);
+        tesvira::Session session(client, {databasePath, password});
+        session.open();
+        host.group = session.catalogue().currentGroupKey();
+        tesvira::ImportRun importRun(session, host, host, tesvira::RegionalSettings{}, 2026);
         importRun.setListPath(listPath);
         const tesvira::ImportRun::Outcome outcome = importRun.run();
         if (outcome == tesvira::ImportRun::Outcome::Stopped) {

@@ -110,6 +110,7 @@ std::string Sql::value(const std::string& sql) {
 
 void RecordingMessageBox::show(const std::string& text, const std::string& title) {
     messages.push_back({utf8FromCp1254(text), utf8FromCp1254(title)});
+    if (whileShown) whileShown();
 }
 
 } // namespace tesvira::test

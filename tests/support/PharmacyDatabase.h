@@ -2,11 +2,12 @@
 
 #include "dbaccess/Database.h"
 #include "dbaccess/FbClient.h"
-#include "dbaccess/MessageBox.h"
+#include "import/MessageBox.h"
 #include "dbaccess/Statement.h"
 #include "dbaccess/Transaction.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,6 +65,8 @@ private:
 
 // Messages shown through the shared message box, recorded in order; each text
 // and title is Windows-1254 as the core produces them, kept here as UTF-8.
+// whileShown, when set, runs as each message is recorded, where a real box
+// would be on the screen, so a test can look at the program meanwhile.
 class RecordingMessageBox : public MessageBox {
 public:
     struct Message {
@@ -72,6 +75,7 @@ public:
     };
     void show(const std::string& text, const std::string& title) override;
     std::vector<Message> messages;
+    std::function<void()> whileShown;
 };
 
 } // namespace tesvira::test

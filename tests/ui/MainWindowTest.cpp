@@ -46,17 +46,6 @@ public:
     std::vector<Report> reports;
 };
 
-// Records like the test message box and lets a test act while the box would
-// be on the screen, that is, in the middle of a run.
-class ProbingMessageBox : public test::RecordingMessageBox {
-public:
-    void show(const std::string& text, const std::string& title) override {
-        RecordingMessageBox::show(text, title);
-        if (whileShown) whileShown();
-    }
-    std::function<void()> whileShown;
-};
-
 // Groups in name order: KOZMETİK (30), MAMA (10), İLAÇ (20); İ sorts after
 // the ASCII letters in Windows-1254.
 void addGroups(Sql& sql) {
@@ -133,7 +122,7 @@ protected:
     TempDir dir;
     std::string dbPath = dir.file("eczane.fdb");
     std::string listPath = dir.file("KAMUSTOK.TXT");
-    ProbingMessageBox messages;
+    test::RecordingMessageBox messages;
     RecordingErrorReporter errors;
     std::unique_ptr<MainWindow> mainWindow;
 };
@@ -273,7 +262,7 @@ TEST_F(MainWindowTest, UnreachableDatabaseIsReportedOnceAndTheWindowOpensWithout
     EXPECT_TRUE(errors.reports[0].text.contains(QStringLiteral("absent.fdb"))) << errors.reports[0].text.toStdString();
     EXPECT_TRUE(errors.reports[0].text.endsWith(QLatin1Char('.')));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(window.database().isConnected());
+    EXPECT_FALSE(window.session().isConnected());
     EXPECT_EQ(chooser()->value(), std::nullopt);
     EXPECT_EQ(chooser()->text(), "");
 
@@ -340,12 +329,12 @@ TEST_F(MainWindowTest, CtrlRAfterAFailedStartUpConnectsAndARunCanStart) {
     writeTwoNewProducts();
     MainWindow& window = startUp(dbPath);  // nothing there yet
     ASSERT_EQ(errors.reports.size(), 1u);
-    ASSERT_FALSE(window.database().isConnected());
+    ASSERT_FALSE(window.session().isConnected());
 
     createPharmacy();
     press(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(errors.reports.size(), 1u);
-    EXPECT_TRUE(window.database().isConnected());
+    EXPECT_TRUE(window.session().isConnected());
     ASSERT_TRUE(chooser()->isListOpen());
     auto* list = chooser()->findChild<QListWidget*>();
     ASSERT_NE(list, nullptr);
@@ -368,7 +357,7 @@ TEST_F(MainWindowTest, ReloadThatCannotConnectPassesItsErrorOn) {
     ASSERT_EQ(errors.reports.size(), 1u);
     // What Ctrl+R runs; the application's event handling reports what leaves it.
     EXPECT_THROW(chooser()->reload(), DbError);
-    EXPECT_FALSE(mainWindow->database().isConnected());
+    EXPECT_FALSE(mainWindow->session().isConnected());
     EXPECT_EQ(chooser()->value(), std::nullopt);
 }
 
@@ -378,7 +367,7 @@ TEST_F(MainWindowTest, ClosingWithoutARunImportsNothingAndEndsWithACommit) {
     MainWindow& window = startUp(dbPath);
     {
         // Work of the window's transaction that nothing has committed yet.
-        Statement write(window.transaction());
+        Statement write(window.session().transaction());
         write.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (40, 'ACIK')");
         write.execute();
     }
@@ -402,7 +391,7 @@ TEST_F(MainWindowTest, StopRequestWhileIdleClosesTheWindowAndEndsWithACommit) {
     createPharmacy();
     MainWindow& window = startUp(dbPath);
     {
-        Statement write(window.transaction());
+        Statement write(window.session().transaction());
         write.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (40, 'ACIK')");
         write.execute();
     }
@@ -474,7 +463,7 @@ TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedAndTheWindowStaysUsable) {
     writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
                listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
     MainWindow& window = startUp(dbPath);
-    Statement self(window.transaction());
+    Statement self(window.session().transaction());
     self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     self.execute();
     ASSERT_TRUE(self.fetch());

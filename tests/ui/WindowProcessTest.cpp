@@ -4,7 +4,7 @@
 // signals of a session's end (SIGTERM), of Ctrl-C (SIGINT) and of a closed
 // terminal (SIGHUP) end it the way closing its window does; a run first
 // finishes its line, and every card keeps its price.
-#include "dbaccess/Catalogue.h"
+#include "dbaccess/Session.h"
 #include "import/ImportRun.h"
 #include "support/ChildProcess.h"
 #include "support/PharmacyDatabase.h"
@@ -55,15 +55,12 @@ std::vector<std::string> newProducts(int count, int dearLine = 0) {
 // The run of a later start of the program, without a window: the number of
 // cards it adds.
 int laterRunAdds(const std::string& db, const std::string& list) {
-    Database database(test::client(), {db, ""});
-    Transaction transaction(database);
+    Session session(test::client(), {db, ""});
     test::RecordingMessageBox messages;
-    Catalogue catalogue(transaction, messages);
     test::RecordingHost host;
-    database.connect();
-    catalogue.openGroupList();
-    host.chosen = catalogue.currentGroupKey();
-    ImportRun importRun(database, transaction, catalogue, host, messages, RegionalSettings{}, 2026);
+    session.open();
+    host.chosen = session.catalogue().currentGroupKey();
+    ImportRun importRun(session, host, messages, RegionalSettings{}, 2026);
     importRun.setListPath(list);
     EXPECT_EQ(importRun.run(), ImportRun::Outcome::Completed);
     return importRun.count();

@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
 
     const auto* chooser = window->findChild<tesvira::GroupChooser*>(QStringLiteral("groupChooser"));
     const auto value = chooser->value();
-    std::printf("connected: %s\n", window->database().isConnected() ? "yes" : "no");
+    std::printf("connected: %s\n", window->session().isConnected() ? "yes" : "no");
     std::printf("groups:");
-    for (const tesvira::StockGroup& group : window->catalogue().groups().rows()) {
+    for (const tesvira::StockGroup& group : window->session().catalogue().groups().rows()) {
         std::printf(" %s", tesvira::utf8FromCp1254(group.name).c_str());
     }
     std::printf("\nchooser: %s (%s)\n", chooser->text().toUtf8().constData(),
