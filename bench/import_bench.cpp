@@ -1,7 +1,7 @@
 // Runs the real import over a list against a database without a window and
 // prints "lines=N added=M seconds=S maxrss_kb=K messages=C" for machines to
 // read: the seconds with a decimal point whatever the locale. The time covers
-// the run alone, after connecting and opening the group list. Messages are
+// the run alone, after connecting and reading the groups. Messages are
 // counted, not shown; the first group of the list is the chosen group.
 #include "dbaccess/Error.h"
 #include "dbaccess/FbClient.h"
@@ -20,14 +20,12 @@ namespace {
 
 class HeadlessHost : public tesvira::ImportHost, public tesvira::MessageBox {
 public:
-    std::optional<std::int32_t> chosenGroup() override { return group; }
     void setStatus(const std::string&) override {}
     void handlePendingEvents() override {}
     void closeMainWindow() override {}
     void reportProgress(std::uint64_t, std::uint64_t) override { ++lines; }
     void show(const std::string&, const std::string&) override { ++messages; }
 
-    std::optional<std::int32_t> group;
     long lines = 0;
     long messages = 0;
 };
@@ -53,12 +51,11 @@ int main(int argc, char** argv) {
         tesvira::Session session(client, {argv[1], ""});
         HeadlessHost host;
         session.open();
-        host.group = session.catalogue().currentGroupKey();
 
         tesvira::ImportRun importRun(session, host, host, tesvira::RegionalSettings{}, tesvira::currentYear());
         importRun.setListPath(argv[2]);
         const auto start = std::chrono::steady_clock::now();
-        importRun.run();
+        importRun.run(session.firstGroupKey());
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         rusage usage{};

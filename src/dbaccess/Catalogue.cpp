@@ -15,26 +15,22 @@ Catalogue::Catalogue(Transaction& transaction)
     priceCall_.setSql(kPriceSql);
 }
 
-void Catalogue::openGroupList() {
-    if (groups_.isOpen()) return;
+std::vector<StockGroup> Catalogue::readGroups() {
+    try {
+        groupListQuery_.close();
+    } catch (const DbError&) {
+        // A cursor that an earlier read left open and the server has lost
+        // needs no closing.
+    }
     groupListQuery_.execute();
     // Only the key and the name are read: the rates come with the list but
     // serve nothing here, and a database may declare them as text that does
     // not convert.
-    std::vector<StockGroup> rows;
+    std::vector<StockGroup> groups;
     while (groupListQuery_.fetch()) {
-        rows.push_back({groupListQuery_.asInteger(0), groupListQuery_.asText(1)});
+        groups.push_back({groupListQuery_.asInteger(0), groupListQuery_.asText(1)});
     }
-    groups_.assign(std::move(rows));
-}
-
-void Catalogue::closeGroupList() noexcept {
-    try {
-        groupListQuery_.close();
-    } catch (const Error&) {
-        // Rows are already in memory; a cursor the server lost needs no closing.
-    }
-    groups_.clear();
+    return groups;
 }
 
 std::int32_t Catalogue::findStockCode(const std::string& barcode) {
@@ -56,13 +52,13 @@ std::int32_t Catalogue::nextStockCode() {
     return code;
 }
 
-void Catalogue::insertCard(std::int32_t code, const std::string& barcode, const std::string& name, double vatRate,
-                           double profitRate) {
+void Catalogue::insertCard(std::int32_t code, const std::string& barcode, const std::string& name,
+                           std::int32_t groupKey, double vatRate, double profitRate) {
     insertCardCommand_.close();
     insertCardCommand_.setInteger("SKOD", code);
     insertCardCommand_.setText("BARKOD1", barcode);
     insertCardCommand_.setText("STOKADI", name);
-    insertCardCommand_.setInteger("STOKGRUP", currentGroupKey());
+    insertCardCommand_.setInteger("STOKGRUP", groupKey);
     insertCardCommand_.setDouble("KDVOR", vatRate);
     insertCardCommand_.setDouble("KAROR", profitRate);
     insertCardCommand_.execute();

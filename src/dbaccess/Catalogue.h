@@ -1,10 +1,11 @@
 #pragma once
 
-#include "dbaccess/GroupList.h"
 #include "dbaccess/Statement.h"
+#include "dbaccess/StockGroup.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tesvira {
 
@@ -28,22 +29,17 @@ public:
 
     explicit Catalogue(Transaction& transaction);
 
-    // Fetches the stock groups by name; the first becomes the current row.
-    // Starts the transaction (and connects) if needed. No-op when already open.
-    void openGroupList();
-    void closeGroupList() noexcept;
-    GroupList& groups() noexcept { return groups_; }
-    const GroupList& groups() const noexcept { return groups_; }
-    // KAYNO of the group list's current row; 0 when the list is empty.
-    std::int32_t currentGroupKey() const noexcept { return groups_.currentKey(); }
+    // The stock groups in the list's order (by name). Starts the transaction
+    // (and connects) if needed.
+    std::vector<StockGroup> readGroups();
 
     // SKOD of a card that has the barcode as BARKOD1 or BARKOD2; 0 when none has.
     std::int32_t findStockCode(const std::string& barcode);
     // The generator SKOD advanced by 1.
     std::int32_t nextStockCode();
-    // Inserts a card into the current row's group.
-    void insertCard(std::int32_t code, const std::string& barcode, const std::string& name, double vatRate,
-                    double profitRate);
+    // Inserts a card into the group with the key groupKey.
+    void insertCard(std::int32_t code, const std::string& barcode, const std::string& name, std::int32_t groupKey,
+                    double vatRate, double profitRate);
     // Records the price through FIYATGUNCELLE (old price 0, increase 0), the
     // date as a whole day.
     void updatePrice(std::int32_t code, OleDate date, double price);
@@ -54,7 +50,6 @@ private:
     Statement stockCodeGenerator_;
     Statement insertCardCommand_;
     Statement priceCall_;
-    GroupList groups_;
 };
 
 } // namespace tesvira

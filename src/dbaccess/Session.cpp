@@ -11,7 +11,24 @@ Session::~Session() { close(); }
 
 void Session::open() {
     database_.connect();
-    catalogue_.openGroupList();
+    readGroups();
+}
+
+void Session::readGroups() {
+    groups_.clear();
+    groups_ = catalogue_.readGroups();
+}
+
+std::optional<std::int32_t> Session::firstGroupKey() const noexcept {
+    if (groups_.empty()) return std::nullopt;
+    return groups_.front().key;
+}
+
+bool Session::hasGroup(std::int32_t key) const noexcept {
+    for (const StockGroup& group : groups_) {
+        if (group.key == key) return true;
+    }
+    return false;
 }
 
 void Session::close() noexcept {

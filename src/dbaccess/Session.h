@@ -3,13 +3,19 @@
 #include "dbaccess/Catalogue.h"
 #include "dbaccess/Database.h"
 #include "dbaccess/FbClient.h"
+#include "dbaccess/StockGroup.h"
 #include "dbaccess/Transaction.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace tesvira {
 
 // The tool's one connection to the pharmacy database for the program's life:
 // the attachment, its one transaction and the catalogue's statements, owned
-// here and nowhere else. close() is the one place where that life ends.
+// here and nowhere else, and the stock groups last read through it. close()
+// is the one place where that life ends.
 //
 // The client library is the process's: a front end loads it once and keeps
 // it for as long as any session exists; the session only refers to it.
@@ -24,9 +30,22 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Start-up: attaches, then opens the group list, which starts the
+    // Start-up: attaches, then reads the groups, which starts the
     // transaction. Raises what fails (DbError); what is done stays done.
     void open();
+
+    // Reads the groups anew, connecting and starting the transaction first
+    // when needed. The groups read before are forgotten first, so after a
+    // failure there are none. Groups that others add meanwhile appear only
+    // when they are read again.
+    void readGroups();
+    // The groups last read, in the list's order (by name).
+    const std::vector<StockGroup>& groups() const noexcept { return groups_; }
+    // Whether a group with this key is among the groups last read.
+    bool hasGroup(std::int32_t key) const noexcept;
+    // The key of the first group by name, which the window chooses at its
+    // start; nothing when no group was read.
+    std::optional<std::int32_t> firstGroupKey() const noexcept;
 
     bool isConnected() const noexcept { return database_.isConnected(); }
     Database& database() noexcept { return database_; }
@@ -44,6 +63,7 @@ private:
     Database database_;
     Transaction transaction_;
     Catalogue catalogue_;
+    std::vector<StockGroup> groups_;
 };
 
 } // namespace tesvira

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace tesvira {
@@ -11,8 +10,6 @@ namespace tesvira {
 class ImportHost {
 public:
     virtual ~ImportHost() = default;
-    // The group the user chose for new cards; nothing when none is chosen.
-    virtual std::optional<std::int32_t> chosenGroup() = 0;
     // Replaces the status line (Windows-1254 text).
     virtual void setStatus(const std::string& text) = 0;
     // Lets the window paint and process waiting events, then returns.

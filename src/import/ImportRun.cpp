@@ -36,7 +36,7 @@ void ImportRun::reportRefusedWrite(const std::string& failureLine, const DbError
     messages_.show(failureLine + '\r' + error.windows1254Text(), cp1254FromUtf8("Dikkat"));
 }
 
-ImportRun::Outcome ImportRun::run() {
+ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     count_ = 0;
     Transaction& transaction = session_.transaction();
     Catalogue& catalogue = session_.catalogue();
@@ -44,11 +44,9 @@ ImportRun::Outcome ImportRun::run() {
         refuse("Database Bağlantısı Yok", "Hata");
         return Outcome::Refused;
     }
-    // New cards take their group key from the group list's current row; it is
-    // set to the chosen group here, so cards never land in another group, nor
-    // in a group that does not exist because the list was empty.
-    const std::optional<std::int32_t> group = host_.chosenGroup();
-    if (!group || !catalogue.groups().locate(*group)) {
+    // Only a group among those read: cards never land in a group that does
+    // not exist, such as one an empty group table would suggest.
+    if (!chosenGroup || !session_.hasGroup(*chosenGroup)) {
         refuse("Ürün Grubu Seçilmemiş", "Hata");
         return Outcome::Refused;
     }
@@ -93,7 +91,7 @@ ImportRun::Outcome ImportRun::run() {
         const double vatRate = parseNumberField(record.vatRate, settings_);
         const double profitRate = parseNumberField(record.profitRate, settings_);
         try {
-            catalogue.insertCard(code, record.barcode, record.name, vatRate, profitRate);
+            catalogue.insertCard(code, record.barcode, record.name, *chosenGroup, vatRate, profitRate);
         } catch (const DbError& error) {
             reportRefusedWrite(insertFailed(), error);
             continue;

@@ -7,6 +7,7 @@
 #include "import/RegionalSettings.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tesvira {
@@ -15,6 +16,10 @@ namespace tesvira {
 // barcode the catalogue does not know, adds a stock card in the chosen group
 // and records its dated price, committing after every write. Ends with the
 // count of cards added and closes the main window.
+//
+// The group of new cards is the key the caller passes to run() (the
+// chooser's value); the run refuses a key that is not among the groups the
+// session has read.
 //
 // The checks before any work end the run with a message; one of them refuses
 // the run while another copy of the tool imports into the same database, and
@@ -40,7 +45,9 @@ public:
     // The list to read; by default KAMUSTOK.TXT beside the executable.
     void setListPath(std::string path) { listPath_ = std::move(path); }
 
-    Outcome run();
+    // chosenGroup: the key of the group chosen for new cards; nothing when
+    // none is chosen.
+    Outcome run(std::optional<std::int32_t> chosenGroup);
     // Cards added by the last run, including one that stopped on an error.
     std::int32_t count() const noexcept { return count_; }
 

@@ -127,29 +127,26 @@ struct GroupChooser::Impl {
     explicit Impl(GroupChooser* owner);
 
     GroupChooser* q;
-    GroupList* groups = nullptr;
+    std::vector<StockGroup> groups;
     ShownText* edit = nullptr;
     QToolButton* button = nullptr;
     PopupFrame* popup = nullptr;
     RowList* list = nullptr;
-    std::function<void()> reloadHandler;
+    ReloadHandler reloadHandler;
 
     QStringList names;       // ADI decoded, in the list's order
     QStringList upperNames;  // the same in Turkish upper case, for the search
     QString typed;           // what was typed since the last other choice
-    int rowAtOpen = -1;      // the group list's current row when the list opened
+    int rowAtOpen = -1;      // the highlighted row when the list opened
 
-    int rowCount() const {
-        if (!groups) return 0;
-        return static_cast<int>(std::min<std::size_t>(groups->rows().size(), static_cast<std::size_t>(names.size())));
-    }
+    int rowCount() const { return static_cast<int>(groups.size()); }
     std::optional<std::int32_t> keyAt(int row) const {
         if (row < 0 || row >= rowCount()) return std::nullopt;
-        return groups->rows()[static_cast<std::size_t>(row)].key;
+        return groups[static_cast<std::size_t>(row)].key;
     }
     int rowOfKey(std::int32_t key) const {
         for (int row = 0; row < rowCount(); ++row) {
-            if (groups->rows()[static_cast<std::size_t>(row)].key == key) return row;
+            if (groups[static_cast<std::size_t>(row)].key == key) return row;
         }
         return -1;
     }
@@ -163,7 +160,7 @@ struct GroupChooser::Impl {
     }
     bool isOpen() const { return popup->isVisible(); }
 
-    void rebuildRows();
+    void setRows(std::vector<StockGroup> rows);
     void choose(int row);
     void showSelection();
     void highlight(int row);
@@ -222,11 +219,6 @@ GroupChooser::Impl::Impl(GroupChooser* owner) : q(owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list);
 
-    // The highlighted row is the group list's current row while the list is
-    // open; closing without a choice puts the current row back (listClosed).
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int row) {
-        if (groups && row >= 0 && row < rowCount()) groups->moveTo(row);
-    });
     list->onHover = [this](int row) {
         if (isOpen()) highlight(row);
     };
@@ -235,34 +227,30 @@ GroupChooser::Impl::Impl(GroupChooser* owner) : q(owner) {
     });
 }
 
-void GroupChooser::Impl::rebuildRows() {
+// Holds these rows; the highlight starts at the first one.
+void GroupChooser::Impl::setRows(std::vector<StockGroup> rows) {
+    groups = std::move(rows);
     names.clear();
     upperNames.clear();
-    if (groups) {
-        for (const StockGroup& group : groups->rows()) {
-            const QString name = QString::fromStdString(utf8FromCp1254(group.name));
-            names.append(name);
-            upperNames.append(turkishUpper(name));
-        }
+    for (const StockGroup& group : groups) {
+        const QString name = QString::fromStdString(utf8FromCp1254(group.name));
+        names.append(name);
+        upperNames.append(turkishUpper(name));
     }
-    const QSignalBlocker blocker(list);
     list->clear();
     list->addItems(names);
+    highlight(0);
 }
 
 // Makes the group at this row the choice (-1: none): value, text, and the
-// group list's current row found again by its key, so that new cards always
-// go into the group the chooser shows.
+// highlight on it.
 void GroupChooser::Impl::choose(int row) {
     const std::optional<std::int32_t> key = keyAt(row);
     const bool changed = key != q->value_;
     q->value_ = key;
     edit->setText(key ? names[row] : QString());
     showSelection();
-    if (key) {
-        if (groups->isOpen()) groups->locate(*key);
-        highlight(row);
-    }
+    if (key) highlight(row);
     if (changed) emit q->valueChanged();
 }
 
@@ -287,9 +275,9 @@ void GroupChooser::Impl::highlight(int row) {
 
 void GroupChooser::Impl::openList() {
     if (isOpen() || rowCount() == 0) return;
-    rowAtOpen = groups->currentIndex();
     const int chosen = chosenRow();
-    highlight(chosen >= 0 ? chosen : rowAtOpen);
+    rowAtOpen = chosen >= 0 ? chosen : std::max(list->currentRow(), 0);
+    highlight(rowAtOpen);
 
     popup->setFont(q->font());
     list->setFont(q->font());
@@ -315,13 +303,11 @@ void GroupChooser::Impl::closeList() {
 }
 
 // However the list closed (a choice, Escape, a click outside, the focus
-// leaving), the group list's current row goes back to the chosen group; with
-// no choice, to the row that was current when the list opened.
+// leaving), the highlight goes back to the chosen group, so the list opens
+// there next time; with no choice, to the row it opened on.
 void GroupChooser::Impl::listClosed() {
-    if (!groups || !groups->isOpen()) return;
     const int chosen = chosenRow();
-    if (chosen >= 0) groups->locate(*q->value_);
-    else if (rowAtOpen >= 0) groups->moveTo(rowAtOpen);
+    highlight(chosen >= 0 ? chosen : rowAtOpen);
 }
 
 // Up/Down with the list closed. With no choice the chooser stands before the
@@ -459,15 +445,9 @@ GroupChooser::~GroupChooser() {
     delete d;
 }
 
-void GroupChooser::setGroupList(GroupList* list) {
+void GroupChooser::setGroups(std::vector<StockGroup> groups) {
     d->closeList();
-    d->groups = list;
-    refresh();
-}
-
-void GroupChooser::refresh() {
-    d->rebuildRows();
-    if (d->rowCount() == 0) d->closeList();
+    d->setRows(std::move(groups));
     d->typed.clear();
     d->choose(d->chosenRow());
 }
@@ -485,22 +465,22 @@ bool GroupChooser::isListOpen() const {
     return d->isOpen();
 }
 
-void GroupChooser::setReloadHandler(std::function<void()> handler) {
+void GroupChooser::setReloadHandler(ReloadHandler handler) {
     d->reloadHandler = std::move(handler);
 }
 
 void GroupChooser::reload() {
     d->closeList();
     if (d->reloadHandler) {
+        std::vector<StockGroup> groups;
         try {
-            d->reloadHandler();
+            groups = d->reloadHandler();
         } catch (...) {
-            // The handler may have left the list changed or closed.
-            refresh();
+            setGroups({});
             throw;
         }
+        setGroups(std::move(groups));
     }
-    refresh();
     d->openList();
 }
 

@@ -170,8 +170,7 @@ void MainWindow::buildControls() {
     groupChooser_->setObjectName(QStringLiteral("groupChooser"));
     groupChooser_->setGeometry(8, 168, 257, 21);
     groupChooser_->setFont(designFont(8, true));
-    groupChooser_->setGroupList(&session_.catalogue().groups());
-    groupChooser_->setReloadHandler([this] { reloadGroups(); });
+    groupChooser_->setReloadHandler([this] { return reloadGroups(); });
 
     // The status line: fixed size, wraps, empty until a run starts.
     statusLabel_ = makeLabel(this, "statusLabel", QRect(8, 200, 425, 17), QString(), designFont(8, true));
@@ -199,8 +198,6 @@ void MainWindow::buildControls() {
 }
 
 MainWindow::~MainWindow() {
-    // The chooser, a child, outlives the group list it shows.
-    groupChooser_->setGroupList(nullptr);
     // The program's end: commit and detach.
     session_.close();
 }
@@ -208,14 +205,11 @@ MainWindow::~MainWindow() {
 void MainWindow::startUp() {
     runReported(currentErrorReporter(), [this] {
         session_.open();
-        groupChooser_->refresh();
-        // An empty group table leaves the chooser without a choice, so that a
-        // run refuses instead of filing cards under a group that does not exist.
-        if (session_.catalogue().groups().isEmpty()) {
-            groupChooser_->setValue(std::nullopt);
-        } else {
-            groupChooser_->setValue(session_.catalogue().currentGroupKey());
-        }
+        groupChooser_->setGroups(session_.groups());
+        // The first group by name; an empty group table leaves the chooser
+        // without a choice, so that a run refuses instead of filing cards
+        // under a group that does not exist.
+        groupChooser_->setValue(session_.firstGroupKey());
     });
 }
 
@@ -227,7 +221,7 @@ void MainWindow::startImport() {
         if (listDateOrder_) regional.dateOrder = *listDateOrder_;
         ImportRun importRun(session_, *this, messages(), regional, currentYear());
         if (listPath_) importRun.setListPath(*listPath_);
-        if (importRun.run() == ImportRun::Outcome::Stopped) {
+        if (importRun.run(groupChooser_->value()) == ImportRun::Outcome::Stopped) {
             // The run has finished its line and committed; the program ends.
             closedByRun_ = true;
             close();
@@ -258,19 +252,17 @@ void MainWindow::followStopRequest() {
     if (close()) stopPoll_.stop();
 }
 
-// Ctrl+R in the chooser: the list anew from the database. Opening it connects
-// first when the connection is down; should the opening fail, it is tried once
-// more and that error goes on to the error report.
-void MainWindow::reloadGroups() {
-    session_.catalogue().closeGroupList();
+// Ctrl+R in the chooser: the groups anew from the database. Reading them
+// connects first when the connection is down; should the reading fail, it is
+// tried once more and that error goes on to the error report.
+std::vector<StockGroup> MainWindow::reloadGroups() {
     try {
-        session_.catalogue().openGroupList();
+        session_.readGroups();
     } catch (...) {
-        session_.catalogue().openGroupList();
+        session_.readGroups();
     }
+    return session_.groups();
 }
-
-std::optional<std::int32_t> MainWindow::chosenGroup() { return groupChooser_->value(); }
 
 void MainWindow::setStatus(const std::string& text) {
     statusLabel_->setText(QString::fromStdString(utf8FromCp1254(text)));

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -52,18 +53,18 @@ public:
                std::optional<std::string> listPath = std::nullopt, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Start-up: connects, opens the group list and presets the chooser to its
-    // first group. An error skips the rest and goes to the error report; the
+    // Start-up: connects, reads the groups and presets the chooser to the
+    // first one. An error skips the rest and goes to the error report; the
     // window can open anyway.
     void startUp();
-    // "Güncelle": the import run with this window as its host.
+    // "Güncelle": the import run into the chooser's group, with this window
+    // as its host.
     void startImport();
     // Order of the list's dates for the runs from now on, overriding the
     // desktop's regional order; none: the regional order.
     void setListDateOrder(std::optional<RegionalSettings::DateOrder> order) { listDateOrder_ = order; }
 
     // The import run's host.
-    std::optional<std::int32_t> chosenGroup() override;
     void setStatus(const std::string& text) override;
     void handlePendingEvents() override;
     void closeMainWindow() override;
@@ -82,7 +83,7 @@ private:
     class RunScope;
 
     void buildControls();
-    void reloadGroups();
+    std::vector<StockGroup> reloadGroups();
     void followStopRequest();
     MessageBox& messages() noexcept { return messages_ ? *messages_ : screenMessages_; }
 

@@ -48,38 +48,39 @@ std::string refusal(const std::function<void()>& write) {
     return {};
 }
 
-TEST_F(CatalogueTest, GroupListIsByNameWithFirstGroupCurrentAndStartsTheTransaction) {
-    catalogue.openGroupList();
+// Reading the groups connects and starts the transaction when needed; the
+// session holds them, the first by name being the one the window chooses at
+// its start, and knows a key only when it is among them.
+TEST_F(CatalogueTest, GroupsAreReadByNameAndStartTheTransaction) {
+    session.readGroups();
     EXPECT_TRUE(transaction.isActive());
-    const auto& rows = catalogue.groups().rows();
+    const std::vector<StockGroup>& rows = session.groups();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "ILAC");
     EXPECT_EQ(rows[1].name, "KOZMETIK");
     EXPECT_EQ(rows[2].name, "MAMA");
-    EXPECT_EQ(catalogue.currentGroupKey(), 20);
-    EXPECT_TRUE(catalogue.groups().locate(10));
-    EXPECT_EQ(catalogue.currentGroupKey(), 10);
-    EXPECT_FALSE(catalogue.groups().locate(99));
-    EXPECT_EQ(catalogue.currentGroupKey(), 10);
+    EXPECT_EQ(session.firstGroupKey(), 20);
+    EXPECT_TRUE(session.hasGroup(10));
+    EXPECT_FALSE(session.hasGroup(99));
+    EXPECT_EQ(catalogue.readGroups().size(), 3u);
 }
 
-TEST_F(CatalogueTest, EmptyGroupTableGivesKeyZeroAndSaysItIsEmpty) {
+TEST_F(CatalogueTest, EmptyGroupTableGivesNoGroupToChoose) {
     Sql(path).exec("DELETE FROM STOKGRUP");
-    catalogue.openGroupList();
-    EXPECT_TRUE(catalogue.groups().isOpen());
-    EXPECT_TRUE(catalogue.groups().isEmpty());
-    EXPECT_EQ(catalogue.currentGroupKey(), 0);
+    session.readGroups();
+    EXPECT_TRUE(session.groups().empty());
+    EXPECT_EQ(session.firstGroupKey(), std::nullopt);
+    EXPECT_FALSE(session.hasGroup(0));
 }
 
 TEST_F(CatalogueTest, GroupsAddedByOthersAppearOnlyAfterAReload) {
-    catalogue.openGroupList();
+    session.readGroups();
     Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (5, 'AAA')");
-    catalogue.openGroupList();
-    EXPECT_EQ(catalogue.groups().rows().size(), 3u);
-    catalogue.closeGroupList();
-    catalogue.openGroupList();
-    EXPECT_EQ(catalogue.groups().rows().size(), 4u);
-    EXPECT_EQ(catalogue.currentGroupKey(), 5);
+    EXPECT_EQ(session.groups().size(), 3u);
+    EXPECT_FALSE(session.hasGroup(5));
+    session.readGroups();
+    EXPECT_EQ(session.groups().size(), 4u);
+    EXPECT_EQ(session.firstGroupKey(), 5);
 }
 
 TEST_F(CatalogueTest, StockCodeLookupLooksAtBothBarcodes) {
@@ -101,9 +102,7 @@ TEST_F(CatalogueTest, InsertedCardCarriesFixedFlagsRatesGroupAndNameBytes) {
     // Every byte a Windows-1254 name may hold above 127, assigned ones only.
     std::string name = cp1254FromUtf8("İLAÇ ğüşıöç ĞÜŞÖÇ ");
     for (int b = 0xA0; b <= 0xFF && name.size() < 50; b += 7) name += static_cast<char>(b);
-    catalogue.openGroupList();
-    ASSERT_TRUE(catalogue.groups().locate(30));
-    ASSERT_NO_THROW(catalogue.insertCard(777, "8691234567890", name, 8, 25.5));
+    ASSERT_NO_THROW(catalogue.insertCard(777, "8691234567890", name, 30, 8, 25.5));
     transaction.commitRetaining();
 
     Sql other(path);
@@ -116,15 +115,14 @@ TEST_F(CatalogueTest, InsertedCardCarriesFixedFlagsRatesGroupAndNameBytes) {
 
 // The caller rolls back retaining after a refused insert, as the run does.
 TEST_F(CatalogueTest, FailedInsertRaisesTheDatabasesErrorAndARollbackLeavesTheTransactionUsable) {
-    catalogue.openGroupList();
     // Uncommitted work before the failure is undone by the rollback.
-    ASSERT_NO_THROW(catalogue.insertCard(600, "1", "UNDONE", 8, 0));
-    const std::string text = refusal([&] { catalogue.insertCard(100, "2", "DUPLICATE CODE", 8, 0); });
+    ASSERT_NO_THROW(catalogue.insertCard(600, "1", "UNDONE", 20, 8, 0));
+    const std::string text = refusal([&] { catalogue.insertCard(100, "2", "DUPLICATE CODE", 20, 8, 0); });
     EXPECT_NE(text.find("PK_STOK"), std::string::npos) << text;
     transaction.rollbackRetaining();
     EXPECT_TRUE(transaction.isActive());
 
-    ASSERT_NO_THROW(catalogue.insertCard(601, "3", "AFTER", 8, 0));
+    ASSERT_NO_THROW(catalogue.insertCard(601, "3", "AFTER", 20, 8, 0));
     transaction.commitRetaining();
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD IN (600, 601)"), 1);
@@ -133,9 +131,8 @@ TEST_F(CatalogueTest, FailedInsertRaisesTheDatabasesErrorAndARollbackLeavesTheTr
 
 TEST_F(CatalogueTest, InsertIntoAGroupThatDoesNotExistIsRefusedByTheDatabase) {
     Sql(path).exec("DELETE FROM STOKGRUP");
-    catalogue.openGroupList();
-    EXPECT_EQ(catalogue.currentGroupKey(), 0);
-    const std::string text = refusal([&] { catalogue.insertCard(602, "4", "NO GROUP", 8, 0); });
+    EXPECT_TRUE(catalogue.readGroups().empty());
+    const std::string text = refusal([&] { catalogue.insertCard(602, "4", "NO GROUP", 0, 8, 0); });
     EXPECT_NE(text.find("FK_STOK_GRUP"), std::string::npos) << text;
 }
 
@@ -146,8 +143,7 @@ TEST_F(CatalogueTest, FailureTextWithTurkishLettersFromTheDatabaseComesUnchanged
     setup.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
     setup.exec("CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
                "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
-    catalogue.openGroupList();
-    const std::string text = refusal([&] { catalogue.insertCard(603, "7", "KIRIK", 8, 0); });
+    const std::string text = refusal([&] { catalogue.insertCard(603, "7", "KIRIK", 20, 8, 0); });
     EXPECT_NE(text.find("Şişe kırık: ğüşıöç İĞÜŞÖÇ"), std::string::npos) << text;
 }
 
@@ -161,8 +157,7 @@ TEST_F(CatalogueTest, PriceIsRecordedAsADateWithoutTimeOldPriceAndIncreaseZero) 
 }
 
 TEST_F(CatalogueTest, FailedPriceCallRaisesTheDatabasesErrorAndKeepsTheCommittedCard) {
-    catalogue.openGroupList();
-    ASSERT_NO_THROW(catalogue.insertCard(700, "5", "CARD", 8, 0));
+    ASSERT_NO_THROW(catalogue.insertCard(700, "5", "CARD", 20, 8, 0));
     transaction.commitRetaining();
     const std::string text = refusal([&] { catalogue.updatePrice(700, OleDate{39479}, 5000000); });  // a check
     EXPECT_NE(text.find("CK_STOKFIYAT_FIYAT"), std::string::npos) << text;
@@ -190,7 +185,7 @@ TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
     {
         Session own(test::client(), {path, ""});
         own.open();
-        ASSERT_NO_THROW(own.catalogue().insertCard(800, "6", "AT END", 8, 0));
+        ASSERT_NO_THROW(own.catalogue().insertCard(800, "6", "AT END", 20, 8, 0));
     }
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK WHERE SKOD = 800"), 1);
 }
@@ -208,7 +203,7 @@ TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
     Session session(test::client(), {path, ""});
     session.open();
     std::vector<std::string> names;
-    for (const StockGroup& group : session.catalogue().groups().rows()) names.push_back(utf8FromCp1254(group.name));
+    for (const StockGroup& group : session.groups()) names.push_back(utf8FromCp1254(group.name));
     EXPECT_EQ(names, (std::vector<std::string>{"ÇOCUK MAMALARI", "GIDA TAKVİYESİ", "KAMU İLAÇ GRUBU",
                                                "KOZMETİK ÜRÜNLER", "MEDİKAL MALZEME"}));
 }
@@ -226,20 +221,19 @@ TEST_F(CatalogueVariantTest, GroupRatesHeldAsTextThatDoesNotConvertNeverStopTheG
     setup.exec("UPDATE STOKGRUP SET KDVOR = '8,00', KARORAN = '25,50' WHERE KAYNO = 10");
     setup.exec("UPDATE STOKGRUP SET KDVOR = 'yok', KARORAN = '%18' WHERE KAYNO = 20");
     setup.exec("UPDATE STOKGRUP SET KDVOR = '1.234,5', KARORAN = '' WHERE KAYNO = 30");
-    catalogue.openGroupList();
+    session.readGroups();
     std::vector<std::pair<std::int32_t, std::string>> groups;
-    for (const StockGroup& group : catalogue.groups().rows()) groups.emplace_back(group.key, group.name);
+    for (const StockGroup& group : session.groups()) groups.emplace_back(group.key, group.name);
     EXPECT_EQ(groups, (std::vector<std::pair<std::int32_t, std::string>>{{20, "ILAC"}, {30, "KOZMETIK"}, {10, "MAMA"}}));
-    EXPECT_EQ(catalogue.currentGroupKey(), 20);
+    EXPECT_EQ(session.firstGroupKey(), 20);
     EXPECT_STREQ(Catalogue::kGroupListSql, "SELECT KAYNO, ADI, KDVOR, KARORAN FROM STOKGRUP\nORDER BY ADI");
 }
 
 TEST_F(CatalogueVariantTest, CardAndPriceWorkWithCharNumericAndSmallintColumns) {
-    catalogue.openGroupList();
-    EXPECT_EQ(catalogue.groups().rows()[0].name, "ILAC");  // CHAR padding gone
+    EXPECT_EQ(catalogue.readGroups().at(0).name, "ILAC");  // CHAR padding gone
     EXPECT_EQ(catalogue.findStockCode("8690000000999"), 100);
     const std::int32_t code = catalogue.nextStockCode();
-    ASSERT_NO_THROW(catalogue.insertCard(code, "8691111111111", "KREM", 8.5, 25.125));
+    ASSERT_NO_THROW(catalogue.insertCard(code, "8691111111111", "KREM", 20, 8.5, 25.125));
     transaction.commitRetaining();
     ASSERT_NO_THROW(catalogue.updatePrice(code, OleDate{39479}, 19.99));
     transaction.commitRetaining();

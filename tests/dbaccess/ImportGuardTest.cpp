@@ -105,7 +105,7 @@ TEST_P(ImportGuardHoldUpTest, HoldsUpNoStatementOfTheToolNorOfOtherUsers) {
     for (int line = 1; line <= 3; ++line) {
         transaction.commitRetaining();
         const std::int32_t code = catalogue.nextStockCode();
-        ASSERT_NO_THROW(catalogue.insertCard(code, "869100000000" + std::to_string(line), "URUN", 8, 25));
+        ASSERT_NO_THROW(catalogue.insertCard(code, "869100000000" + std::to_string(line), "URUN", 1, 8, 25));
         transaction.commitRetaining();
         ASSERT_NO_THROW(catalogue.updatePrice(code, OleDate{39479}, 10));
         transaction.commitRetaining();

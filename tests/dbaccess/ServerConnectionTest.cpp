@@ -52,10 +52,10 @@ TEST_F(ServerConnectionTest, CardAndPriceGoThroughTheServerEndToEnd) {
         Session session(test::client(), {server->connectionString(path), server->password()});
         Catalogue& catalogue = session.catalogue();
         session.open();
-        EXPECT_EQ(catalogue.currentGroupKey(), 1);
+        EXPECT_EQ(session.firstGroupKey(), 1);
         EXPECT_EQ(catalogue.findStockCode("8691234567890"), 0);
         const std::int32_t code = catalogue.nextStockCode();
-        ASSERT_NO_THROW(catalogue.insertCard(code, "8691234567890", "SUNUCU", 8, 25));
+        ASSERT_NO_THROW(catalogue.insertCard(code, "8691234567890", "SUNUCU", 1, 8, 25));
         session.transaction().commitRetaining();
         ASSERT_NO_THROW(catalogue.updatePrice(code, OleDate{39479}, 10));
         EXPECT_EQ(catalogue.findStockCode("8691234567890"), code);

@@ -35,19 +35,18 @@ using test::Sql;
 using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
-// One start of the program: its session, the group list's first group
-// chosen, messages and the host recorded.
+// One start of the program: its session, then runs into the first group by
+// name, as the window chooses it; messages and the host recorded.
 struct StartedTool {
     explicit StartedTool(const std::string& path, const std::string& password = "")
         : session(test::client(), {path, password}) {
         session.open();
-        host.chosen = session.catalogue().currentGroupKey();
     }
     ImportRun::Outcome run(const std::string& listPath) {
         ImportRun importRun(session, host, messages, RegionalSettings{}, 2026);
         importRun.setListPath(listPath);
         try {
-            const auto outcome = importRun.run();
+            const auto outcome = importRun.run(session.firstGroupKey());
             added = importRun.count();
             return outcome;
         } catch (...) {

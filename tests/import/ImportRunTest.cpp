@@ -32,17 +32,16 @@ constexpr int kYear = 2026;
 const std::string kKnown1 = "8690000000100";  // BARKOD1 of card 100
 const std::string kKnown2 = "8690000000999";  // BARKOD2 of card 100
 
-// The tool as the window starts it on a database: connected, the group list
-// open and its first group chosen; messages and the host recorded.
+// The tool as the window starts it on a database: connected, the groups read
+// and the first one chosen; messages and the host recorded.
 struct StartedTool {
     explicit StartedTool(const std::string& databasePath) : session(test::client(), {databasePath, ""}) {
         session.open();
-        host.chosen = session.catalogue().currentGroupKey();
     }
     ImportRun::Outcome run(const std::string& listPath) {
         ImportRun importRun(session, host, box, RegionalSettings{}, kYear);
         importRun.setListPath(listPath);
-        return importRun.run();
+        return importRun.run(session.firstGroupKey());
     }
 
     Session session;
@@ -62,16 +61,17 @@ public:
         startUp();
     }
 
-    // What the window does at start: connect, open the group list, preset the chooser.
+    // What the window does at start: connect, read the groups, preset the
+    // chooser to the first one.
     void startUp() {
         session.open();
-        host.chosen = catalogue.currentGroupKey();
+        chosen = session.firstGroupKey();
     }
 
     ImportRun::Outcome run() {
         ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
         importRun.setListPath(listPath);
-        return importRun.run();
+        return importRun.run(chosen);
     }
 
     void writeList(const std::vector<std::string>& lines) { test::writeList(listPath, lines); }
@@ -103,6 +103,7 @@ public:
     Catalogue& catalogue = session.catalogue();
     RecordingMessageBox messages;
     RecordingHost host;
+    std::optional<std::int32_t> chosen;  // the chooser's value
 };
 
 TEST_F(ImportRunTest, ListWithOnlyItsHeaderCompletesWithCountZeroAndClosesTheWindow) {
@@ -134,7 +135,7 @@ TEST_F(ImportRunTest, NewProductsBecomeCardsWithPricesInTheChosenGroup) {
     writeList({listLine("8691111111111", name, "25,5", "8", "01.02.2008", "12,50"),
                listLine(kKnown1, "KNOWN", "25", "8", "01.02.2008", "10"),
                listLine("8692222222222", "KREM", "30", "18", "15/03/2024", "99.9")});
-    host.chosen = 10;  // MAMA, not the first group
+    chosen = 10;  // MAMA, not the first group
     EXPECT_EQ(run(), ImportRun::Outcome::Completed);
     EXPECT_EQ(messages.messages.back().text, finalMessage(2));
 
@@ -274,8 +275,8 @@ TEST_F(ImportRunTest, RefusesWithoutConnectionOrChosenGroup) {
         std::function<void(ImportRunTest&)> arrange;
         const char* text;
     } cases[] = {
-        {"no group chosen", [](ImportRunTest& t) { t.host.chosen.reset(); }, "Ürün Grubu Seçilmemiş"},
-        {"group not in the list", [](ImportRunTest& t) { t.host.chosen = 99; }, "Ürün Grubu Seçilmemiş"},
+        {"no group chosen", [](ImportRunTest& t) { t.chosen.reset(); }, "Ürün Grubu Seçilmemiş"},
+        {"group not in the list", [](ImportRunTest& t) { t.chosen = 99; }, "Ürün Grubu Seçilmemiş"},
         {"not connected", [](ImportRunTest& t) { t.session.close(); }, "Database Bağlantısı Yok"},
     };
     for (const auto& c : cases) {
@@ -350,20 +351,22 @@ TEST_F(ImportRunTest, RunHoldsOffOtherCopiesUntilItEndsHoweverItEnds) {
 TEST_F(ImportRunTest, EmptyGroupTableIsRefusedInsteadOfUsingGroupZero) {
     Sql(path).exec("ALTER TABLE STOK DROP CONSTRAINT FK_STOK_GRUP");
     Sql(path).exec("DELETE FROM STOKGRUP");
-    catalogue.closeGroupList();
-    catalogue.openGroupList();
-    host.chosen = catalogue.currentGroupKey();  // 0, as the list gives it
+    session.readGroups();
+    chosen = 0;  // no group has it
     writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
     EXPECT_EQ(run(), ImportRun::Outcome::Refused);
     EXPECT_EQ(messages.messages.at(0).text, "Ürün Grubu Seçilmemiş");
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 1);
 }
 
-// The chooser shows one group while the group list's current row was left on
-// another: cards still go into the group the user sees chosen.
-TEST_F(ImportRunTest, CardsGoIntoTheChosenGroupWhateverRowTheListWasLeftOn) {
-    catalogue.groups().locate(20);
-    host.chosen = 10;
+// The groups were read again (Ctrl+R) and a new group now comes first, so
+// every group stands a row further down: cards still go into the group the
+// user sees chosen, found by its key.
+TEST_F(ImportRunTest, CardsGoIntoTheChosenGroupWhateverTheGroupsReadAgainLookLike) {
+    Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (5, 'AAA')");
+    session.readGroups();
+    ASSERT_EQ(session.firstGroupKey(), 5);
+    chosen = 10;
     writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
     run();
     Sql other(path);

@@ -1,5 +1,6 @@
 // A headless import in a process of its own, for tests that kill or signal it
-// midway and for two imports at once. Prints "line N" (flushed) as it reaches
+// midway and for two imports at once, into the first group by name as the
+// window chooses it at its start. Prints "line N" (flushed) as it reaches
 // each data line and "message TITLE: TEXT" for every message box (UTF-8, a
 // carriage return written as "\r"); at the end "refused" when the run was
 // refused, then "count N" and exit status 0, or, when a signal stopped the
@@ -28,7 +29,6 @@ namespace {
 
 class ReportingHost : public tesvira::ImportHost, public tesvira::MessageBox {
 public:
-    std::optional<std::int32_t> chosenGroup() override { return group; }
     void setStatus(const std::string&) override {}
     void handlePendingEvents() override {}
     void closeMainWindow() override {}
@@ -44,7 +44,6 @@ public:
         std::fflush(stdout);
     }
 
-    std::optional<std::int32_t> group;
     int lines = 0;
     int holdAt = 0;
     const char* holdPipe = nullptr;
@@ -91,10 +90,9 @@ int main(int argc, char** argv) {
         tesvira::FbClient client;
         tesvira::Session session(client, {databasePath, password});
         session.open();
-        host.group = session.catalogue().currentGroupKey();
         tesvira::ImportRun importRun(session, host, host, tesvira::RegionalSettings{}, 2026);
         importRun.setListPath(listPath);
-        const tesvira::ImportRun::Outcome outcome = importRun.run();
+        const tesvira::ImportRun::Outcome outcome = importRun.run(session.firstGroupKey());
         if (outcome == tesvira::ImportRun::Outcome::Stopped) {
             std::printf("stopped %d\n", importRun.count());
             return 128 + tesvira::stopSignal();

@@ -4,7 +4,6 @@
 #include "import/ImportHost.h"
 
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,7 +16,6 @@ namespace tesvira::test {
 // inject a fault at a chosen line.
 class RecordingHost : public ImportHost {
 public:
-    std::optional<std::int32_t> chosenGroup() override { return chosen; }
     void setStatus(const std::string& text) override { statuses.push_back(utf8FromCp1254(text)); }
     void handlePendingEvents() override { ++pendingEventCalls; }
     void closeMainWindow() override { closed = true; }
@@ -27,7 +25,6 @@ public:
         if (onLine) onLine(lines);
     }
 
-    std::optional<std::int32_t> chosen;
     std::vector<std::string> statuses;
     int pendingEventCalls = 0;
     bool closed = false;

@@ -59,10 +59,9 @@ int laterRunAdds(const std::string& db, const std::string& list) {
     test::RecordingMessageBox messages;
     test::RecordingHost host;
     session.open();
-    host.chosen = session.catalogue().currentGroupKey();
     ImportRun importRun(session, host, messages, RegionalSettings{}, 2026);
     importRun.setListPath(list);
-    EXPECT_EQ(importRun.run(), ImportRun::Outcome::Completed);
+    EXPECT_EQ(importRun.run(session.firstGroupKey()), ImportRun::Outcome::Completed);
     return importRun.count();
 }
 

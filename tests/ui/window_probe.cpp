@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     const auto value = chooser->value();
     std::printf("connected: %s\n", window->session().isConnected() ? "yes" : "no");
     std::printf("groups:");
-    for (const tesvira::StockGroup& group : window->session().catalogue().groups().rows()) {
+    for (const tesvira::StockGroup& group : window->session().groups()) {
         std::printf(" %s", tesvira::utf8FromCp1254(group.name).c_str());
     }
     std::printf("\nchooser: %s (%s)\n", chooser->text().toUtf8().constData(),
