@@ -1,18 +1,14 @@
 #include "ui/GroupChooser.h"
 
 #include "dbaccess/Cp1254.h"
+#include "ui/GroupChooserParts.h"
 
 #include <QFocusEvent>
-#include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QStringList>
 #include <QStyle>
 #include <QToolButton>
@@ -53,75 +49,11 @@ QIcon magnifierIcon() {
     return QIcon(pixmap);
 }
 
-// The drop-down list's window. As a popup it receives the keyboard and every
-// mouse press while it is open, and Qt closes it on a press outside it; it
-// hands keys and its closing to the chooser.
-class PopupFrame : public QFrame {
-public:
-    explicit PopupFrame(QWidget* owner) : QFrame(owner, Qt::Popup) {}
-
-    std::function<void(QKeyEvent*)> onKey;
-    std::function<void()> onHide;
-    QWidget* dropDownButton = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (onKey) onKey(event);
-        else QFrame::keyPressEvent(event);
-    }
-
-    void hideEvent(QHideEvent* event) override {
-        QFrame::hideEvent(event);
-        if (onHide) onHide();
-    }
-
-    void mousePressEvent(QMouseEvent* event) override {
-        // A press on the drop-down button closes the list. Where the platform
-        // has Qt pass a press that closed a popup on to the widget under the
-        // mouse (Windows), the button would get it and open the list again.
-        if (dropDownButton && !rect().contains(event->position().toPoint())) {
-            const QPoint onButton = dropDownButton->mapFromGlobal(event->globalPosition().toPoint());
-            setAttribute(Qt::WA_NoMouseReplay, dropDownButton->rect().contains(onButton));
-        }
-        QFrame::mousePressEvent(event);
-    }
-};
-
-// The chosen name. The chooser keeps the keyboard focus itself, so this field
-// never has it; QLineEdit drops the selection of a field without focus when its
-// window is activated, and with it the part of the name not typed yet.
-class ShownText : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::WindowActivate) return QWidget::event(event);
-        return QLineEdit::event(event);
-    }
-};
-
-// The names in the open list. The mouse moving over a row highlights it.
-// (QAbstractItemView::entered is no substitute: the view also sends it after
-// scrolling or laying out, for whatever row lies under a resting cursor, and
-// even while hidden.)
-class RowList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-    std::function<void(int)> onHover;
-
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (onHover && event->buttons() == Qt::NoButton) {
-            const QModelIndex under = indexAt(event->position().toPoint());
-            if (under.isValid()) onHover(under.row());
-        }
-        QListWidget::mouseMoveEvent(event);
-    }
-};
-
 } // namespace
+
+using groupchooser::PopupFrame;
+using groupchooser::RowList;
+using groupchooser::ShownText;
 
 struct GroupChooser::Impl {
     explicit Impl(GroupChooser* owner);
@@ -429,7 +361,7 @@ bool GroupChooser::Impl::handleKey(QKeyEvent* event) {
     return true;
 }
 
-GroupChooser::GroupChooser(QWidget* parent) : QWidget(parent), d(new Impl(this)) {
+GroupChooser::GroupChooser(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this)) {
     setFocusPolicy(Qt::StrongFocus);
     QFont bold = font();
     bold.setPointSize(8);
@@ -438,54 +370,55 @@ GroupChooser::GroupChooser(QWidget* parent) : QWidget(parent), d(new Impl(this))
 }
 
 GroupChooser::~GroupChooser() {
-    d->popup->onHide = nullptr;
-    d->popup->onKey = nullptr;
-    d->list->onHover = nullptr;
-    delete d->popup;
-    delete d;
+    // The popup, a child, would go only after the implementation its
+    // callbacks reach; it goes first, told to call nothing.
+    d_->popup->onHide = nullptr;
+    d_->popup->onKey = nullptr;
+    d_->list->onHover = nullptr;
+    delete d_->popup;
 }
 
 void GroupChooser::setGroups(std::vector<StockGroup> groups) {
-    d->closeList();
-    d->setRows(std::move(groups));
-    d->typed.clear();
-    d->choose(d->chosenRow());
+    d_->closeList();
+    d_->setRows(std::move(groups));
+    d_->typed.clear();
+    d_->choose(d_->chosenRow());
 }
 
 void GroupChooser::setValue(std::optional<std::int32_t> key) {
-    d->typed.clear();
-    d->choose(key ? d->rowOfKey(*key) : -1);
+    d_->typed.clear();
+    d_->choose(key ? d_->rowOfKey(*key) : -1);
 }
 
 QString GroupChooser::text() const {
-    return d->edit->text();
+    return d_->edit->text();
 }
 
 bool GroupChooser::isListOpen() const {
-    return d->isOpen();
+    return d_->isOpen();
 }
 
 void GroupChooser::setReloadHandler(ReloadHandler handler) {
-    d->reloadHandler = std::move(handler);
+    d_->reloadHandler = std::move(handler);
 }
 
 void GroupChooser::reload() {
-    d->closeList();
-    if (d->reloadHandler) {
+    d_->closeList();
+    if (d_->reloadHandler) {
         std::vector<StockGroup> groups;
         try {
-            groups = d->reloadHandler();
+            groups = d_->reloadHandler();
         } catch (...) {
             setGroups({});
             throw;
         }
         setGroups(std::move(groups));
     }
-    d->openList();
+    d_->openList();
 }
 
 void GroupChooser::keyPressEvent(QKeyEvent* event) {
-    if (d->handleKey(event)) event->accept();
+    if (d_->handleKey(event)) event->accept();
     else QWidget::keyPressEvent(event);
 }
 
@@ -494,34 +427,34 @@ void GroupChooser::keyPressEvent(QKeyEvent* event) {
 void GroupChooser::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;
-    d->typed.clear();
-    d->showSelection();
+    d_->typed.clear();
+    d_->showSelection();
 }
 
 void GroupChooser::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;
-    d->closeList();
-    d->typed.clear();
-    d->showSelection();
+    d_->closeList();
+    d_->typed.clear();
+    d_->showSelection();
 }
 
 void GroupChooser::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    d->edit->setGeometry(rect());
-    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, d->edit);
-    d->button->setGeometry(width() - frame - kButtonWidth, frame, kButtonWidth, height() - 2 * frame);
-    d->button->raise();
+    d_->edit->setGeometry(rect());
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, d_->edit);
+    d_->button->setGeometry(width() - frame - kButtonWidth, frame, kButtonWidth, height() - 2 * frame);
+    d_->button->raise();
 }
 
 QSize GroupChooser::sizeHint() const {
-    QSize size = d->edit->sizeHint();
+    QSize size = d_->edit->sizeHint();
     size.setWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24 + kButtonWidth);
     return size;
 }
 
 QSize GroupChooser::minimumSizeHint() const {
-    QSize size = d->edit->minimumSizeHint();
+    QSize size = d_->edit->minimumSizeHint();
     size.rwidth() += kButtonWidth;
     return size;
 }

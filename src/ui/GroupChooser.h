@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,7 +58,6 @@ signals:
     // group is no longer among the groups (setGroups, reload).
     void valueChanged();
 
-    // Implementation in GroupChooser.cpp.
 private:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -65,7 +65,7 @@ private:
     void resizeEvent(QResizeEvent* event) override;
 
     struct Impl;
-    Impl* d;
+    std::unique_ptr<Impl> d_;
     std::optional<std::int32_t> value_;
 };
 
