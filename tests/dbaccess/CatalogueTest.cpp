@@ -2,11 +2,13 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
-#include "support/PharmacyDatabase.h"
+#include "support/ChildProcess.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -196,9 +198,9 @@ TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
 TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
     TempDir dir;
     const std::string path = dir.file("ECZANE.FDB");
-    const std::string generate = std::string("python3 '") + TESVIRA_GENERATE_PHARMACY + "' --database '" +
-                                 path + "' --lines 0 --known 0";
-    ASSERT_EQ(std::system(generate.c_str()), 0) << generate;
+    const test::ProgramResult generated = test::runProgram(
+        {"python3", TESVIRA_GENERATE_PHARMACY, "--database", path, "--lines", "0", "--known", "0"});
+    ASSERT_TRUE(generated.succeeded()) << generated.output;
 
     Session session(test::client(), {path, ""});
     session.open();

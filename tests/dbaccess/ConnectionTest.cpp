@@ -2,12 +2,15 @@
 // automatic start and connect, program end, the client's error text.
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
-#include "support/PharmacyDatabase.h"
+#include "support/FirebirdTools.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 
 namespace tesvira {
@@ -57,8 +60,9 @@ protected:
 TEST_F(ConnectionTest, AttachTurnsOnForcedWritesAndSetsSweepInterval) {
     {
         // The fixture database starts with asynchronous writes and no sweep.
-        const std::string header = "LC_ALL=C fbstat -h '" + path + "' | grep -qi 'force write'";
-        EXPECT_NE(std::system(header.c_str()), 0) << "fixture already had forced writes";
+        std::string header = test::databaseHeader(path);
+        for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(header.find("force write"), std::string::npos) << "fixture already had forced writes:\n" << header;
     }
     Database database(test::client(), {path, ""});
     Transaction transaction(database);

@@ -4,7 +4,9 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/ImportGuard.h"
 #include "dbaccess/Session.h"
-#include "support/PharmacyDatabase.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

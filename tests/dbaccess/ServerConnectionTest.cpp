@@ -3,7 +3,9 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
 #include "support/LoopbackServer.h"
-#include "support/PharmacyDatabase.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,14 @@
 #include "dbaccess/Error.h"
 #include "import/ImportRun.h"
 #include "support/ChildProcess.h"
+#include "support/FirebirdTools.h"
 #include "support/LoopbackServer.h"
-#include "support/PharmacyDatabase.h"
 #include "support/RecordingHost.h"
+#include "support/RecordingMessageBox.h"
+#include "support/Sql.h"
 #include "support/StockListWriter.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -288,8 +292,7 @@ TEST_F(ImportFaultTest, RecordLockedByAnotherUserFailsOnlyThatLine) {
 // A database set read-only (as a copy for reports may be) takes no card.
 TEST_F(ImportFaultTest, ReadOnlyDatabaseGivesAClearErrorAndWritesNothing) {
     test::writeList(listPath, newProducts(3));
-    const std::string command = "LC_ALL=C gfix -mode read_only '" + path + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_NO_THROW(test::runGfix(path, {"-mode", "read_only"}));
     std::string failure;
     try {
         StartedTool tool(path);
@@ -299,8 +302,7 @@ TEST_F(ImportFaultTest, ReadOnlyDatabaseGivesAClearErrorAndWritesNothing) {
         failure = utf8FromCp1254(error.what());
     }
     EXPECT_NE(failure.find("read-only"), std::string::npos) << failure;
-    const std::string back = "LC_ALL=C gfix -mode read_write '" + path + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(back.c_str()), 0);
+    ASSERT_NO_THROW(test::runGfix(path, {"-mode", "read_write"}));
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);
 }
 
@@ -370,31 +372,32 @@ TEST_F(ImportFaultTest, FullDiskStopsCleanlyAndALaterRunAddsTheRest) {
 TEST_F(ImportFaultTest, ListLockedByAnotherProgramIsReportedAndNothingWritten) {
     test::writeList(listPath, newProducts(2));
     const std::string ready = dir.file("locked");
-    struct Case {
+    // Each holds its lock, then marks that it does by creating the file
+    // `ready`, and waits; the paths reach it as arguments.
+    const struct {
         const char* what;
-        std::string command;
+        std::vector<std::string> argv;
     } cases[] = {
-        {"flock", "flock -x '" + listPath + "' sh -c 'touch \"" + ready + "\"; sleep 30'"},
-        {"POSIX lock", "python3 -c 'import fcntl,sys,time,pathlib; f=open(sys.argv[1],\"r+\"); "
-                       "fcntl.lockf(f, fcntl.LOCK_EX); pathlib.Path(sys.argv[2]).touch(); time.sleep(30)' '" +
-                           listPath + "' '" + ready + "'"},
+        {"flock", {"flock", "-x", listPath, "sh", "-c", "touch \"$1\" && exec sleep 30", "sh", ready}},
+        {"POSIX lock", {"python3", "-c",
+                        "import fcntl, pathlib, sys, time\n"
+                        "f = open(sys.argv[1], 'r+')\n"
+                        "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                        "pathlib.Path(sys.argv[2]).touch()\n"
+                        "time.sleep(30)\n",
+                        listPath, ready}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(ready);
-        const pid_t holder = ::fork();
-        ASSERT_GE(holder, 0);
-        if (holder == 0) {
-            ::setpgid(0, 0);
-            ::execl("/bin/sh", "sh", "-c", c.command.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        test::ChildProcessOptions wholeGroup;
+        wholeGroup.ownProcessGroup = true;
+        auto holder = std::make_unique<test::ChildProcess>(c.argv, wholeGroup);
         for (int wait = 0; wait < 500 && !std::filesystem::exists(ready); ++wait) ::usleep(10000);
         ASSERT_TRUE(std::filesystem::exists(ready)) << "the other program did not take its lock";
         StartedTool tool(path);
         EXPECT_EQ(tool.run(listPath), ImportRun::Outcome::Refused);
-        ::kill(-holder, SIGKILL);
-        ::waitpid(holder, nullptr, 0);
+        holder.reset();  // killed, with everything it started
         ASSERT_EQ(tool.messages.messages.size(), 1u);
         EXPECT_EQ(tool.messages.messages[0].text, "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez");
         EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);

@@ -5,9 +5,12 @@
 #include "dbaccess/ImportGuard.h"
 #include "import/ImportRun.h"
 #include "import/StopRequest.h"
-#include "support/PharmacyDatabase.h"
 #include "support/RecordingHost.h"
+#include "support/RecordingMessageBox.h"
+#include "support/Sql.h"
 #include "support/StockListWriter.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 // --without-stop-handlers: leaves the signals to the client library.
 // --hold-at N FIFO: after printing "line N", opens the named pipe FIFO and
 // waits until a byte (or the end) arrives there before it goes on.
-#include "dbaccess/Session.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/Session.h"
 #include "import/ImportRun.h"
 #include "import/StopRequest.h"
 

@@ -7,9 +7,12 @@
 #include "dbaccess/Session.h"
 #include "import/ImportRun.h"
 #include "support/ChildProcess.h"
-#include "support/PharmacyDatabase.h"
 #include "support/RecordingHost.h"
+#include "support/RecordingMessageBox.h"
+#include "support/Sql.h"
 #include "support/StockListWriter.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +88,9 @@ protected:
     std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{(bin / "tesvira.probe").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return std::make_unique<test::ChildProcess>(argv, std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+        test::ChildProcessOptions offscreen;
+        offscreen.environment = {"QT_QPA_PLATFORM=offscreen"};
+        return std::make_unique<test::ChildProcess>(argv, offscreen);
     }
 
     // Sends the signal once the child printed a line starting with `when`;
