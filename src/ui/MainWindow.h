@@ -22,11 +22,11 @@ namespace tesvira {
 
 class GroupChooser;
 
-// The tool's one window. It explains the tool, lets the user choose
-// the stock group of new cards, starts the import run with "Güncelle" and
-// shows its progress. It holds the tool's session on the database for its
-// whole life; destroying it ends the session (Session::close(): an active
-// transaction committed, the database detached).
+// The tool's one window. It explains the tool, lets the user choose the stock
+// group of new cards, starts the import run with "Güncelle" and shows its
+// progress. It holds the tool's session on the database for its whole life;
+// destroying it ends the session (Session::close(): an active transaction
+// committed, the database detached).
 //
 // Messages of the run go to the given message box (nullptr: on the screen);
 // errors that escape a handler go to the general error report
