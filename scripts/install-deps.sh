@@ -17,6 +17,7 @@ PACKAGES=(
   gnome-keyring dbus dbus-daemon libsecret-tools
   xvfb xauth imagemagick xdotool x11-utils
   iproute2 util-linux
+  dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin
 )
 
 missing=()

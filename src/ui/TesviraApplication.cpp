@@ -13,6 +13,7 @@ namespace tesvira {
 
 TesviraApplication::TesviraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(applicationTitle());
+    setDesktopFileName(QStringLiteral(TESVIRA_APPLICATION_ID));
 }
 
 TesviraApplication::~TesviraApplication() {

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The Debian package, black box. scripts/package.sh makes it (a release build
+# of the current sources, incremental when build-release/ exists); lintian
+# judges the package; dpkg-deb unpacks it into a temporary root, where the
+# installed layout is checked file by file, desktop-file-validate and
+# appstreamcli judge the menu entry and the AppStream metadata, and the
+# unpacked program runs with a temporary HOME.
+#
+#   package_test.sh SOURCE_DIR VERSION APPLICATION_ID
+set -u
+
+readonly SOURCE_DIR=$1 VERSION=$2 APP_ID=$3
+readonly PACKAGE_NAME="tesvira_${VERSION}_amd64.deb"
+readonly ICON_SIZES=(16 24 32 48 64 128 256)
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-package-XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+# show FILE: FILE's lines, indented, on standard error.
+show() { sed 's/^/    /' "$1" >&2; }
+
+# --- the package is made, and package.sh names it on its last line
+if ! bash "$SOURCE_DIR/scripts/package.sh" >"$tmp/package.log" 2>&1; then
+    tail -n 40 "$tmp/package.log" >&2
+    echo "FAIL: scripts/package.sh failed" >&2
+    exit 1
+fi
+deb=$(tail -n 1 "$tmp/package.log")
+if [[ $(basename -- "$deb") != "$PACKAGE_NAME" || ! -f $deb ]]; then
+    echo "FAIL: the last line of package.sh is '$deb', expected the path of an existing $PACKAGE_NAME" >&2
+    exit 1
+fi
+
+# --- control fields
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ $(field Package) == tesvira ]] || fail "Package: '$(field Package)'"
+[[ $(field Version) == "$VERSION" ]] || fail "Version: '$(field Version)', expected $VERSION"
+[[ $(field Architecture) == amd64 ]] || fail "Architecture: '$(field Architecture)'"
+for name in Section Priority Maintainer Homepage; do
+    [[ -n $(field "$name") ]] || fail "no $name field"
+done
+description=$(field Description)
+[[ $(wc -l <<<"$description") -ge 3 ]] || fail "Description has no long text: '$description'"
+[[ $(field Recommends) == "gnome-keyring | kwalletmanager" ]] || fail "Recommends: '$(field Recommends)'"
+
+# The dependencies, one package name a line (versions and alternatives cut).
+field Depends | tr ',' '\n' | sed 's/[(|].*//; s/^ *//; s/ *$//' >"$tmp/depends"
+depends_on() { grep -qxF -- "$1" "$tmp/depends"; }
+# Every library the program links against, found by dpkg-shlibdeps.
+for package in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6keychain1; do
+    depends_on "$package" || fail "Depends lacks $package (linked)"
+done
+# Every file the program loads at run time belongs to a package it depends on:
+# the Firebird client, the embedded engine, Qt's Turkish texts, libsecret.
+for file in libfbclient.so.2 plugins/libEngine12.so qtbase_tr.qm libsecret-1.so.0; do
+    owner=$(dpkg --search "*/$file" 2>/dev/null | head -n 1 | cut -d: -f1)
+    if [[ -z $owner ]]; then
+        fail "no installed package holds $file"
+    elif ! depends_on "$owner"; then
+        fail "$file comes from $owner, which is not in Depends"
+    fi
+done
+# Every dependency names a real package (all of them are installed here).
+while read -r package; do
+    dpkg-query --show "$package" >/dev/null 2>&1 || fail "Depends names $package, which is not a known package"
+done <"$tmp/depends"
+
+# --- lintian: no error (warnings and notes are shown)
+if ! lintian --fail-on error --display-info "$deb" >"$tmp/lintian.log" 2>&1; then
+    fail "lintian reports errors:"
+    show "$tmp/lintian.log"
+elif grep -q '^[WIN]: ' "$tmp/lintian.log"; then
+    echo "lintian:"
+    cat "$tmp/lintian.log"
+fi
+
+# --- the installed layout: exactly these files
+root=$tmp/root
+dpkg-deb --extract "$deb" "$root" || { echo "FAIL: dpkg-deb could not unpack $deb" >&2; exit 1; }
+{
+    echo usr/bin/tesvira
+    echo "usr/share/applications/$APP_ID.desktop"
+    echo usr/share/doc/tesvira/changelog.gz
+    echo usr/share/doc/tesvira/copyright
+    for size in "${ICON_SIZES[@]}"; do echo "usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"; done
+    echo "usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"
+    echo usr/share/man/man1/tesvira.1.gz
+    echo "usr/share/metainfo/$APP_ID.metainfo.xml"
+} | sort >"$tmp/expected-files"
+(cd "$root" && find . -type f -printf '%P\n' -o -type l -printf '%P\n' | sort) >"$tmp/files"
+diff -u "$tmp/expected-files" "$tmp/files" >"$tmp/files.diff" || { fail "installed files differ from the expected ones:"; show "$tmp/files.diff"; }
+
+program=$root/usr/bin/tesvira
+[[ -x $program ]] || fail "usr/bin/tesvira is not executable"
+file -b "$program" | grep -q ', stripped' || fail "usr/bin/tesvira is not stripped: $(file -b "$program")"
+# The program tells Qt the desktop file's name, which links its windows to the
+# menu entry; Qt keeps the literal in UTF-16.
+strings --encoding=l "$program" | grep -qxF -- "$APP_ID" || fail "usr/bin/tesvira does not name $APP_ID"
+
+for size in "${ICON_SIZES[@]}"; do
+    icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png
+    [[ -f $icon ]] || continue
+    file -b "$icon" | grep -q "^PNG image data, $size x $size," || fail "icon of ${size}x${size} is $(file -b "$icon")"
+done
+
+# The changelog's latest entry is this version.
+zcat "$root/usr/share/doc/tesvira/changelog.gz" 2>/dev/null | head -n 1 | grep -q "^tesvira ($VERSION) " ||
+    fail "the changelog's latest entry is not version $VERSION"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$root/usr/share/doc/tesvira/copyright" || fail "the copyright file is not machine-readable"
+
+# --- the menu entry
+desktop=$root/usr/share/applications/$APP_ID.desktop
+if [[ -f $desktop ]]; then
+    desktop-file-validate "$desktop" >"$tmp/desktop.log" 2>&1 || { fail "desktop-file-validate:"; show "$tmp/desktop.log"; }
+    entry() { grep -m1 "^$1=" "$desktop" | cut -d= -f2-; }
+    [[ $(entry Exec) == tesvira ]] || fail "Exec= is '$(entry Exec)'"
+    [[ $(entry Icon) == "$APP_ID" ]] || fail "Icon= is '$(entry Icon)', expected $APP_ID"
+    [[ $(entry Categories) == "Office;" ]] || fail "Categories= is '$(entry Categories)'"
+    [[ $(entry Terminal) == false ]] || fail "Terminal= is '$(entry Terminal)'"
+    for key in 'Name\[tr\]' 'Comment\[tr\]'; do
+        [[ -n $(entry "$key") ]] || fail "no Turkish ${key//\\/} in the menu entry"
+    done
+fi
+
+# --- the AppStream metadata, alone and with the menu entry and icons beside it
+metainfo=$root/usr/share/metainfo/$APP_ID.metainfo.xml
+if [[ -f $metainfo ]]; then
+    appstreamcli validate --no-net "$metainfo" >"$tmp/metainfo.log" 2>&1 || { fail "appstreamcli validate:"; show "$tmp/metainfo.log"; }
+    appstreamcli validate-tree --no-net "$root" >"$tmp/tree.log" 2>&1 || { fail "appstreamcli validate-tree:"; show "$tmp/tree.log"; }
+    grep -qF "<id>$APP_ID</id>" "$metainfo" || fail "the metainfo's id is not $APP_ID"
+    grep -qF "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
+        fail "the metainfo does not launch $APP_ID.desktop"
+    grep -q '<summary xml:lang="tr">' "$metainfo" || fail "no Turkish summary in the metainfo"
+    grep -q '<image[ >].*docs/tesvira-window\.png</image>' "$metainfo" || fail "no screenshot of the window in the metainfo"
+fi
+
+# --- the manual page renders without a warning
+man --warnings --local-file "$root/usr/share/man/man1/tesvira.1.gz" >"$tmp/man.out" 2>"$tmp/man.err"
+[[ -s $tmp/man.out && ! -s $tmp/man.err ]] || { fail "the manual page does not render cleanly:"; show "$tmp/man.err"; }
+grep -q -- '--set-password' "$tmp/man.out" || fail "the manual page does not document --set-password"
+
+# --- the unpacked program runs: without a display it says so, in one line, with status 1
+mkdir -p "$tmp/home"
+HOME=$tmp/home env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$program" \
+    >"$tmp/run.out" 2>"$tmp/run.err"
+rc=$?
+[[ $rc -eq 1 ]] || fail "the unpacked program without a display: exit status $rc, expected 1"
+[[ $(cat "$tmp/run.err") == "tesvira: no display found (set DISPLAY or run under a desktop session)" ]] ||
+    { fail "the unpacked program without a display said:"; show "$tmp/run.err"; }
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures check(s) failed for $deb" >&2
+    exit 1
+fi
+echo "package: $deb built, validated, unpacked and run"
