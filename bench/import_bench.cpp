@@ -1,13 +1,11 @@
 // Runs the real import over a list against a database without a window and
 // prints "lines=N added=M seconds=S maxrss_kb=K messages=C" for machines to
 // read: the seconds with a decimal point whatever the locale. The time covers
-// the run alone, after connecting and opening the group list. Messages are
+// the run alone, after connecting and reading the groups. Messages are
 // counted, not shown; the first group of the list is the chosen group.
-#include "dbaccess/Catalogue.h"
-#include "dbaccess/Database.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/FbClient.h"
-#include "dbaccess/Transaction.h"
+#include "dbaccess/Session.h"
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 
@@ -22,14 +20,12 @@ namespace {
 
 class HeadlessHost : public tesvira::ImportHost, public tesvira::MessageBox {
 public:
-    std::optional<std::int32_t> ChosenGroup() override { return group; }
-    void SetStatus(const std::string&) override {}
-    void HandlePendingEvents() override {}
-    void CloseMainWindow() override {}
-    void ReportProgress(std::uint64_t, std::uint64_t) override { ++lines; }
+    void setStatus(const std::string&) override {}
+    void handlePendingEvents() override {}
+    void closeMainWindow() override {}
+    void reportProgress(std::uint64_t, std::uint64_t) override { ++lines; }
     void show(const std::string&, const std::string&) override { ++messages; }
 
-    std::optional<std::int32_t> group;
     long lines = 0;
     long messages = 0;
 };
@@ -52,23 +48,19 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");  // as the window does at start
     try {
         tesvira::FbClient client;
-        tesvira::Database IBDB(client, {argv[1], ""});
-        tesvira::Transaction IBTR(IBDB);
+        tesvira::Session session(client, {argv[1], ""});
         HeadlessHost host;
-        tesvira::Catalogue catalogue(IBTR, host);
-        IBDB.connect();
-        catalogue.OpenGroupList();
-        host.group = catalogue.CurrentGroupKey();
+        session.open();
 
-        tesvira::ImportRun run(IBDB, IBTR, catalogue, host, host, tesvira::RegionalSettings{}, tesvira::CurrentYear());
-        run.setListPath(argv[2]);
+        tesvira::ImportRun importRun(session, host, host, tesvira::RegionalSettings{}, tesvira::currentYear());
+        importRun.setListPath(argv[2]);
         const auto start = std::chrono::steady_clock::now();
-        run.Run();
+        importRun.run(session.firstGroupKey());
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        std::printf("lines=%ld added=%d seconds=%s maxrss_kb=%ld messages=%ld\n", host.lines, run.count(),
+        std::printf("lines=%ld added=%d seconds=%s maxrss_kb=%ld messages=%ld\n", host.lines, importRun.count(),
                     machineDecimal(elapsed.count()).c_str(), usage.ru_maxrss, host.messages);
     } catch (const tesvira::Error& error) {
         std::fprintf(stderr, "import_bench: %s\n", error.utf8Text().c_str());

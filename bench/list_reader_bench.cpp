@@ -21,22 +21,22 @@ int main(int argc, char** argv) {
     }
     try {
         tesvira::StockListFile file;
-        if (!file.Open(argv[1])) {
+        if (!file.open(argv[1])) {
             std::fprintf(stderr, "cannot open %s\n", argv[1]);
             return 1;
         }
         const auto started = std::chrono::steady_clock::now();
-        file.ReadLine();
-        file.ReadLine();
+        file.readLine();
+        file.readLine();
         unsigned long long lines = 0;
         std::size_t fieldBytes = 0; // keeps the cutting from being optimised away
-        while (!file.AtEnd()) {
-            const tesvira::StockListRecord record = tesvira::CutFields(file.ReadLine());
+        while (!file.atEnd()) {
+            const tesvira::StockListRecord record = tesvira::cutFields(file.readLine());
             fieldBytes += record.barcode.size() + record.name.size() + record.price.size();
             ++lines;
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-        file.Close();
+        file.close();
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "dbaccess/GroupList.h"
-#include "dbaccess/MessageBox.h"
 #include "dbaccess/Statement.h"
+#include "dbaccess/StockGroup.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tesvira {
 
 // The statements through which the tool reads and changes the pharmacy's stock
-// catalogue, each on the one connection and transaction.
+// catalogue, each on the one connection and transaction. Every operation
+// raises the database's failure (DbError) to its caller; committing and
+// rolling back are the caller's decisions.
 class Catalogue {
 public:
     static constexpr const char* kGroupListSql = "SELECT KAYNO, ADI, KDVOR, KARORAN FROM STOKGRUP\nORDER BY ADI";
@@ -25,42 +27,29 @@ public:
     static constexpr const char* kPriceSql =
         "EXECUTE PROCEDURE FIYATGUNCELLE\n(:SKOD, :TARIH, :ESKIFIYAT, :YENIFIYAT, :ARTIS)";
 
-    Catalogue(Transaction& transaction, MessageBox& messages);
+    explicit Catalogue(Transaction& transaction);
 
-    // Fetches the stock groups by name; the first becomes the current row.
-    // Starts the transaction (and connects) if needed. No-op when already open.
-    void OpenGroupList();
-    void CloseGroupList() noexcept;
-    GroupList& groups() noexcept { return groups_; }
-    const GroupList& groups() const noexcept { return groups_; }
-    // KAYNO of the group list's current row; 0 when the list is empty.
-    std::int32_t CurrentGroupKey() const noexcept { return groups_.currentKey(); }
+    // The stock groups in the list's order (by name). Starts the transaction
+    // (and connects) if needed.
+    std::vector<StockGroup> readGroups();
 
     // SKOD of a card that has the barcode as BARKOD1 or BARKOD2; 0 when none has.
-    std::int32_t FindStockCode(const std::string& barcode);
+    std::int32_t findStockCode(const std::string& barcode);
     // The generator SKOD advanced by 1.
-    std::int32_t NextStockCode();
-    // Inserts a card into the current row's group. On a database error: rolls
-    // back retaining, shows "Stok Kartı Kaydedilemedi" and the error, false.
-    bool InsertStockCard(std::int32_t code, const std::string& barcode, const std::string& name,
-                         double vatRate, double profitRate);
-    // Records the price through FIYATGUNCELLE (old price 0, increase 0). On a
-    // database error: rolls back retaining, shows "Stok Fiyatı Kaydedilemedi"
-    // and the error, false.
-    bool UpdateStockPrice(std::int32_t code, OleDate date, double price);
-
-    Statement QSTOKGRUP;
-    Statement QARA;
-    Statement QGEN;
-    Statement QSTOK;
-    Statement QFIYAT;
+    std::int32_t nextStockCode();
+    // Inserts a card into the group with the key groupKey.
+    void insertCard(std::int32_t code, const std::string& barcode, const std::string& name, std::int32_t groupKey,
+                    double vatRate, double profitRate);
+    // Records the price through FIYATGUNCELLE (old price 0, increase 0), the
+    // date as a whole day.
+    void updatePrice(std::int32_t code, OleDate date, double price);
 
 private:
-    bool executeReported(Statement& statement, const std::string& failureLine);
-
-    Transaction& transaction_;
-    MessageBox& messages_;
-    GroupList groups_;
+    Statement groupListQuery_;
+    Statement stockCodeLookup_;
+    Statement stockCodeGenerator_;
+    Statement insertCardCommand_;
+    Statement priceCall_;
 };
 
 } // namespace tesvira

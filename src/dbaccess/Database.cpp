@@ -1,7 +1,6 @@
 #include "dbaccess/Database.h"
 
 #include "dbaccess/Error.h"
-#include "dbaccess/Transaction.h"
 
 namespace tesvira {
 namespace {
@@ -23,7 +22,7 @@ void appendItem(std::string& block, char code, const std::string& value) {
 Database::Database(const FbClient& client, ConnectionSettings settings)
     : client_(client), settings_(std::move(settings)) {}
 
-Database::~Database() { close(); }
+Database::~Database() { detach(); }
 
 std::string Database::parameterBlock(const std::string& userName, const std::string& password) {
     std::string block;
@@ -45,7 +44,7 @@ void Database::connect() {
     const std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password);
     ISC_STATUS_ARRAY status{};
     isc_db_handle attached = 0;
-    if (client_.call(client_.attach_database, status, static_cast<short>(0), settings_.databasePath.c_str(),
+    if (client_.call(client_.api().attachDatabase, status, static_cast<short>(0), settings_.databasePath.c_str(),
                      &attached, static_cast<short>(block.size()), block.data())) {
         // Not attached, so no connection character set: the text names the
         // file in the locale's encoding.
@@ -55,12 +54,11 @@ void Database::connect() {
     ++generation_;
 }
 
-void Database::close() noexcept {
-    if (defaultTransaction_) defaultTransaction_->endAtProgramEnd();
+void Database::detach() noexcept {
     if (!isConnected()) return;
     ISC_STATUS_ARRAY status{};
-    client_.call(client_.detach_database, status, &handle_);
-    handle_ = 0;  // a failing detach is silent; the handle is unusable either way
+    client_.call(client_.api().detachDatabase, status, &handle_);
+    handle_ = 0;
 }
 
 } // namespace tesvira

@@ -7,8 +7,6 @@
 
 namespace tesvira {
 
-class Transaction;
-
 // Where and as whom the tool attaches. Everything but the path and the password
 // is fixed by the pharmacy program's database.
 struct ConnectionSettings {
@@ -21,11 +19,14 @@ struct ConnectionSettings {
     std::string password;
 };
 
-// The one connection to the pharmacy database (IBDB).
+// One attachment to the pharmacy database. It knows nothing of the
+// transactions on it: whoever starts one ends it before the detach (the
+// client refuses to detach while a transaction is open), which the session
+// (dbaccess/Session.h) does for the tool's own connection.
 class Database {
 public:
     Database(const FbClient& client, ConnectionSettings settings);
-    ~Database();  // program end: see close()
+    ~Database();  // detaches
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -33,12 +34,12 @@ public:
     // interval 20000 (four bytes, least significant first), forced writes on.
     static std::string parameterBlock(const std::string& userName, const std::string& password);
 
-    // Attaches; raises DbError on failure and stays closed. No-op when connected.
+    // Attaches; raises DbError on failure and stays detached. No-op when attached.
     void connect();
     bool isConnected() const noexcept { return handle_ != 0; }
-    // Program end: an active default transaction is committed (rolled back
-    // silently if that fails), then the database is detached; nothing raises.
-    void close() noexcept;
+    // Detaches; harmless when not attached. Never raises: a failing detach
+    // is silent, and the handle is given up either way.
+    void detach() noexcept;
 
     const FbClient& client() const noexcept { return client_; }
     const ConnectionSettings& settings() const noexcept { return settings_; }
@@ -48,13 +49,10 @@ public:
     std::uint64_t generation() const noexcept { return generation_; }
 
 private:
-    friend class Transaction;
-
     const FbClient& client_;
     ConnectionSettings settings_;
     isc_db_handle handle_ = 0;
     std::uint64_t generation_ = 0;
-    Transaction* defaultTransaction_ = nullptr;
 };
 
 } // namespace tesvira

@@ -54,6 +54,16 @@ private:
     long gdsCode_;
 };
 
+// A misuse of the tool's own database layer: a transaction verb without an
+// active transaction, a transaction started without a connection, a parameter
+// name the statement does not have, a column index out of range. It is a
+// fault of the calling code, never something the database said, so the places
+// that report the database's failures per line never catch it.
+class UsageError : public Error {
+public:
+    using Error::Error;
+};
+
 // An error whose text comes from the operating system: a library that cannot
 // be loaded, a failing system call, a file name.
 class SystemError : public Error {

@@ -65,26 +65,26 @@ FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
         throw Error("The C.UTF-8 locale could not be created for the Firebird client library");
     }
     try {
-        bind(handle_, path_, attach_database, "isc_attach_database");
-        bind(handle_, path_, detach_database, "isc_detach_database");
-        bind(handle_, path_, start_multiple, "isc_start_multiple");
-        bind(handle_, path_, commit_retaining, "isc_commit_retaining");
-        bind(handle_, path_, rollback_retaining, "isc_rollback_retaining");
-        bind(handle_, path_, commit_transaction, "isc_commit_transaction");
-        bind(handle_, path_, rollback_transaction, "isc_rollback_transaction");
-        bind(handle_, path_, dsql_allocate_statement, "isc_dsql_allocate_statement");
-        bind(handle_, path_, dsql_prepare, "isc_dsql_prepare");
-        bind(handle_, path_, dsql_describe_bind, "isc_dsql_describe_bind");
-        bind(handle_, path_, dsql_describe, "isc_dsql_describe");
-        bind(handle_, path_, dsql_execute2, "isc_dsql_execute2");
-        bind(handle_, path_, dsql_fetch, "isc_dsql_fetch");
-        bind(handle_, path_, dsql_free_statement, "isc_dsql_free_statement");
-        bind(handle_, path_, dsql_sql_info, "isc_dsql_sql_info");
-        bind(handle_, path_, sqlcode, "isc_sqlcode");
-        bind(handle_, path_, interpret, "fb_interpret");
-        bind(handle_, path_, shutdown_callback, "fb_shutdown_callback");
+        bind(handle_, path_, api_.attachDatabase, "isc_attach_database");
+        bind(handle_, path_, api_.detachDatabase, "isc_detach_database");
+        bind(handle_, path_, api_.startMultiple, "isc_start_multiple");
+        bind(handle_, path_, api_.commitRetaining, "isc_commit_retaining");
+        bind(handle_, path_, api_.rollbackRetaining, "isc_rollback_retaining");
+        bind(handle_, path_, api_.commitTransaction, "isc_commit_transaction");
+        bind(handle_, path_, api_.rollbackTransaction, "isc_rollback_transaction");
+        bind(handle_, path_, api_.dsqlAllocateStatement, "isc_dsql_allocate_statement");
+        bind(handle_, path_, api_.dsqlPrepare, "isc_dsql_prepare");
+        bind(handle_, path_, api_.dsqlDescribeBind, "isc_dsql_describe_bind");
+        bind(handle_, path_, api_.dsqlDescribe, "isc_dsql_describe");
+        bind(handle_, path_, api_.dsqlExecute2, "isc_dsql_execute2");
+        bind(handle_, path_, api_.dsqlFetch, "isc_dsql_fetch");
+        bind(handle_, path_, api_.dsqlFreeStatement, "isc_dsql_free_statement");
+        bind(handle_, path_, api_.dsqlSqlInfo, "isc_dsql_sql_info");
+        bind(handle_, path_, api_.sqlCode, "isc_sqlcode");
+        bind(handle_, path_, api_.interpret, "fb_interpret");
+        bind(handle_, path_, api_.shutdownCallback, "fb_shutdown_callback");
         ISC_STATUS_ARRAY status{};
-        if (call(shutdown_callback, status, refuseShutdownOnSignal, fb_shut_confirmation, nullptr)) raise(status);
+        if (call(api_.shutdownCallback, status, refuseShutdownOnSignal, fb_shut_confirmation, nullptr)) raise(status);
     } catch (...) {
         ::freelocale(clientLocale_);
         ::dlclose(handle_);
@@ -102,7 +102,7 @@ std::string FbClient::message(const ISC_STATUS* status) const {
     std::string text;
     const ISC_STATUS* cursor = status;
     char line[1024];
-    while (call(interpret, line, static_cast<unsigned>(sizeof line), &cursor) > 0) {
+    while (call(api_.interpret, line, static_cast<unsigned>(sizeof line), &cursor) > 0) {
         if (!text.empty()) text += "\r\n";
         text += line;
     }
@@ -111,7 +111,7 @@ std::string FbClient::message(const ISC_STATUS* status) const {
 }
 
 void FbClient::raise(const ISC_STATUS* status, TextEncoding encoding) const {
-    const long sqlCode = call(sqlcode, status);
+    const long sqlCode = call(api_.sqlCode, status);
     const long gdsCode = (status[0] == 1 && status[1] != 0) ? static_cast<long>(status[1]) : 0;
     throw DbError(message(status), sqlCode, gdsCode, encoding);
 }

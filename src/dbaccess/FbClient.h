@@ -52,24 +52,29 @@ public:
     // period at the very end removed.
     std::string message(const ISC_STATUS* status) const;
 
-    decltype(&::isc_attach_database) attach_database = nullptr;
-    decltype(&::isc_detach_database) detach_database = nullptr;
-    decltype(&::isc_start_multiple) start_multiple = nullptr;
-    decltype(&::isc_commit_retaining) commit_retaining = nullptr;
-    decltype(&::isc_rollback_retaining) rollback_retaining = nullptr;
-    decltype(&::isc_commit_transaction) commit_transaction = nullptr;
-    decltype(&::isc_rollback_transaction) rollback_transaction = nullptr;
-    decltype(&::isc_dsql_allocate_statement) dsql_allocate_statement = nullptr;
-    decltype(&::isc_dsql_prepare) dsql_prepare = nullptr;
-    decltype(&::isc_dsql_describe_bind) dsql_describe_bind = nullptr;
-    decltype(&::isc_dsql_describe) dsql_describe = nullptr;
-    decltype(&::isc_dsql_execute2) dsql_execute2 = nullptr;
-    decltype(&::isc_dsql_fetch) dsql_fetch = nullptr;
-    decltype(&::isc_dsql_free_statement) dsql_free_statement = nullptr;
-    decltype(&::isc_dsql_sql_info) dsql_sql_info = nullptr;
-    decltype(&::isc_sqlcode) sqlcode = nullptr;
-    decltype(&::fb_interpret) interpret = nullptr;
-    decltype(&::fb_shutdown_callback) shutdown_callback = nullptr;
+    // The library's entry points, bound once when it is loaded; call them
+    // through call().
+    struct Api {
+        decltype(&::isc_attach_database) attachDatabase = nullptr;
+        decltype(&::isc_detach_database) detachDatabase = nullptr;
+        decltype(&::isc_start_multiple) startMultiple = nullptr;
+        decltype(&::isc_commit_retaining) commitRetaining = nullptr;
+        decltype(&::isc_rollback_retaining) rollbackRetaining = nullptr;
+        decltype(&::isc_commit_transaction) commitTransaction = nullptr;
+        decltype(&::isc_rollback_transaction) rollbackTransaction = nullptr;
+        decltype(&::isc_dsql_allocate_statement) dsqlAllocateStatement = nullptr;
+        decltype(&::isc_dsql_prepare) dsqlPrepare = nullptr;
+        decltype(&::isc_dsql_describe_bind) dsqlDescribeBind = nullptr;
+        decltype(&::isc_dsql_describe) dsqlDescribe = nullptr;
+        decltype(&::isc_dsql_execute2) dsqlExecute2 = nullptr;
+        decltype(&::isc_dsql_fetch) dsqlFetch = nullptr;
+        decltype(&::isc_dsql_free_statement) dsqlFreeStatement = nullptr;
+        decltype(&::isc_dsql_sql_info) dsqlSqlInfo = nullptr;
+        decltype(&::isc_sqlcode) sqlCode = nullptr;
+        decltype(&::fb_interpret) interpret = nullptr;
+        decltype(&::fb_shutdown_callback) shutdownCallback = nullptr;
+    };
+    const Api& api() const noexcept { return api_; }
 
 private:
     // For the length of one call: the library's thread locale, the signals
@@ -87,6 +92,7 @@ private:
     };
 
     std::string path_;
+    Api api_;
     void* handle_ = nullptr;
     locale_t clientLocale_ = nullptr;
 };

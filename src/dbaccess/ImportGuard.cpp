@@ -46,7 +46,7 @@ ImportGuard::~ImportGuard() { release(); }
 
 void ImportGuard::release() noexcept {
     held_ = false;
-    attachment_.close();
+    attachment_.detach();
 }
 
 } // namespace tesvira

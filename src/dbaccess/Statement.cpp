@@ -123,7 +123,7 @@ void Statement::release() noexcept {
         if (generation_ == database_.generation() && database_.isConnected()) {
             const FbClient& client = database_.client();
             ISC_STATUS_ARRAY status{};
-            client.call(client.dsql_free_statement, status, &handle_, static_cast<unsigned short>(DSQL_drop));
+            client.call(client.api().dsqlFreeStatement, status, &handle_, static_cast<unsigned short>(DSQL_drop));
         }
         handle_ = 0;
     }
@@ -182,7 +182,7 @@ std::size_t Statement::indexOf(std::string_view name) const {
     for (std::size_t i = 0; i < names_.size(); ++i) {
         if (names_[i] == wanted) return i;
     }
-    throw Error("Parameter " + wanted + " not found");
+    throw UsageError("Parameter " + wanted + " not found");
 }
 
 void Statement::setInteger(std::string_view name, std::int32_t value) { values_[indexOf(name)] = value; }
@@ -198,13 +198,13 @@ void Statement::prepare() {
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
     generation_ = database_.generation();
-    if (client.call(client.dsql_allocate_statement, status, database_.handle(), &handle_)) {
+    if (client.call(client.api().dsqlAllocateStatement, status, database_.handle(), &handle_)) {
         handle_ = 0;
         client.raise(status);
     }
     try {
         out_ = std::make_unique<Sqlda>(1);
-        if (client.call(client.dsql_prepare, status, transaction_.handle(), &handle_,
+        if (client.call(client.api().dsqlPrepare, status, transaction_.handle(), &handle_,
                         static_cast<unsigned short>(preparedText_.size()), preparedText_.c_str(), kDialect,
                         out_->da())) {
             client.raise(status);
@@ -223,7 +223,7 @@ void Statement::describe() {
 
     const char items[] = {isc_info_sql_stmt_type};
     char info[16] = {};
-    if (client.call(client.dsql_sql_info, status, &handle_, static_cast<short>(sizeof items), items,
+    if (client.call(client.api().dsqlSqlInfo, status, &handle_, static_cast<short>(sizeof items), items,
                     static_cast<short>(sizeof info), info)) {
         client.raise(status);
     }
@@ -237,13 +237,13 @@ void Statement::describe() {
     const short columns = out_->da()->sqld;
     if (columns > out_->da()->sqln) {
         out_ = std::make_unique<Sqlda>(columns);
-        if (client.call(client.dsql_describe, status, &handle_, kDialect, out_->da())) client.raise(status);
+        if (client.call(client.api().dsqlDescribe, status, &handle_, kDialect, out_->da())) client.raise(status);
     }
     out_->allocateBuffers();
 
     const auto markers = static_cast<short>(positions_.size());
     in_ = std::make_unique<Sqlda>(markers);
-    if (client.call(client.dsql_describe_bind, status, &handle_, kDialect, in_->da())) client.raise(status);
+    if (client.call(client.api().dsqlDescribeBind, status, &handle_, kDialect, in_->da())) client.raise(status);
     if (in_->da()->sqld != markers) {
         throw DbError("The statement has " + std::to_string(in_->da()->sqld) + " parameters, its text names " +
                       std::to_string(markers));
@@ -314,7 +314,7 @@ void Statement::execute() {
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
     XSQLDA* output = (!isQuery_ && out_->da()->sqld > 0) ? out_->da() : nullptr;
-    if (client.call(client.dsql_execute2, status, transaction_.handle(), &handle_, kDialect,
+    if (client.call(client.api().dsqlExecute2, status, transaction_.handle(), &handle_, kDialect,
                     positions_.empty() ? nullptr : in_->da(), output)) {
         client.raise(status);
     }
@@ -325,7 +325,7 @@ bool Statement::fetch() {
     if (!cursorOpen_) return false;
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
-    const ISC_STATUS result = client.call(client.dsql_fetch, status, &handle_, kDialect, out_->da());
+    const ISC_STATUS result = client.call(client.api().dsqlFetch, status, &handle_, kDialect, out_->da());
     if (result == 100) {
         close();
         return false;
@@ -340,7 +340,7 @@ void Statement::close() {
     if (generation_ != database_.generation() || !database_.isConnected()) return;
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
-    if (client.call(client.dsql_free_statement, status, &handle_, static_cast<unsigned short>(DSQL_close))) {
+    if (client.call(client.api().dsqlFreeStatement, status, &handle_, static_cast<unsigned short>(DSQL_close))) {
         client.raise(status);
     }
 }
@@ -348,7 +348,7 @@ void Statement::close() {
 std::size_t Statement::columnCount() const { return out_ ? static_cast<std::size_t>(out_->da()->sqld) : 0; }
 
 const XSQLVAR& Statement::column(std::size_t index) const {
-    if (!out_ || index >= columnCount()) throw Error("Column index " + std::to_string(index) + " out of range");
+    if (!out_ || index >= columnCount()) throw UsageError("Column index " + std::to_string(index) + " out of range");
     return out_->da()->sqlvar[index];
 }
 

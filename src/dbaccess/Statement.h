@@ -41,7 +41,7 @@ public:
     // The names found in the text, upper case, each once, in order of appearance.
     const std::vector<std::string>& parameterNames() const noexcept { return names_; }
 
-    // Parameter assignment; an unknown name raises Error.
+    // Parameter assignment; an unknown name raises UsageError.
     void setInteger(std::string_view name, std::int32_t value);
     void setText(std::string_view name, std::string value);
     void setDouble(std::string_view name, double value);
@@ -58,7 +58,8 @@ public:
     void close();
     bool isOpen() const noexcept { return cursorOpen_; }
 
-    // Values of the current row, by column index from 0.
+    // Values of the current row, by column index from 0; an index past the
+    // last column raises UsageError.
     std::size_t columnCount() const;
     std::string columnName(std::size_t column) const;
     bool isNull(std::size_t column) const;

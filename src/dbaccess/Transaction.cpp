@@ -14,14 +14,9 @@ struct TransactionExistenceBlock {
 
 } // namespace
 
-Transaction::Transaction(Database& database) : database_(database) {
-    database_.defaultTransaction_ = this;
-}
+Transaction::Transaction(Database& database) : database_(database) {}
 
-Transaction::~Transaction() {
-    endAtProgramEnd();
-    if (database_.defaultTransaction_ == this) database_.defaultTransaction_ = nullptr;
-}
+Transaction::~Transaction() { rollbackSilently(); }
 
 std::string Transaction::parameterBlock() {
     return std::string{static_cast<char>(isc_tpb_version3), static_cast<char>(isc_tpb_read_committed),
@@ -30,13 +25,13 @@ std::string Transaction::parameterBlock() {
 
 void Transaction::start() {
     if (isActive()) return;
-    if (!database_.isConnected()) throw DbError("Database not connected");
+    if (!database_.isConnected()) throw UsageError("Database not connected");
     static const std::string block = parameterBlock();
     TransactionExistenceBlock teb{database_.handle(), static_cast<int>(block.size()), block.data()};
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
     isc_tr_handle started = 0;
-    if (client.call(client.start_multiple, status, &started, static_cast<short>(1), &teb)) {
+    if (client.call(client.api().startMultiple, status, &started, static_cast<short>(1), &teb)) {
         client.raise(status);
     }
     handle_ = started;
@@ -50,34 +45,31 @@ void Transaction::ensureActive() {
 
 // Runs one of the client's commit or rollback verbs on the active transaction.
 void Transaction::endOrRetain(Verb verb) {
-    if (!isActive()) throw DbError("Transaction is not active");
+    if (!isActive()) throw UsageError("Transaction is not active");
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
     if (client.call(verb, status, &handle_)) client.raise(status);
 }
 
-void Transaction::commitRetaining() { endOrRetain(database_.client().commit_retaining); }
+void Transaction::commitRetaining() { endOrRetain(database_.client().api().commitRetaining); }
 
-void Transaction::rollbackRetaining() { endOrRetain(database_.client().rollback_retaining); }
+void Transaction::rollbackRetaining() { endOrRetain(database_.client().api().rollbackRetaining); }
 
 void Transaction::commit() {
-    endOrRetain(database_.client().commit_transaction);
+    endOrRetain(database_.client().api().commitTransaction);
     handle_ = 0;
 }
 
 void Transaction::rollback() {
-    endOrRetain(database_.client().rollback_transaction);
+    endOrRetain(database_.client().api().rollbackTransaction);
     handle_ = 0;
 }
 
-void Transaction::endAtProgramEnd() noexcept {
+void Transaction::rollbackSilently() noexcept {
     if (!isActive()) return;
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
-    if (client.call(client.commit_transaction, status, &handle_)) {
-        ISC_STATUS_ARRAY ignored{};
-        client.call(client.rollback_transaction, ignored, &handle_);
-    }
+    client.call(client.api().rollbackTransaction, status, &handle_);
     handle_ = 0;
 }
 

@@ -6,28 +6,35 @@
 
 namespace tesvira {
 
-// The one transaction (IBTR): read committed, record versions, no waiting on
-// locks, read-write by the server's default. It is only ever committed or
-// rolled back "retaining" while the program runs; program end commits it.
+// A transaction on one database: read committed, record versions, no waiting
+// on locks, read-write by the server's default. The tool's own is committed
+// or rolled back "retaining" while the program runs and committed at its end
+// by the session (dbaccess/Session.h). Destroying a transaction that is still
+// active rolls it back without a word; nothing is ever committed implicitly.
 class Transaction {
 public:
-    explicit Transaction(Database& database);  // becomes the database's default transaction
-    ~Transaction();
+    explicit Transaction(Database& database);
+    ~Transaction();  // rollbackSilently()
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
     static std::string parameterBlock();  // version3, read_committed, rec_version, nowait
 
     bool isActive() const noexcept { return handle_ != 0; }
-    void start();  // raises DbError; the database must be connected
+    // Raises DbError; UsageError when the database is not connected. No-op
+    // when active.
+    void start();
     // Connects the database if needed, then starts the transaction if needed.
     void ensureActive();
+    // The transaction verbs raise DbError, and UsageError when the
+    // transaction is not active.
     void commitRetaining();
     void rollbackRetaining();
     void commit();    // full commit, ends the transaction
     void rollback();  // full rollback, ends the transaction
-    // Program end: a full commit; should it fail, a silent rollback. Never raises.
-    void endAtProgramEnd() noexcept;
+    // A full rollback whose failure is not reported; the transaction has
+    // ended either way. Harmless when not active; never raises.
+    void rollbackSilently() noexcept;
 
     Database& database() noexcept { return database_; }
     isc_tr_handle* handle() noexcept { return &handle_; }

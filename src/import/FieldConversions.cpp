@@ -93,12 +93,12 @@ long long daysFromCivil(long long year, int month, int day) {
 
 } // namespace
 
-long long OleDayCount(int year, int month, int day) {
+long long oleDayCount(int year, int month, int day) {
     static const long long kOleEpoch = daysFromCivil(1899, 12, 30);
     return daysFromCivil(year, month, day) - kOleEpoch;
 }
 
-double ParseNumberField(std::string_view text, const RegionalSettings& /*settings*/) {
+double parseNumberField(std::string_view text, const RegionalSettings& /*settings*/) {
     // The leading and trailing bytes 0..32 that trimming would remove are
     // dropped like every other byte that is neither a digit nor a separator.
     // Each ',' and '.' stands for the regional decimal separator and nothing
@@ -136,7 +136,7 @@ double ParseNumberField(std::string_view text, const RegionalSettings& /*setting
     return scaleByPowerOfTen(mantissa, exponent);
 }
 
-double ParseDateField(std::string_view text, const RegionalSettings& settings, int currentYear) {
+double parseDateField(std::string_view text, const RegionalSettings& settings, int currentYear) {
     // Every byte that is not a digit counts as a date separator; the settings'
     // own separator is one of those bytes.
     DigitGroup groups[3];
@@ -206,10 +206,10 @@ double ParseDateField(std::string_view text, const RegionalSettings& settings, i
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
         day > daysInMonth(year, month))
         return 0.0;
-    return static_cast<double>(OleDayCount(static_cast<int>(year), month, day));
+    return static_cast<double>(oleDayCount(static_cast<int>(year), month, day));
 }
 
-int CurrentYear() {
+int currentYear() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&now, &local) == nullptr)

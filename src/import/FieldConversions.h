@@ -16,7 +16,7 @@ namespace tesvira {
 // and every other byte (signs, spaces, letters, '%') is dropped; two or more
 // decimal points, or nothing left, give 0. So "-5" reads as 5, "%18" as 18 and
 // "1.234,56" as 0. A value too large for a double also gives 0.
-double ParseNumberField(std::string_view text, const RegionalSettings& settings);
+double parseNumberField(std::string_view text, const RegionalSettings& settings);
 
 // A date field as an OLE Automation day count (whole days since 30 December
 // 1899; dates before it are negative), 0 when the text is not a date.
@@ -32,13 +32,13 @@ double ParseNumberField(std::string_view text, const RegionalSettings& settings)
 // currentYear - 50; one written with three or more is taken as written, so
 // "1.2.008" is 1 February of the year 8. Year 1..9999 and a real calendar day
 // are required.
-double ParseDateField(std::string_view text, const RegionalSettings& settings, int currentYear);
+double parseDateField(std::string_view text, const RegionalSettings& settings, int currentYear);
 
 // The current year of the local clock, for the import run to pass to
-// ParseDateField.
-int CurrentYear();
+// parseDateField.
+int currentYear();
 
 // OLE Automation day count of a proleptic Gregorian calendar day; no checks.
-long long OleDayCount(int year, int month, int day);
+long long oleDayCount(int year, int month, int day);
 
 } // namespace tesvira

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace tesvira {
@@ -11,17 +10,15 @@ namespace tesvira {
 class ImportHost {
 public:
     virtual ~ImportHost() = default;
-    // The group the user chose for new cards; nothing when none is chosen.
-    virtual std::optional<std::int32_t> ChosenGroup() = 0;
     // Replaces the status line (Windows-1254 text).
-    virtual void SetStatus(const std::string& text) = 0;
+    virtual void setStatus(const std::string& text) = 0;
     // Lets the window paint and process waiting events, then returns.
-    virtual void HandlePendingEvents() = 0;
+    virtual void handlePendingEvents() = 0;
     // Closes the main window, which ends the program.
-    virtual void CloseMainWindow() = 0;
+    virtual void closeMainWindow() = 0;
     // How far the run has read through the list, in bytes; called once a line.
     // The window may repaint its progress display here; it must not run input.
-    virtual void ReportProgress(std::uint64_t /*bytesRead*/, std::uint64_t /*totalBytes*/) {}
+    virtual void reportProgress(std::uint64_t /*bytesRead*/, std::uint64_t /*totalBytes*/) {}
 };
 
 } // namespace tesvira

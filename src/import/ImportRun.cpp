@@ -8,52 +8,71 @@
 
 namespace tesvira {
 
-ImportRun::ImportRun(Database& database, Transaction& transaction, Catalogue& catalogue, ImportHost& host,
-                     MessageBox& messages, RegionalSettings settings, int currentYear)
-    : IBDB(database), IBTR(transaction), catalogue_(catalogue), host_(host), messages_(messages),
-      settings_(settings), currentYear_(currentYear), listPath_(LocateStockList()) {}
+namespace {
+
+const std::string& insertFailed() {
+    static const std::string text = cp1254FromUtf8("Stok Kartı Kaydedilemedi");
+    return text;
+}
+
+const std::string& priceFailed() {
+    static const std::string text = cp1254FromUtf8("Stok Fiyatı Kaydedilemedi");
+    return text;
+}
+
+} // namespace
+
+ImportRun::ImportRun(Session& session, ImportHost& host, MessageBox& messages, RegionalSettings settings,
+                     int currentYear)
+    : session_(session), host_(host), messages_(messages), settings_(settings), currentYear_(currentYear),
+      listPath_(locateStockList()) {}
 
 void ImportRun::refuse(const char* utf8Text, const char* utf8Title) {
     messages_.show(cp1254FromUtf8(utf8Text), cp1254FromUtf8(utf8Title));
 }
 
-ImportRun::Outcome ImportRun::Run() {
+void ImportRun::reportRefusedWrite(const std::string& failureLine, const DbError& error) {
+    session_.transaction().rollbackRetaining();
+    messages_.show(failureLine + '\r' + error.windows1254Text(), cp1254FromUtf8("Dikkat"));
+}
+
+ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     count_ = 0;
-    if (!IBDB.isConnected()) {
+    Transaction& transaction = session_.transaction();
+    Catalogue& catalogue = session_.catalogue();
+    if (!session_.isConnected()) {
         refuse("Database Bağlantısı Yok", "Hata");
         return Outcome::Refused;
     }
-    // New cards take their group key from the group list's current row; it is
-    // set to the chosen group here, so cards never land in another group, nor
-    // in a group that does not exist because the list was empty.
-    const std::optional<std::int32_t> group = host_.ChosenGroup();
-    if (!group || !catalogue_.groups().locate(*group)) {
+    // Only a group among those read: cards never land in a group that does
+    // not exist, such as one an empty group table would suggest.
+    if (!chosenGroup || !session_.hasGroup(*chosenGroup)) {
         refuse("Ürün Grubu Seçilmemiş", "Hata");
         return Outcome::Refused;
     }
-    if (!IBTR.isActive()) IBTR.start();
+    if (!transaction.isActive()) transaction.start();
 
-    if (!StockListExists(listPath_)) {
+    if (!stockListExists(listPath_)) {
         refuse("KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır", "Dikkat");
         return Outcome::Refused;
     }
     StockListFile list;
-    if (!list.Open(listPath_)) {
+    if (!list.open(listPath_)) {
         refuse("KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez", "Dikkat");
         return Outcome::Refused;
     }
     // One import at a time per database, held until the list is done.
-    ImportGuard guard(IBDB);
+    ImportGuard guard(session_.database());
     if (!guard.held()) {
         refuse("Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz",
                "Dikkat");
         return Outcome::Refused;
     }
-    for (int header = 0; header < 2 && !list.AtEnd(); ++header) list.ReadLine();
+    for (int header = 0; header < 2 && !list.atEnd(); ++header) list.readLine();
 
-    host_.HandlePendingEvents();
-    host_.SetStatus(cp1254FromUtf8("İşlem Yapılıyor, Lütfen Bekleyiniz"));
-    host_.HandlePendingEvents();
+    host_.handlePendingEvents();
+    host_.setStatus(cp1254FromUtf8("İşlem Yapılıyor, Lütfen Bekleyiniz"));
+    host_.handlePendingEvents();
 
     // A stop request is looked at before each line and after the last one,
     // never within a line: the host handles events inside a line, and a card
@@ -61,40 +80,51 @@ ImportRun::Outcome ImportRun::Run() {
     bool stopped = false;
     for (;;) {
         stopped = stopRequested();
-        if (stopped || list.AtEnd()) break;
-        const StockListRecord record = CutFields(list.ReadLine());
-        host_.ReportProgress(list.BytesConsumed(), list.FileSize());
+        if (stopped || list.atEnd()) break;
+        const StockListRecord record = cutFields(list.readLine());
+        host_.reportProgress(list.bytesConsumed(), list.fileSize());
         if (record.barcode.empty()) continue;
-        if (catalogue_.FindStockCode(record.barcode) > 0) continue;
+        if (catalogue.findStockCode(record.barcode) > 0) continue;
 
-        IBTR.commitRetaining();
-        const std::int32_t code = catalogue_.NextStockCode();
-        const double vatRate = ParseNumberField(record.vatRate, settings_);
-        const double profitRate = ParseNumberField(record.profitRate, settings_);
-        if (!catalogue_.InsertStockCard(code, record.barcode, record.name, vatRate, profitRate)) continue;
-        ++count_;
-        IBTR.commitRetaining();
-
-        const double date = ParseDateField(record.priceDate, settings_, currentYear_);
-        const double price = ParseNumberField(record.price, settings_);
-        if (date > 0 && price > 0 && catalogue_.UpdateStockPrice(code, OleDate{date}, price)) {
-            IBTR.commitRetaining();
+        transaction.commitRetaining();
+        const std::int32_t code = catalogue.nextStockCode();
+        const double vatRate = parseNumberField(record.vatRate, settings_);
+        const double profitRate = parseNumberField(record.profitRate, settings_);
+        try {
+            catalogue.insertCard(code, record.barcode, record.name, *chosenGroup, vatRate, profitRate);
+        } catch (const DbError& error) {
+            reportRefusedWrite(insertFailed(), error);
+            continue;
         }
+        ++count_;
+        transaction.commitRetaining();
+
+        const double date = parseDateField(record.priceDate, settings_, currentYear_);
+        const double price = parseNumberField(record.price, settings_);
+        if (date <= 0 || price <= 0) continue;
+        try {
+            catalogue.updatePrice(code, OleDate{date}, price);
+        } catch (const DbError& error) {
+            // The card stays: it was committed before its price.
+            reportRefusedWrite(priceFailed(), error);
+            continue;
+        }
+        transaction.commitRetaining();
     }
-    list.Close();
+    list.close();
     guard.release();
     if (stopped) {
-        IBTR.commitRetaining();
+        transaction.commitRetaining();
         return Outcome::Stopped;
     }
 
-    host_.HandlePendingEvents();
-    host_.SetStatus(cp1254FromUtf8("İşlem Tamamlandı"));
-    host_.HandlePendingEvents();
+    host_.handlePendingEvents();
+    host_.setStatus(cp1254FromUtf8("İşlem Tamamlandı"));
+    host_.handlePendingEvents();
     messages_.show(cp1254FromUtf8("Güncelleme İşlemi Tamamlandı") + '\r' +
                        cp1254FromUtf8("Eklenen Ürün Adedi : ") + std::to_string(count_),
                    cp1254FromUtf8("Bilgi"));
-    host_.CloseMainWindow();
+    host_.closeMainWindow();
     return Outcome::Completed;
 }
 

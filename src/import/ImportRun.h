@@ -1,10 +1,13 @@
 #pragma once
 
-#include "dbaccess/Catalogue.h"
+#include "dbaccess/Error.h"
+#include "dbaccess/Session.h"
 #include "import/ImportHost.h"
+#include "import/MessageBox.h"
 #include "import/RegionalSettings.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tesvira {
@@ -14,13 +17,18 @@ namespace tesvira {
 // and records its dated price, committing after every write. Ends with the
 // count of cards added and closes the main window.
 //
+// The group of new cards is the key the caller passes to run() (the
+// chooser's value); the run refuses a key that is not among the groups the
+// session has read.
+//
 // The checks before any work end the run with a message; one of them refuses
 // the run while another copy of the tool imports into the same database, and
-// a run keeps other copies out until its list is done (ImportGuard). Failures
-// of a card insert or a price call are reported by the catalogue and the run
-// goes on; any other error (reading the list, a lookup, a code draw, a
-// commit) leaves the run: what was committed stays, the window stays open,
-// and a new run starts from the top of the list, adding nothing twice.
+// a run keeps other copies out until its list is done (ImportGuard). A card
+// insert or a price call that the database refuses is rolled back retaining
+// and then reported under "Dikkat" with the database's text, and the run goes
+// on with the next line; any other error (reading the list, a lookup, a code
+// draw, a commit) leaves the run: what was committed stays, the window stays
+// open, and a new run starts from the top of the list, adding nothing twice.
 //
 // A stop request (import/StopRequest.h) is looked at between lines only: the
 // line in progress is finished (its card and its price, each committed), then
@@ -31,22 +39,25 @@ class ImportRun {
 public:
     enum class Outcome { Refused, Completed, Stopped };
 
-    ImportRun(Database& database, Transaction& transaction, Catalogue& catalogue, ImportHost& host,
-              MessageBox& messages, RegionalSettings settings, int currentYear);
+    ImportRun(Session& session, ImportHost& host, MessageBox& messages, RegionalSettings settings,
+              int currentYear);
 
     // The list to read; by default KAMUSTOK.TXT beside the executable.
     void setListPath(std::string path) { listPath_ = std::move(path); }
 
-    Outcome Run();
+    // chosenGroup: the key of the group chosen for new cards; nothing when
+    // none is chosen.
+    Outcome run(std::optional<std::int32_t> chosenGroup);
     // Cards added by the last run, including one that stopped on an error.
     std::int32_t count() const noexcept { return count_; }
 
 private:
     void refuse(const char* utf8Text, const char* utf8Title);
+    // A write the database refused: rolled back retaining first, so the
+    // transaction is clean while the user reads the message, then reported.
+    void reportRefusedWrite(const std::string& failureLine, const DbError& error);
 
-    Database& IBDB;
-    Transaction& IBTR;
-    Catalogue& catalogue_;
+    Session& session_;
     ImportHost& host_;
     MessageBox& messages_;
     RegionalSettings settings_;

@@ -69,7 +69,7 @@ bool isTrimmed(char c) {
 
 } // namespace
 
-std::string_view TrimControlsView(std::string_view text) {
+std::string_view trimControlsView(std::string_view text) {
     std::size_t first = 0;
     std::size_t last = text.size();
     while (first < last && isTrimmed(text[first]))
@@ -79,14 +79,14 @@ std::string_view TrimControlsView(std::string_view text) {
     return text.substr(first, last - first);
 }
 
-std::string TrimControls(std::string_view text) {
-    return std::string(TrimControlsView(text));
+std::string trimControls(std::string_view text) {
+    return std::string(trimControlsView(text));
 }
 
-StockListRecord CutFields(std::string_view line) {
+StockListRecord cutFields(std::string_view line) {
     StockListRecord record;
-    record.barcode = TrimControls(columns(line, 1, 13));
-    record.name = TrimControls(columns(line, 15, 50));
+    record.barcode = trimControls(columns(line, 1, 13));
+    record.name = trimControls(columns(line, 15, 50));
     record.profitRate = std::string(columns(line, 66, 10));
     record.vatRate = std::string(columns(line, 77, 3));
     record.priceDate = std::string(columns(line, 81, 10));
@@ -94,7 +94,7 @@ StockListRecord CutFields(std::string_view line) {
     return record;
 }
 
-std::string ExecutableDirectory() {
+std::string executableDirectory() {
     std::vector<char> path(256);
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -111,11 +111,11 @@ std::string ExecutableDirectory() {
     }
 }
 
-std::string LocateStockList() {
-    return ExecutableDirectory() + kStockListName;
+std::string locateStockList() {
+    return executableDirectory() + kStockListName;
 }
 
-bool StockListExists(const std::string& path) {
+bool stockListExists(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
@@ -127,7 +127,7 @@ StockListFile::StockListFile(std::size_t bufferSize)
     : bufferSize_(bufferSize > 0 ? bufferSize : 1) {}
 
 StockListFile::~StockListFile() {
-    Close();
+    close();
 }
 
 StockListFile::StockListFile(StockListFile&& other) noexcept
@@ -144,7 +144,7 @@ StockListFile::StockListFile(StockListFile&& other) noexcept
 
 StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
     if (this != &other) {
-        Close();
+        close();
         fd_ = std::exchange(other.fd_, -1);
         bufferSize_ = other.bufferSize_;
         buffer_ = std::move(other.buffer_);
@@ -159,8 +159,8 @@ StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
     return *this;
 }
 
-bool StockListFile::Open(const std::string& path) {
-    Close();
+bool StockListFile::open(const std::string& path) {
+    close();
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
     // cleared again once the file is known to be a regular one.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -196,7 +196,7 @@ bool StockListFile::Open(const std::string& path) {
     return true;
 }
 
-void StockListFile::Close() noexcept {
+void StockListFile::close() noexcept {
     if (fd_ >= 0) {
         ::close(fd_); // releases both locks
         fd_ = -1;
@@ -206,7 +206,7 @@ void StockListFile::Close() noexcept {
     eof_ = true;
 }
 
-std::size_t StockListFile::ReadChunk() {
+std::size_t StockListFile::readChunk() {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer_.get(), bufferSize_);
         if (got >= 0)
@@ -216,11 +216,11 @@ std::size_t StockListFile::ReadChunk() {
     }
 }
 
-void StockListFile::DecideEncoding() {
+void StockListFile::decideEncoding() {
     encodingDecided_ = true;
     Utf8Scan scan;
     while (!scan.isSettled()) {
-        const std::size_t got = ReadChunk();
+        const std::size_t got = readChunk();
         if (got == 0)
             break;
         scan.feed(std::string_view(buffer_.get(), got));
@@ -232,14 +232,14 @@ void StockListFile::DecideEncoding() {
     consumed_ = static_cast<std::uint64_t>(start);
 }
 
-bool StockListFile::Fill() {
+bool StockListFile::fill() {
     if (begin_ < end_)
         return true;
     if (eof_ || fd_ < 0)
         return false;
     if (!encodingDecided_)
-        DecideEncoding();
-    const std::size_t got = ReadChunk();
+        decideEncoding();
+    const std::size_t got = readChunk();
     if (got == 0) {
         eof_ = true;
         return false;
@@ -249,17 +249,17 @@ bool StockListFile::Fill() {
     return true;
 }
 
-bool StockListFile::AtEnd() {
-    return !Fill() || buffer_[begin_] == kEndOfData;
+bool StockListFile::atEnd() {
+    return !fill() || buffer_[begin_] == kEndOfData;
 }
 
-std::string StockListFile::ReadLine() {
+std::string StockListFile::readLine() {
     std::string line;
-    if (AtEnd())
+    if (atEnd())
         return line;
 
     bool skipping = false; // after a Ctrl-Z inside the line
-    while (Fill()) {
+    while (fill()) {
         const char* start = buffer_.get() + begin_;
         const std::size_t available = end_ - begin_;
         const void* lineFeed = std::memchr(start, kLineFeed, available);

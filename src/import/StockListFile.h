@@ -17,7 +17,7 @@ namespace tesvira {
 //   on are not read.
 // A field is the part of its columns that the line still reaches, possibly
 // empty. Barcode and name are trimmed; the other four are kept as written and
-// converted (ParseNumberField, ParseDateField) only when the import run needs
+// converted (parseNumberField, parseDateField) only when the import run needs
 // them. All texts are Windows-1254 bytes, passed on unchanged.
 struct StockListRecord {
     std::string barcode;
@@ -28,24 +28,24 @@ struct StockListRecord {
     std::string price;
 };
 
-StockListRecord CutFields(std::string_view line);
+StockListRecord cutFields(std::string_view line);
 
 // Removes every leading and trailing byte with a code from 0 to 32; bytes
 // 128..255 are text, never trimmed.
-std::string_view TrimControlsView(std::string_view text);
-std::string TrimControls(std::string_view text);
+std::string_view trimControlsView(std::string_view text);
+std::string trimControls(std::string_view text);
 
 // Folder of the running executable (from /proc/self/exe, symbolic links
 // resolved) with its trailing '/'. Throws IoError when it cannot be resolved.
-std::string ExecutableDirectory();
+std::string executableDirectory();
 
-// Full name of the stock list: ExecutableDirectory() + "KAMUSTOK.TXT". No other
+// Full name of the stock list: executableDirectory() + "KAMUSTOK.TXT". No other
 // place is ever searched.
-std::string LocateStockList();
+std::string locateStockList();
 
 // True when path names a regular file (symbolic links followed); a directory
 // or anything else of that name counts as missing.
-bool StockListExists(const std::string& path);
+bool stockListExists(const std::string& path);
 
 // A failing system call on the stock list. The message names the failure by
 // its errno code, in ASCII: "I/O error 5 reading the stock list (Input/output
@@ -64,7 +64,7 @@ private:
 // Lines end at a line feed (10), consumed with the line. Every carriage return
 // (13) is dropped wherever it stands, so CR LF and LF both end a line and a CR
 // alone does not. A Ctrl-Z (26) as the first byte of a line ends the data: it
-// is never consumed, AtEnd stays true and ReadLine gives empty lines from
+// is never consumed, atEnd stays true and readLine gives empty lines from
 // there on. A Ctrl-Z inside a line ends that line's text; the rest of the line
 // up to its line feed is skipped and reading goes on with the next line. The
 // last line may lack its line feed; lines have no length limit.
@@ -77,16 +77,16 @@ private:
 // '?') before the carriage return rule is applied, so columns count
 // characters, not bytes. The byte-order mark is not text. Whichever applies is
 // decided once per file, before its first byte is read, by a pass over the
-// file through the same buffer. BytesConsumed and FileSize count the file's
+// file through the same buffer. bytesConsumed and fileSize count the file's
 // bytes either way.
 //
 // The file is read through one fixed buffer, so memory stays flat whatever its
 // size; only the line being returned is held whole.
 //
-// Open shares the file with readers only, as far as Linux advisory locks
+// open() shares the file with readers only, as far as Linux advisory locks
 // allow: it takes both a flock(2) shared lock and an open-file-description
 // read lock without waiting, so a program holding either kind of write lock
-// makes Open fail, and a program asking for either kind of write lock while
+// makes open() fail, and a program asking for either kind of write lock while
 // the file is open is refused.
 class StockListFile {
 public:
@@ -102,32 +102,32 @@ public:
     // Opens path for reading. False when it cannot: missing, no permission,
     // not a regular file, or locked for writing by another open. An open file
     // is closed first.
-    bool Open(const std::string& path);
+    bool open(const std::string& path);
 
     // True when no byte is left or the next byte is a Ctrl-Z (26). Throws
     // IoError on a read error.
-    bool AtEnd();
+    bool atEnd();
 
     // The next line's text by the rules above; empty at the end. Throws
     // IoError on a read error.
-    std::string ReadLine();
+    std::string readLine();
 
-    void Close() noexcept;
-    bool IsOpen() const noexcept { return fd_ >= 0; }
+    void close() noexcept;
+    bool isOpen() const noexcept { return fd_ >= 0; }
 
     // Bytes of the file consumed so far, for a progress display.
-    std::uint64_t BytesConsumed() const noexcept { return consumed_; }
+    std::uint64_t bytesConsumed() const noexcept { return consumed_; }
     // Size of the file when it was opened.
-    std::uint64_t FileSize() const noexcept { return fileSize_; }
+    std::uint64_t fileSize() const noexcept { return fileSize_; }
 
 private:
     // Makes at least one unread byte available; false at the end of the file.
-    bool Fill();
+    bool fill();
     // Reads the next piece of the file into the buffer; 0 at its end.
-    std::size_t ReadChunk();
+    std::size_t readChunk();
     // Reads the file once to decide whether it is UTF-8, then goes back to
     // its start, past a byte-order mark.
-    void DecideEncoding();
+    void decideEncoding();
 
     int fd_ = -1;
     std::size_t bufferSize_;

@@ -6,7 +6,7 @@
 #include "import/RegionalSettings.h"
 #include "import/StopRequest.h"
 #include "ui/ErrorReport.h"
-#include "ui/LookupComboBox.h"
+#include "ui/GroupChooser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -107,7 +107,7 @@ constexpr int kProgressSteps = 1000;
 
 } // namespace
 
-const QString& TForm1::explanation() {
+const QString& MainWindow::explanation() {
     static const QString text = QStringLiteral(
         "Bu Program, Sisteminizdeki Kovrant Eczane \r\n"
         "Otomasyonu Programınızın, Kamu Ödeme Gruplarındaki\r\n"
@@ -123,111 +123,105 @@ const QString& TForm1::explanation() {
 // but a click or a key neither reaches the chooser nor starts a second run),
 // closing it is refused, and the progress bar shows. Ends however the run
 // ends.
-class TForm1::RunScope {
+class MainWindow::RunScope {
 public:
-    explicit RunScope(TForm1& form) : form_(form) {
-        form_.running_ = true;
-        form_.closedByRun_ = false;
-        form_.progressClock_.invalidate();
-        qApp->installEventFilter(&form_);
+    explicit RunScope(MainWindow& window) : window_(window) {
+        window_.running_ = true;
+        window_.closedByRun_ = false;
+        window_.progressClock_.invalidate();
+        qApp->installEventFilter(&window_);
     }
     ~RunScope() {
-        qApp->removeEventFilter(&form_);
-        form_.Progress->hide();
-        form_.running_ = false;
+        qApp->removeEventFilter(&window_);
+        window_.progressBar_->hide();
+        window_.running_ = false;
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 
 private:
-    TForm1& form_;
+    MainWindow& window_;
 };
 
-TForm1::TForm1(const FbClient& client, ConnectionSettings settings, MessageBox* messages,
-               std::optional<std::string> listPath, QWidget* parent)
+MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, MessageBox* messages,
+                       std::optional<std::string> listPath, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      messages_(messages), listPath_(std::move(listPath)), IBDB(client, std::move(settings)), IBTR(IBDB),
-      catalogue_(IBTR, this->messages()) {
-    setObjectName(QStringLiteral("Form1"));
+      messages_(messages), listPath_(std::move(listPath)), session_(client, std::move(settings)) {
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tesvira"));
     setFixedSize(kClientWidth, kClientHeight);
     setFont(designFont(8, false));
     buildControls();
-    connect(&stopPoll_, &QTimer::timeout, this, &TForm1::followStopRequest);
+    connect(&stopPoll_, &QTimer::timeout, this, &MainWindow::followStopRequest);
     stopPoll_.start(kStopPollInterval);
 }
 
-void TForm1::buildControls() {
-    Label2 = makeLabel(this, "Label2", QRect(8, 8, 416, 112), explanation(), designFont(10, true));
-    QPalette red = Label2->palette();
+void MainWindow::buildControls() {
+    noticeLabel_ = makeLabel(this, "noticeLabel", QRect(8, 8, 416, 112), explanation(), designFont(10, true));
+    QPalette red = noticeLabel_->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    Label2->setPalette(red);
+    noticeLabel_->setPalette(red);
 
-    Label17 = makeLabel(this, "Label17", QRect(8, 144, 256, 13),
+    groupLabel_ = makeLabel(this, "groupLabel", QRect(8, 144, 256, 13),
                         QStringLiteral("Olmayan Ürünlerin Kaydedileceği Ürün Grubu"), designFont(8, true));
 
-    DBLCSTOKGRUP = new LookupComboBox(this);
-    DBLCSTOKGRUP->setObjectName(QStringLiteral("DBLCSTOKGRUP"));
-    DBLCSTOKGRUP->setGeometry(8, 168, 257, 21);
-    DBLCSTOKGRUP->setFont(designFont(8, true));
-    DBLCSTOKGRUP->setGroupList(&catalogue_.groups());
-    DBLCSTOKGRUP->setReloadHandler([this] { reloadGroups(); });
+    groupChooser_ = new GroupChooser(this);
+    groupChooser_->setObjectName(QStringLiteral("groupChooser"));
+    groupChooser_->setGeometry(8, 168, 257, 21);
+    groupChooser_->setFont(designFont(8, true));
+    groupChooser_->setReloadHandler([this] { return reloadGroups(); });
 
     // The status line: fixed size, wraps, empty until a run starts.
-    Label1 = makeLabel(this, "Label1", QRect(8, 200, 425, 17), QString(), designFont(8, true));
-    Label1->setWordWrap(true);
+    statusLabel_ = makeLabel(this, "statusLabel", QRect(8, 200, 425, 17), QString(), designFont(8, true));
+    statusLabel_->setWordWrap(true);
 
     // Progress through the list while a run goes on, in the gap under the
     // status line.
-    Progress = new QProgressBar(this);
-    Progress->setObjectName(QStringLiteral("Progress"));
-    Progress->setGeometry(8, 221, 425, 6);
-    Progress->setRange(0, kProgressSteps);
-    Progress->setTextVisible(false);
-    Progress->setFocusPolicy(Qt::NoFocus);
-    Progress->hide();
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setGeometry(8, 221, 425, 6);
+    progressBar_->setRange(0, kProgressSteps);
+    progressBar_->setTextVisible(false);
+    progressBar_->setFocusPolicy(Qt::NoFocus);
+    progressBar_->hide();
 
-    Button1 = new QPushButton(QStringLiteral("Güncelle"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(8, 232, 425, 41);
-    Button1->setFont(designFont(10, true));
-    Button1->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    updateButton_ = new QPushButton(QStringLiteral("Güncelle"), this);
+    updateButton_->setObjectName(QStringLiteral("updateButton"));
+    updateButton_->setGeometry(8, 232, 425, 41);
+    updateButton_->setFont(designFont(10, true));
+    updateButton_->setAutoDefault(false);
+    connect(updateButton_, &QPushButton::clicked, this, &MainWindow::startImport);
 
-    setTabOrder(DBLCSTOKGRUP, Button1);
-    DBLCSTOKGRUP->setFocus(Qt::OtherFocusReason);
+    setTabOrder(groupChooser_, updateButton_);
+    groupChooser_->setFocus(Qt::OtherFocusReason);
 }
 
-TForm1::~TForm1() {
-    // The chooser, a child, outlives the group list it shows.
-    DBLCSTOKGRUP->setGroupList(nullptr);
+MainWindow::~MainWindow() {
+    // The program's end: commit and detach.
+    session_.close();
 }
 
-void TForm1::FormCreate() {
+void MainWindow::startUp() {
     runReported(currentErrorReporter(), [this] {
-        IBDB.connect();
-        catalogue_.OpenGroupList();
-        DBLCSTOKGRUP->refresh();
-        // An empty group table leaves the chooser without a choice, so that a
-        // run refuses instead of filing cards under a group that does not exist.
-        if (catalogue_.groups().isEmpty()) {
-            DBLCSTOKGRUP->setValue(std::nullopt);
-        } else {
-            DBLCSTOKGRUP->setValue(catalogue_.CurrentGroupKey());
-        }
+        session_.open();
+        groupChooser_->setGroups(session_.groups());
+        // The first group by name; an empty group table leaves the chooser
+        // without a choice, so that a run refuses instead of filing cards
+        // under a group that does not exist.
+        groupChooser_->setValue(session_.firstGroupKey());
     });
 }
 
-void TForm1::Button1Click() {
+void MainWindow::startImport() {
     if (running_) return;
     runReported(currentErrorReporter(), [this] {
         RunScope scope(*this);
         RegionalSettings regional = RegionalSettings::fromSystemLocale();
         if (listDateOrder_) regional.dateOrder = *listDateOrder_;
-        ImportRun run(IBDB, IBTR, catalogue_, *this, messages(), regional, CurrentYear());
-        if (listPath_) run.setListPath(*listPath_);
-        if (run.Run() == ImportRun::Outcome::Stopped) {
+        ImportRun importRun(session_, *this, messages(), regional, currentYear());
+        if (listPath_) importRun.setListPath(*listPath_);
+        if (importRun.run(groupChooser_->value()) == ImportRun::Outcome::Stopped) {
             // The run has finished its line and committed; the program ends.
             closedByRun_ = true;
             close();
@@ -239,7 +233,7 @@ void TForm1::Button1Click() {
 // it never acts in the middle of a line: it confirms open boxes, which only
 // lets the code that showed them go on, and closes the window only when no
 // run is under way (a run stops by itself between lines).
-void TForm1::followStopRequest() {
+void MainWindow::followStopRequest() {
     if (!stopRequested()) return;
     bool confirmed = false;
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -258,39 +252,37 @@ void TForm1::followStopRequest() {
     if (close()) stopPoll_.stop();
 }
 
-// Ctrl+R in the chooser: the list anew from the database. Opening it connects
-// first when the connection is down; should the opening fail, it is tried once
-// more and that error goes on to the error report.
-void TForm1::reloadGroups() {
-    catalogue_.CloseGroupList();
+// Ctrl+R in the chooser: the groups anew from the database. Reading them
+// connects first when the connection is down; should the reading fail, it is
+// tried once more and that error goes on to the error report.
+std::vector<StockGroup> MainWindow::reloadGroups() {
     try {
-        catalogue_.OpenGroupList();
+        session_.readGroups();
     } catch (...) {
-        catalogue_.OpenGroupList();
+        session_.readGroups();
     }
+    return session_.groups();
 }
 
-std::optional<std::int32_t> TForm1::ChosenGroup() { return DBLCSTOKGRUP->value(); }
-
-void TForm1::SetStatus(const std::string& text) {
-    Label1->setText(QString::fromStdString(utf8FromCp1254(text)));
+void MainWindow::setStatus(const std::string& text) {
+    statusLabel_->setText(QString::fromStdString(utf8FromCp1254(text)));
 }
 
-void TForm1::HandlePendingEvents() { QCoreApplication::processEvents(); }
+void MainWindow::handlePendingEvents() { QCoreApplication::processEvents(); }
 
-void TForm1::CloseMainWindow() {
+void MainWindow::closeMainWindow() {
     closedByRun_ = true;
     close();
 }
 
-void TForm1::ReportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
+void MainWindow::reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
     // The last line is always shown, so the bar ends full under the final message.
     const bool lastLine = bytesRead >= totalBytes;
     if (!lastLine && progressClock_.isValid() && progressClock_.elapsed() < kRepaintIntervalMs) return;
     progressClock_.start();
     const std::uint64_t done = std::min(bytesRead, totalBytes);
-    Progress->setValue(totalBytes == 0 ? 0 : static_cast<int>(done * kProgressSteps / totalBytes));
-    Progress->show();
+    progressBar_->setValue(totalBytes == 0 ? 0 : static_cast<int>(done * kProgressSteps / totalBytes));
+    progressBar_->show();
     // Input to this window is swallowed by eventFilter meanwhile, so this
     // only paints (and lets other windows, such as a message box, work).
     QCoreApplication::processEvents();
@@ -298,7 +290,7 @@ void TForm1::ReportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
 
 // The first time it opens, the window, frame included, goes to the centre of
 // the desktop.
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (centred_) return;
     centred_ = true;
@@ -310,7 +302,7 @@ void TForm1::showEvent(QShowEvent* event) {
     move(outer.topLeft());
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (running_ && !closedByRun_) {
         event->ignore();
         return;
@@ -320,7 +312,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // Swallows input meant for this window or a popup of one of its controls.
 // Other windows, such as a message box shown during the run, get theirs.
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (running_ && isUserInput(event->type())) {
         if (watched == windowHandle()) return true;
         if (const auto* widget = qobject_cast<QWidget*>(watched)) {

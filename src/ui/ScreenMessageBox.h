@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbaccess/MessageBox.h"
+#include "import/MessageBox.h"
 
 #include <QMessageBox>
 #include <QString>

@@ -30,7 +30,7 @@ bool TesviraApplication::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-TForm1* TesviraApplication::StartUp() {
+MainWindow* TesviraApplication::startUp() {
     translator_ = installQtTranslation();
     const Settings settings = Settings::load(Settings::besideExecutable());
     if (!runReported(currentErrorReporter(),
@@ -42,9 +42,9 @@ TForm1* TesviraApplication::StartUp() {
     ConnectionSettings connection;
     connection.databasePath = settings.databasePath;
     connection.password = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
-    window_ = std::make_unique<TForm1>(*client_, std::move(connection));
+    window_ = std::make_unique<MainWindow>(*client_, std::move(connection));
     window_->setListDateOrder(settings.listDateOrder);
-    window_->FormCreate();
+    window_->startUp();
     return window_.get();
 }
 

@@ -29,7 +29,7 @@ public:
     // naming the library, when the client library cannot be loaded (the
     // signals then still end the program at once). The window and the
     // library live as long as this object; the window goes first.
-    TForm1* StartUp();
+    MainWindow* startUp();
 
     // Runs the event loop until the main window is closed. The exit status is
     // the loop's (0), or 128 + the signal's number when a signal ended the
@@ -40,7 +40,7 @@ public:
 private:
     std::unique_ptr<QTranslator> translator_;
     std::unique_ptr<FbClient> client_;
-    std::unique_ptr<TForm1> window_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 // Loads and installs Qt's Turkish translation (Debian package

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     tesvira::TesviraApplication app(argc, argv);
-    tesvira::TForm1* window = app.StartUp();
+    tesvira::MainWindow* window = app.startUp();
     if (!window) return 1;
     window->show();
     return app.runEventLoop();

@@ -1,19 +1,21 @@
 // The stock catalogue statements on a real pharmacy-shaped database.
-#include "dbaccess/Catalogue.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
-#include "support/PharmacyDatabase.h"
+#include "dbaccess/Session.h"
+#include "support/ChildProcess.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tesvira {
 namespace {
 
-using test::RecordingMessageBox;
 using test::Sql;
 using test::TempDir;
 
@@ -32,70 +34,78 @@ protected:
 
     TempDir dir;
     std::string path = dir.file("eczane.fdb");
-    Database IBDB{test::client(), {path, ""}};
-    Transaction IBTR{IBDB};
-    RecordingMessageBox messages;
-    Catalogue catalogue{IBTR, messages};
+    Session session{test::client(), {path, ""}};
+    Transaction& transaction = session.transaction();
+    Catalogue& catalogue = session.catalogue();
 };
 
-TEST_F(CatalogueTest, GroupListIsByNameWithFirstGroupCurrentAndStartsTheTransaction) {
-    catalogue.OpenGroupList();
-    EXPECT_TRUE(IBTR.isActive());
-    const auto& rows = catalogue.groups().rows();
+// The database's text of a write the catalogue raised.
+std::string refusal(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const DbError& error) {
+        return utf8FromCp1254(error.windows1254Text());
+    }
+    ADD_FAILURE() << "the write was not refused";
+    return {};
+}
+
+// Reading the groups connects and starts the transaction when needed; the
+// session holds them, the first by name being the one the window chooses at
+// its start, and knows a key only when it is among them.
+TEST_F(CatalogueTest, GroupsAreReadByNameAndStartTheTransaction) {
+    session.readGroups();
+    EXPECT_TRUE(transaction.isActive());
+    const std::vector<StockGroup>& rows = session.groups();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "ILAC");
     EXPECT_EQ(rows[1].name, "KOZMETIK");
     EXPECT_EQ(rows[2].name, "MAMA");
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 20);
-    EXPECT_TRUE(catalogue.groups().locate(10));
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 10);
-    EXPECT_FALSE(catalogue.groups().locate(99));
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 10);
+    EXPECT_EQ(session.firstGroupKey(), 20);
+    EXPECT_TRUE(session.hasGroup(10));
+    EXPECT_FALSE(session.hasGroup(99));
+    EXPECT_EQ(catalogue.readGroups().size(), 3u);
 }
 
-TEST_F(CatalogueTest, EmptyGroupTableGivesKeyZeroAndSaysItIsEmpty) {
+TEST_F(CatalogueTest, EmptyGroupTableGivesNoGroupToChoose) {
     Sql(path).exec("DELETE FROM STOKGRUP");
-    catalogue.OpenGroupList();
-    EXPECT_TRUE(catalogue.groups().isOpen());
-    EXPECT_TRUE(catalogue.groups().isEmpty());
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 0);
+    session.readGroups();
+    EXPECT_TRUE(session.groups().empty());
+    EXPECT_EQ(session.firstGroupKey(), std::nullopt);
+    EXPECT_FALSE(session.hasGroup(0));
 }
 
 TEST_F(CatalogueTest, GroupsAddedByOthersAppearOnlyAfterAReload) {
-    catalogue.OpenGroupList();
+    session.readGroups();
     Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (5, 'AAA')");
-    catalogue.OpenGroupList();
-    EXPECT_EQ(catalogue.groups().rows().size(), 3u);
-    catalogue.CloseGroupList();
-    catalogue.OpenGroupList();
-    EXPECT_EQ(catalogue.groups().rows().size(), 4u);
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 5);
+    EXPECT_EQ(session.groups().size(), 3u);
+    EXPECT_FALSE(session.hasGroup(5));
+    session.readGroups();
+    EXPECT_EQ(session.groups().size(), 4u);
+    EXPECT_EQ(session.firstGroupKey(), 5);
 }
 
-TEST_F(CatalogueTest, FindStockCodeLooksAtBothBarcodes) {
+TEST_F(CatalogueTest, StockCodeLookupLooksAtBothBarcodes) {
     struct Case {
         const char* barcode;
         std::int32_t code;
     } cases[] = {{"8690000000100", 100}, {"8690000000999", 100}, {"8690000000101", 0}, {"869000000010", 0}};
-    for (const auto& c : cases) EXPECT_EQ(catalogue.FindStockCode(c.barcode), c.code) << c.barcode;
+    for (const auto& c : cases) EXPECT_EQ(catalogue.findStockCode(c.barcode), c.code) << c.barcode;
 }
 
 TEST_F(CatalogueTest, NextStockCodeAdvancesTheGeneratorOnEveryCall) {
-    EXPECT_EQ(catalogue.NextStockCode(), 501);
-    EXPECT_EQ(catalogue.NextStockCode(), 502);
-    IBTR.rollbackRetaining();  // generators stand outside transactions
-    EXPECT_EQ(catalogue.NextStockCode(), 503);
+    EXPECT_EQ(catalogue.nextStockCode(), 501);
+    EXPECT_EQ(catalogue.nextStockCode(), 502);
+    transaction.rollbackRetaining();  // generators stand outside transactions
+    EXPECT_EQ(catalogue.nextStockCode(), 503);
 }
 
 TEST_F(CatalogueTest, InsertedCardCarriesFixedFlagsRatesGroupAndNameBytes) {
     // Every byte a Windows-1254 name may hold above 127, assigned ones only.
     std::string name = cp1254FromUtf8("İLAÇ ğüşıöç ĞÜŞÖÇ ");
     for (int b = 0xA0; b <= 0xFF && name.size() < 50; b += 7) name += static_cast<char>(b);
-    catalogue.OpenGroupList();
-    ASSERT_TRUE(catalogue.groups().locate(30));
-    ASSERT_TRUE(catalogue.InsertStockCard(777, "8691234567890", name, 8, 25.5));
-    IBTR.commitRetaining();
-    EXPECT_TRUE(messages.messages.empty());
+    ASSERT_NO_THROW(catalogue.insertCard(777, "8691234567890", name, 30, 8, 25.5));
+    transaction.commitRetaining();
 
     Sql other(path);
     const auto rows = other.rows(
@@ -105,21 +115,17 @@ TEST_F(CatalogueTest, InsertedCardCarriesFixedFlagsRatesGroupAndNameBytes) {
     EXPECT_EQ(other.value("SELECT CAST(STOKADI AS VARCHAR(50) CHARACTER SET OCTETS) FROM STOK WHERE SKOD = 777"), name);
 }
 
-TEST_F(CatalogueTest, FailedInsertRollsBackShowsItsMessageAndLeavesTheTransactionUsable) {
-    catalogue.OpenGroupList();
+// The caller rolls back retaining after a refused insert, as the run does.
+TEST_F(CatalogueTest, FailedInsertRaisesTheDatabasesErrorAndARollbackLeavesTheTransactionUsable) {
     // Uncommitted work before the failure is undone by the rollback.
-    ASSERT_TRUE(catalogue.InsertStockCard(600, "1", "UNDONE", 8, 0));
-    EXPECT_FALSE(catalogue.InsertStockCard(100, "2", "DUPLICATE CODE", 8, 0));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    const auto& shown = messages.messages[0];
-    EXPECT_EQ(shown.title, "Dikkat");
-    const std::string head = "Stok Kartı Kaydedilemedi\r";
-    ASSERT_EQ(shown.text.substr(0, head.size()), head) << shown.text;
-    EXPECT_NE(shown.text.find("PK_STOK"), std::string::npos) << shown.text;
-    EXPECT_TRUE(IBTR.isActive());
+    ASSERT_NO_THROW(catalogue.insertCard(600, "1", "UNDONE", 20, 8, 0));
+    const std::string text = refusal([&] { catalogue.insertCard(100, "2", "DUPLICATE CODE", 20, 8, 0); });
+    EXPECT_NE(text.find("PK_STOK"), std::string::npos) << text;
+    transaction.rollbackRetaining();
+    EXPECT_TRUE(transaction.isActive());
 
-    ASSERT_TRUE(catalogue.InsertStockCard(601, "3", "AFTER", 8, 0));
-    IBTR.commitRetaining();
+    ASSERT_NO_THROW(catalogue.insertCard(601, "3", "AFTER", 20, 8, 0));
+    transaction.commitRetaining();
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD IN (600, 601)"), 1);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD = 601"), 1);
@@ -127,46 +133,37 @@ TEST_F(CatalogueTest, FailedInsertRollsBackShowsItsMessageAndLeavesTheTransactio
 
 TEST_F(CatalogueTest, InsertIntoAGroupThatDoesNotExistIsRefusedByTheDatabase) {
     Sql(path).exec("DELETE FROM STOKGRUP");
-    catalogue.OpenGroupList();
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 0);
-    EXPECT_FALSE(catalogue.InsertStockCard(602, "4", "NO GROUP", 8, 0));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_NE(messages.messages[0].text.find("FK_STOK_GRUP"), std::string::npos) << messages.messages[0].text;
+    EXPECT_TRUE(catalogue.readGroups().empty());
+    const std::string text = refusal([&] { catalogue.insertCard(602, "4", "NO GROUP", 0, 8, 0); });
+    EXPECT_NE(text.find("FK_STOK_GRUP"), std::string::npos) << text;
 }
 
-// The server's own text comes through the WIN1254 connection; shown under
-// the operation's line it keeps its Turkish letters.
-TEST_F(CatalogueTest, FailureTextWithTurkishLettersFromTheDatabaseShowsUnchanged) {
+// The server's own text comes through the WIN1254 connection and keeps its
+// Turkish letters.
+TEST_F(CatalogueTest, FailureTextWithTurkishLettersFromTheDatabaseComesUnchanged) {
     Sql setup(path);
     setup.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
     setup.exec("CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
                "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
-    catalogue.OpenGroupList();
-    EXPECT_FALSE(catalogue.InsertStockCard(603, "7", "KIRIK", 8, 0));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    const std::string& text = messages.messages[0].text;
-    EXPECT_EQ(text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u) << text;
+    const std::string text = refusal([&] { catalogue.insertCard(603, "7", "KIRIK", 20, 8, 0); });
     EXPECT_NE(text.find("Şişe kırık: ğüşıöç İĞÜŞÖÇ"), std::string::npos) << text;
 }
 
 TEST_F(CatalogueTest, PriceIsRecordedAsADateWithoutTimeOldPriceAndIncreaseZero) {
-    ASSERT_TRUE(catalogue.UpdateStockPrice(100, OleDate{39479.75}, 12.5));
-    IBTR.commitRetaining();
+    ASSERT_NO_THROW(catalogue.updatePrice(100, OleDate{39479.75}, 12.5));
+    transaction.commitRetaining();
     Sql other(path);
     // The date reads back as a whole day count: no time of day was stored.
     EXPECT_EQ(other.rows("SELECT SKOD, TARIH, ESKIFIYAT, YENIFIYAT, ARTIS FROM STOKFIYAT"),
               (std::vector<std::vector<std::string>>{{"100", "39479", "0", "12.5", "0"}}));
 }
 
-TEST_F(CatalogueTest, FailedPriceCallShowsItsMessageAndKeepsTheCommittedCard) {
-    catalogue.OpenGroupList();
-    ASSERT_TRUE(catalogue.InsertStockCard(700, "5", "CARD", 8, 0));
-    IBTR.commitRetaining();
-    EXPECT_FALSE(catalogue.UpdateStockPrice(700, OleDate{39479}, 5000000));  // refused by a check
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].title, "Dikkat");
-    EXPECT_EQ(messages.messages[0].text.rfind("Stok Fiyatı Kaydedilemedi\r", 0), 0u) << messages.messages[0].text;
-    EXPECT_NE(messages.messages[0].text.find("CK_STOKFIYAT_FIYAT"), std::string::npos);
+TEST_F(CatalogueTest, FailedPriceCallRaisesTheDatabasesErrorAndKeepsTheCommittedCard) {
+    ASSERT_NO_THROW(catalogue.insertCard(700, "5", "CARD", 20, 8, 0));
+    transaction.commitRetaining();
+    const std::string text = refusal([&] { catalogue.updatePrice(700, OleDate{39479}, 5000000); });  // a check
+    EXPECT_NE(text.find("CK_STOKFIYAT_FIYAT"), std::string::npos) << text;
+    transaction.rollbackRetaining();
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD = 700"), 1);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 0);
@@ -180,22 +177,17 @@ TEST_F(CatalogueTest, WriteMeetingALockedRecordFailsAtOnceWithTheLockConflict) {
     hold.setSql("UPDATE STOK SET STOKADI = 'HELD' WHERE SKOD = 100");
     hold.execute();  // left uncommitted
 
-    EXPECT_FALSE(catalogue.UpdateStockPrice(100, OleDate{39479}, 10));
-    ASSERT_EQ(messages.messages.size(), 1u);
-    const std::string& text = messages.messages[0].text;
     // Without "nowait" this call would block until the other user commits.
+    const std::string text = refusal([&] { catalogue.updatePrice(100, OleDate{39479}, 10); });
     EXPECT_NE(text.find("update conflicts with concurrent update"), std::string::npos) << text;
     other.transaction().rollback();
 }
 
 TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
     {
-        Database db(test::client(), {path, ""});
-        Transaction tr(db);
-        RecordingMessageBox box;
-        Catalogue own(tr, box);
-        own.OpenGroupList();
-        ASSERT_TRUE(own.InsertStockCard(800, "6", "AT END", 8, 0));
+        Session own(test::client(), {path, ""});
+        own.open();
+        ASSERT_NO_THROW(own.catalogue().insertCard(800, "6", "AT END", 20, 8, 0));
     }
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK WHERE SKOD = 800"), 1);
 }
@@ -206,17 +198,14 @@ TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
 TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
     TempDir dir;
     const std::string path = dir.file("ECZANE.FDB");
-    const std::string generate = std::string("python3 '") + TESVIRA_GENERATE_PHARMACY + "' --database '" +
-                                 path + "' --lines 0 --known 0";
-    ASSERT_EQ(std::system(generate.c_str()), 0) << generate;
+    const test::ProgramResult generated = test::runProgram(
+        {"python3", TESVIRA_GENERATE_PHARMACY, "--database", path, "--lines", "0", "--known", "0"});
+    ASSERT_TRUE(generated.succeeded()) << generated.output;
 
-    Database IBDB(test::client(), {path, ""});
-    Transaction IBTR(IBDB);
-    RecordingMessageBox messages;
-    Catalogue catalogue(IBTR, messages);
-    catalogue.OpenGroupList();
+    Session session(test::client(), {path, ""});
+    session.open();
     std::vector<std::string> names;
-    for (const StockGroup& group : catalogue.groups().rows()) names.push_back(utf8FromCp1254(group.name));
+    for (const StockGroup& group : session.groups()) names.push_back(utf8FromCp1254(group.name));
     EXPECT_EQ(names, (std::vector<std::string>{"ÇOCUK MAMALARI", "GIDA TAKVİYESİ", "KAMU İLAÇ GRUBU",
                                                "KOZMETİK ÜRÜNLER", "MEDİKAL MALZEME"}));
 }
@@ -234,24 +223,23 @@ TEST_F(CatalogueVariantTest, GroupRatesHeldAsTextThatDoesNotConvertNeverStopTheG
     setup.exec("UPDATE STOKGRUP SET KDVOR = '8,00', KARORAN = '25,50' WHERE KAYNO = 10");
     setup.exec("UPDATE STOKGRUP SET KDVOR = 'yok', KARORAN = '%18' WHERE KAYNO = 20");
     setup.exec("UPDATE STOKGRUP SET KDVOR = '1.234,5', KARORAN = '' WHERE KAYNO = 30");
-    catalogue.OpenGroupList();
+    session.readGroups();
     std::vector<std::pair<std::int32_t, std::string>> groups;
-    for (const StockGroup& group : catalogue.groups().rows()) groups.emplace_back(group.key, group.name);
+    for (const StockGroup& group : session.groups()) groups.emplace_back(group.key, group.name);
     EXPECT_EQ(groups, (std::vector<std::pair<std::int32_t, std::string>>{{20, "ILAC"}, {30, "KOZMETIK"}, {10, "MAMA"}}));
-    EXPECT_EQ(catalogue.CurrentGroupKey(), 20);
+    EXPECT_EQ(session.firstGroupKey(), 20);
     EXPECT_STREQ(Catalogue::kGroupListSql, "SELECT KAYNO, ADI, KDVOR, KARORAN FROM STOKGRUP\nORDER BY ADI");
 }
 
 TEST_F(CatalogueVariantTest, CardAndPriceWorkWithCharNumericAndSmallintColumns) {
-    catalogue.OpenGroupList();
-    EXPECT_EQ(catalogue.groups().rows()[0].name, "ILAC");  // CHAR padding gone
-    EXPECT_EQ(catalogue.FindStockCode("8690000000999"), 100);
-    const std::int32_t code = catalogue.NextStockCode();
-    ASSERT_TRUE(catalogue.InsertStockCard(code, "8691111111111", "KREM", 8.5, 25.125));
-    IBTR.commitRetaining();
-    ASSERT_TRUE(catalogue.UpdateStockPrice(code, OleDate{39479}, 19.99));
-    IBTR.commitRetaining();
-    EXPECT_EQ(catalogue.FindStockCode("8691111111111"), code);
+    EXPECT_EQ(catalogue.readGroups().at(0).name, "ILAC");  // CHAR padding gone
+    EXPECT_EQ(catalogue.findStockCode("8690000000999"), 100);
+    const std::int32_t code = catalogue.nextStockCode();
+    ASSERT_NO_THROW(catalogue.insertCard(code, "8691111111111", "KREM", 20, 8.5, 25.125));
+    transaction.commitRetaining();
+    ASSERT_NO_THROW(catalogue.updatePrice(code, OleDate{39479}, 19.99));
+    transaction.commitRetaining();
+    EXPECT_EQ(catalogue.findStockCode("8691111111111"), code);
 
     Sql other(path);
     EXPECT_EQ(other.rows("SELECT CAST(SKOD AS INTEGER), BARKOD1, STOKADI, STOKGRUP, KDVOR, KAROR, SATIS FROM STOK WHERE BARKOD1 = '8691111111111'"),

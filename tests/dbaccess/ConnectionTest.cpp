@@ -1,19 +1,21 @@
 // The connection and the transaction: attach parameters, transaction verbs,
 // automatic start and connect, program end, the client's error text.
-#include "dbaccess/Catalogue.h"
 #include "dbaccess/Error.h"
-#include "support/PharmacyDatabase.h"
+#include "dbaccess/Session.h"
+#include "support/FirebirdTools.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 
 namespace tesvira {
 namespace {
 
-using test::RecordingMessageBox;
 using test::Sql;
 using test::TempDir;
 
@@ -58,16 +60,17 @@ protected:
 TEST_F(ConnectionTest, AttachTurnsOnForcedWritesAndSetsSweepInterval) {
     {
         // The fixture database starts with asynchronous writes and no sweep.
-        const std::string header = "LC_ALL=C fbstat -h '" + path + "' | grep -qi 'force write'";
-        EXPECT_NE(std::system(header.c_str()), 0) << "fixture already had forced writes";
+        std::string header = test::databaseHeader(path);
+        for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(header.find("force write"), std::string::npos) << "fixture already had forced writes:\n" << header;
     }
-    Database IBDB(test::client(), {path, ""});
-    Transaction IBTR(IBDB);
-    IBDB.connect();
-    EXPECT_TRUE(IBDB.isConnected());
-    EXPECT_FALSE(IBTR.isActive());
+    Database database(test::client(), {path, ""});
+    Transaction transaction(database);
+    database.connect();
+    EXPECT_TRUE(database.isConnected());
+    EXPECT_FALSE(transaction.isActive());
 
-    Statement monitor(IBTR);
+    Statement monitor(transaction);
     monitor.setSql("SELECT MON$SWEEP_INTERVAL, MON$FORCED_WRITES FROM MON$DATABASE");
     monitor.execute();
     ASSERT_TRUE(monitor.fetch());
@@ -76,40 +79,40 @@ TEST_F(ConnectionTest, AttachTurnsOnForcedWritesAndSetsSweepInterval) {
 }
 
 TEST_F(ConnectionTest, StatementConnectsAndStartsTheTransactionWhenNeeded) {
-    Database IBDB(test::client(), {path, ""});
-    Transaction IBTR(IBDB);
-    Statement query(IBTR);
+    Database database(test::client(), {path, ""});
+    Transaction transaction(database);
+    Statement query(transaction);
     query.setSql("SELECT COUNT(*) FROM STOKGRUP");
     query.execute();
-    EXPECT_TRUE(IBDB.isConnected());
-    EXPECT_TRUE(IBTR.isActive());
+    EXPECT_TRUE(database.isConnected());
+    EXPECT_TRUE(transaction.isActive());
     ASSERT_TRUE(query.fetch());
     EXPECT_EQ(query.asInteger(0), 0);
 }
 
 TEST_F(ConnectionTest, RetainingVerbsKeepTheTransactionAndDecideWhatOthersSee) {
-    Database IBDB(test::client(), {path, ""});
-    Transaction IBTR(IBDB);
-    Statement insert(IBTR);
+    Database database(test::client(), {path, ""});
+    Transaction transaction(database);
+    Statement insert(transaction);
     insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (:KAYNO, :ADI)");
     Sql other(path);
 
     insert.setInteger("KAYNO", 1);
     insert.setText("ADI", "KEPT");
     insert.execute();
-    IBTR.commitRetaining();
-    EXPECT_TRUE(IBTR.isActive());
+    transaction.commitRetaining();
+    EXPECT_TRUE(transaction.isActive());
 
     insert.setInteger("KAYNO", 2);
     insert.setText("ADI", "UNDONE");
     insert.execute();
-    IBTR.rollbackRetaining();
-    EXPECT_TRUE(IBTR.isActive());
+    transaction.rollbackRetaining();
+    EXPECT_TRUE(transaction.isActive());
 
     insert.setInteger("KAYNO", 3);
     insert.setText("ADI", "AFTER");
     insert.execute();
-    IBTR.commitRetaining();
+    transaction.commitRetaining();
 
     const auto rows = other.rows("SELECT KAYNO FROM STOKGRUP ORDER BY KAYNO");
     ASSERT_EQ(rows.size(), 2u);
@@ -119,32 +122,42 @@ TEST_F(ConnectionTest, RetainingVerbsKeepTheTransactionAndDecideWhatOthersSee) {
 
 TEST_F(ConnectionTest, ProgramEndCommitsTheActiveTransaction) {
     {
-        Database IBDB(test::client(), {path, ""});
-        Transaction IBTR(IBDB);
-        RecordingMessageBox messages;
-        Catalogue catalogue(IBTR, messages);
-        Statement insert(IBTR);
+        Session session(test::client(), {path, ""});
+        Statement insert(session.transaction());
         insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (7, 'SON')");
         insert.execute();
-        // Statements, then the transaction, then the connection go away here.
+        // The session ends here, as at the program's end.
     }
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKGRUP WHERE KAYNO = 7"), 1);
 }
 
+// Only the session's end commits; a transaction that goes away while active
+// takes its uncommitted work with it.
+TEST_F(ConnectionTest, TransactionDestroyedWhileActiveRollsBack) {
+    {
+        Database database(test::client(), {path, ""});
+        Transaction transaction(database);
+        Statement insert(transaction);
+        insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (8, 'YARIM')");
+        insert.execute();
+        EXPECT_TRUE(transaction.isActive());
+    }
+    EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOKGRUP"), 0);
+}
+
 TEST_F(ConnectionTest, ProgramEndAfterAFailedConnectDoesNothing) {
-    Database IBDB(test::client(), {dir.file("missing.fdb"), ""});
-    Transaction IBTR(IBDB);
-    EXPECT_THROW(IBDB.connect(), DbError);
-    EXPECT_FALSE(IBDB.isConnected());
-    EXPECT_FALSE(IBTR.isActive());
-    IBDB.close();  // nothing to commit or detach, and nothing raised
+    Session session(test::client(), {dir.file("missing.fdb"), ""});
+    EXPECT_THROW(session.open(), DbError);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_FALSE(session.transaction().isActive());
+    session.close();  // nothing to commit or detach, and nothing raised
 }
 
 TEST_F(ConnectionTest, ErrorTextIsTheClientsLinesJoinedByCrLfWithoutFinalPeriod) {
-    Database IBDB(test::client(), {dir.file("missing.fdb"), ""});
+    Database database(test::client(), {dir.file("missing.fdb"), ""});
     try {
-        IBDB.connect();
+        database.connect();
         FAIL() << "attached to a missing file";
     } catch (const DbError& error) {
         const std::string text = error.what();
@@ -162,14 +175,15 @@ TEST_F(ConnectionTest, ErrorTextIsTheClientsLinesJoinedByCrLfWithoutFinalPeriod)
 }
 
 TEST_F(ConnectionTest, CommitVerbsRefuseWhenTheTransactionIsNotActive) {
-    Database IBDB(test::client(), {path, ""});
-    Transaction IBTR(IBDB);
-    IBDB.connect();
-    EXPECT_THROW(IBTR.commitRetaining(), DbError);
-    EXPECT_THROW(IBTR.rollbackRetaining(), DbError);
-    IBTR.start();
-    IBTR.commit();
-    EXPECT_FALSE(IBTR.isActive());
+    Database database(test::client(), {path, ""});
+    Transaction transaction(database);
+    EXPECT_THROW(transaction.start(), UsageError);
+    database.connect();
+    EXPECT_THROW(transaction.commitRetaining(), UsageError);
+    EXPECT_THROW(transaction.rollbackRetaining(), UsageError);
+    transaction.start();
+    transaction.commit();
+    EXPECT_FALSE(transaction.isActive());
 }
 
 // Qt switches every program to the user's locale at start; Debian's client
@@ -178,9 +192,9 @@ TEST_F(ConnectionTest, AttachesUnderTheTurkishProcessLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "tr_TR.UTF-8")) GTEST_SKIP() << "tr_TR.UTF-8 is not generated on this machine";
     try {
-        Database IBDB(test::client(), {path, ""});
-        Transaction IBTR(IBDB);
-        Statement query(IBTR);
+        Database database(test::client(), {path, ""});
+        Transaction transaction(database);
+        Statement query(transaction);
         query.setSql("SELECT COUNT(*) FROM RDB$DATABASE");
         query.execute();
         ASSERT_TRUE(query.fetch());
@@ -214,12 +228,12 @@ TEST_P(TurkishTextTest, AttachesAndWrites) {
     const std::string moved = (folder / c.file).string();
     std::filesystem::rename(path, moved);
     {
-        Database IBDB(test::client(), {moved, c.password});
-        Transaction IBTR(IBDB);
-        Statement insert(IBTR);
+        Database database(test::client(), {moved, c.password});
+        Transaction transaction(database);
+        Statement insert(transaction);
         insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
         insert.execute();
-        IBTR.commitRetaining();
+        transaction.commitRetaining();
     }
     EXPECT_EQ(Sql(moved, c.password).count("SELECT COUNT(*) FROM STOKGRUP"), 1);
 }

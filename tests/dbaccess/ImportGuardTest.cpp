@@ -1,17 +1,18 @@
 // The one-import-at-a-time guard on the embedded engine: one holder at a time,
 // a refused claim leaves nothing behind, and while it is held it holds up none
 // of the tool's own statements nor any other user of the database.
-#include "dbaccess/Catalogue.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/ImportGuard.h"
-#include "support/PharmacyDatabase.h"
+#include "dbaccess/Session.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
 namespace tesvira {
 namespace {
 
-using test::RecordingMessageBox;
 using test::Sql;
 using test::TempDir;
 
@@ -29,12 +30,12 @@ protected:
     TempDir dir;
     std::string path = dir.file("eczane.fdb");
     // The connection of one copy of the tool; a guard only borrows its settings.
-    Database IBDB{test::client(), {path, ""}};
+    Database database{test::client(), {path, ""}};
 };
 
 TEST_F(ImportGuardTest, OneHolderAtATimeAndTheNextOneGetsItWhenTheHolderLetsGo) {
     Sql observer(path);
-    auto first = std::make_unique<ImportGuard>(IBDB);
+    auto first = std::make_unique<ImportGuard>(database);
     EXPECT_TRUE(first->held());
     EXPECT_EQ(observer.count(kOtherAttachmentsSql), 1);
 
@@ -58,11 +59,11 @@ TEST_F(ImportGuardTest, OneHolderAtATimeAndTheNextOneGetsItWhenTheHolderLetsGo) 
         EXPECT_TRUE(afterRelease.held());
         first->release();  // a second release changes nothing
         EXPECT_TRUE(afterRelease.held());
-        ImportGuard refused(IBDB);
+        ImportGuard refused(database);
         EXPECT_FALSE(refused.held());
     }
     first.reset();
-    ImportGuard afterDestruction(IBDB);
+    ImportGuard afterDestruction(database);
     EXPECT_TRUE(afterDestruction.held());
 }
 
@@ -70,7 +71,7 @@ TEST_F(ImportGuardTest, OneHolderAtATimeAndTheNextOneGetsItWhenTheHolderLetsGo) 
 TEST_F(ImportGuardTest, AFailedAttachIsAnErrorNotARefusal) {
     Database missing(test::client(), {dir.file("yok.fdb"), ""});
     EXPECT_THROW(ImportGuard guard(missing), DbError);
-    ImportGuard guard(IBDB);
+    ImportGuard guard(database);
     EXPECT_TRUE(guard.held());
 }
 
@@ -96,24 +97,21 @@ TEST_P(ImportGuardHoldUpTest, HoldsUpNoStatementOfTheToolNorOfOtherUsers) {
         setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI, KARORAN) VALUES (1, 'KAMU', 0)");
         if (GetParam().extra) setup.exec(GetParam().extra);
     }
-    Database IBDB(test::client(), {path, ""});
-    Transaction IBTR(IBDB);
-    RecordingMessageBox messages;
-    Catalogue catalogue(IBTR, messages);
-    IBDB.connect();
-    catalogue.OpenGroupList();
+    Session session(test::client(), {path, ""});
+    Transaction& transaction = session.transaction();
+    Catalogue& catalogue = session.catalogue();
+    session.open();
 
-    ImportGuard guard(IBDB);
+    ImportGuard guard(session.database());
     ASSERT_TRUE(guard.held());
     for (int line = 1; line <= 3; ++line) {
-        IBTR.commitRetaining();
-        const std::int32_t code = catalogue.NextStockCode();
-        ASSERT_TRUE(catalogue.InsertStockCard(code, "869100000000" + std::to_string(line), "URUN", 8, 25));
-        IBTR.commitRetaining();
-        ASSERT_TRUE(catalogue.UpdateStockPrice(code, OleDate{39479}, 10));
-        IBTR.commitRetaining();
+        transaction.commitRetaining();
+        const std::int32_t code = catalogue.nextStockCode();
+        ASSERT_NO_THROW(catalogue.insertCard(code, "869100000000" + std::to_string(line), "URUN", 1, 8, 25));
+        transaction.commitRetaining();
+        ASSERT_NO_THROW(catalogue.updatePrice(code, OleDate{39479}, 10));
+        transaction.commitRetaining();
     }
-    EXPECT_TRUE(messages.messages.empty());
 
     Sql other(path);
     other.exec("UPDATE STOKGRUP SET ADI = 'KAMU 2' WHERE KAYNO = 1");
@@ -124,7 +122,7 @@ TEST_P(ImportGuardHoldUpTest, HoldsUpNoStatementOfTheToolNorOfOtherUsers) {
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 3);
 
     // The guard's attachment is the one that is neither the tool's nor ours.
-    Statement self(IBTR);
+    Statement self(transaction);
     self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     self.execute();
     ASSERT_TRUE(self.fetch());

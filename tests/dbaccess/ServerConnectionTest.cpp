@@ -1,9 +1,11 @@
 // Connections through a Firebird server: a private server started on a free
 // loopback port, with a SYSDBA password of its own.
-#include "dbaccess/Catalogue.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/Session.h"
 #include "support/LoopbackServer.h"
-#include "support/PharmacyDatabase.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 namespace tesvira {
 namespace {
 
-using test::RecordingMessageBox;
 using test::TempDir;
 
 class ServerConnectionTest : public ::testing::Test {
@@ -36,35 +37,31 @@ test::LoopbackServer* ServerConnectionTest::server = nullptr;
 
 TEST_F(ServerConnectionTest, WrongOrMissingPasswordGivesTheServersError) {
     for (const std::string password : {"wrong", ""}) {
-        Database IBDB(test::client(), {server->connectionString(path), password});
+        Database database(test::client(), {server->connectionString(path), password});
         try {
-            IBDB.connect();
+            database.connect();
             FAIL() << "attached with password '" << password << "'";
         } catch (const DbError& error) {
             EXPECT_NE(std::string(error.what()).find("user name and password are not defined"), std::string::npos)
                 << error.what();
         }
-        EXPECT_FALSE(IBDB.isConnected());
+        EXPECT_FALSE(database.isConnected());
     }
 }
 
 TEST_F(ServerConnectionTest, CardAndPriceGoThroughTheServerEndToEnd) {
     {
-        Database IBDB(test::client(), {server->connectionString(path), server->password()});
-        Transaction IBTR(IBDB);
-        RecordingMessageBox messages;
-        Catalogue catalogue(IBTR, messages);
-        IBDB.connect();
-        catalogue.OpenGroupList();
-        EXPECT_EQ(catalogue.CurrentGroupKey(), 1);
-        EXPECT_EQ(catalogue.FindStockCode("8691234567890"), 0);
-        const std::int32_t code = catalogue.NextStockCode();
-        ASSERT_TRUE(catalogue.InsertStockCard(code, "8691234567890", "SUNUCU", 8, 25));
-        IBTR.commitRetaining();
-        ASSERT_TRUE(catalogue.UpdateStockPrice(code, OleDate{39479}, 10));
-        EXPECT_EQ(catalogue.FindStockCode("8691234567890"), code);
-        EXPECT_TRUE(messages.messages.empty());
-        // Program end commits the price call and detaches from the server.
+        Session session(test::client(), {server->connectionString(path), server->password()});
+        Catalogue& catalogue = session.catalogue();
+        session.open();
+        EXPECT_EQ(session.firstGroupKey(), 1);
+        EXPECT_EQ(catalogue.findStockCode("8691234567890"), 0);
+        const std::int32_t code = catalogue.nextStockCode();
+        ASSERT_NO_THROW(catalogue.insertCard(code, "8691234567890", "SUNUCU", 1, 8, 25));
+        session.transaction().commitRetaining();
+        ASSERT_NO_THROW(catalogue.updatePrice(code, OleDate{39479}, 10));
+        EXPECT_EQ(catalogue.findStockCode("8691234567890"), code);
+        // The session's end commits the price call and detaches from the server.
     }
     test::Sql check(server->connectionString(path), server->password());
     EXPECT_EQ(check.count("SELECT COUNT(*) FROM STOKFIYAT"), 1);
@@ -88,9 +85,9 @@ TEST_F(ServerConnectionTest, PasswordWithTurkishLettersIsAcceptedExactly) {
     test::LoopbackServer turkish(password);
     const std::string remote = turkish.connectionString(path);
     {
-        Database IBDB(test::client(), {remote, password});
-        IBDB.connect();
-        EXPECT_TRUE(IBDB.isConnected());
+        Database database(test::client(), {remote, password});
+        database.connect();
+        EXPECT_TRUE(database.isConnected());
     }
     Database lookAlike(test::client(), {remote, "Sifre-gusI"});
     try {

@@ -1,8 +1,11 @@
 // Statements: named parameters and values of every kind reaching columns of
 // the types a pharmacy database may declare.
 #include "dbaccess/Error.h"
+#include "dbaccess/Session.h"
 #include "dbaccess/Statement.h"
-#include "support/PharmacyDatabase.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +23,22 @@ protected:
 
     TempDir dir;
     std::string path = dir.file("eczane.fdb");
-    Database IBDB{test::client(), {path, ""}};
-    Transaction IBTR{IBDB};
+    Database database{test::client(), {path, ""}};
+    Transaction transaction{database};
 };
 
 TEST_F(StatementTest, NamesAreFoundOutsideQuotesAndAReusedNameIsOneParameter) {
-    Statement statement(IBTR);
+    Statement statement(transaction);
     statement.setSql("SELECT ':NOT', \":NEITHER\" FROM T -- :COMMENT\nWHERE A = :Barkod OR B = :BARKOD /* :X */ OR C = :skod");
     EXPECT_EQ(statement.parameterNames(), (std::vector<std::string>{"BARKOD", "SKOD"}));
-    EXPECT_THROW(statement.setText("MISSING", "x"), Error);
+    EXPECT_THROW(statement.setText("MISSING", "x"), UsageError);
 }
 
 TEST_F(StatementTest, ReusedNameCarriesOneValueToBothPlaces) {
     Sql other(path);
     other.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (1, 'A', 'X')");
     other.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (2, 'Y', 'A')");
-    Statement lookup(IBTR);
+    Statement lookup(transaction);
     lookup.setSql("SELECT COUNT(*) FROM STOK WHERE (BARKOD1 = :BARKOD) OR (BARKOD2 = :BARKOD)");
     lookup.setText("BARKOD", "A");
     lookup.execute();
@@ -44,7 +47,7 @@ TEST_F(StatementTest, ReusedNameCarriesOneValueToBothPlaces) {
 }
 
 TEST_F(StatementTest, PreparedOnceWhileTheTextStaysTheSame) {
-    Statement lookup(IBTR);
+    Statement lookup(transaction);
     lookup.setSql("SELECT COUNT(*) FROM STOK WHERE SKOD = :SKOD");
     for (int i = 0; i < 3; ++i) {
         lookup.setInteger("SKOD", i);
@@ -59,11 +62,11 @@ TEST_F(StatementTest, PreparedOnceWhileTheTextStaysTheSame) {
 }
 
 TEST_F(StatementTest, UnassignedParameterIsNull) {
-    Statement insert(IBTR);
+    Statement insert(transaction);
     insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI, KDVOR) VALUES (:KAYNO, :ADI, :KDVOR)");
     insert.setInteger("KAYNO", 5);
     insert.execute();
-    IBTR.commitRetaining();
+    transaction.commitRetaining();
     Sql other(path);
     EXPECT_EQ(other.rows("SELECT ADI, KDVOR FROM STOKGRUP"), (std::vector<std::vector<std::string>>{{"<null>", "<null>"}}));
 }
@@ -84,7 +87,7 @@ TEST_P(ConversionTest, ValueReachesTheDeclaredType) {
     const ConversionCase& c = GetParam();
     Sql other(path);
     other.exec(std::string("CREATE TABLE T (V ") + c.columnType + ")");
-    Statement insert(IBTR);
+    Statement insert(transaction);
     insert.setSql("INSERT INTO T (V) VALUES (:V)");
     switch (c.kind) {
     case ConversionCase::Integer: insert.setInteger("V", static_cast<std::int32_t>(c.number)); break;
@@ -93,7 +96,7 @@ TEST_P(ConversionTest, ValueReachesTheDeclaredType) {
     case ConversionCase::Date: insert.setDate("V", OleDate{c.number}); break;
     }
     insert.execute();
-    IBTR.commitRetaining();
+    transaction.commitRetaining();
     EXPECT_EQ(other.value("SELECT CAST(V AS VARCHAR(40)) FROM T"), c.expected) << c.columnType;
 }
 
@@ -134,15 +137,15 @@ TEST_P(RefusedValueTest, RefusedAtExecutionAndTransactionStaysUsable) {
     const RefusedCase& c = GetParam();
     Sql other(path);
     other.exec(std::string("CREATE TABLE T (V ") + c.columnType + ")");
-    Statement insert(IBTR);
+    Statement insert(transaction);
     insert.setSql("INSERT INTO T (V) VALUES (:V)");
     if (c.kind == ConversionCase::Text) insert.setText("V", c.text);
     else insert.setDouble("V", c.number);
     EXPECT_THROW(insert.execute(), DbError);
-    IBTR.rollbackRetaining();
+    transaction.rollbackRetaining();
     insert.setNull("V");
     insert.execute();
-    IBTR.commitRetaining();
+    transaction.commitRetaining();
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM T"), 1);
 }
 
@@ -155,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Types, RefusedValueTest,
                                            RefusedCase{"INTEGER", ConversionCase::Text, 0, "12x"}));
 
 TEST_F(StatementTest, ColumnsOfEveryTypeReadBackAsIntegerDoubleTextAndDate) {
-    Statement query(IBTR);
+    Statement query(transaction);
     query.setSql("SELECT CAST(12 AS SMALLINT), CAST(-7 AS INTEGER), CAST(2.5 AS NUMERIC(9,2)), "
                  "CAST(3.75 AS DOUBLE PRECISION), CAST('  x  ' AS CHAR(6)), CAST('v ' AS VARCHAR(5)), "
                  "CAST('2008-02-01 12:00' AS DATE), GEN_ID(SKOD, 0) FROM RDB$DATABASE");
@@ -175,10 +178,11 @@ TEST_F(StatementTest, ColumnsOfEveryTypeReadBackAsIntegerDoubleTextAndDate) {
 }
 
 TEST_F(StatementTest, AStatementSurvivesAReconnectOfItsDatabase) {
-    Statement query(IBTR);
+    Session session(test::client(), {path, ""});
+    Statement query(session.transaction());
     query.setSql("SELECT COUNT(*) FROM RDB$DATABASE");
     query.execute();
-    IBDB.close();
+    session.close();
     query.execute();
     ASSERT_TRUE(query.fetch());
     EXPECT_EQ(query.asInteger(0), 1);

@@ -17,7 +17,7 @@ inline const RegionalSettings kSettings[] = {
 
 inline void checkNumber(std::string_view text) {
     for (const auto& settings : kSettings) {
-        const double value = ParseNumberField(text, settings);
+        const double value = parseNumberField(text, settings);
         if (!std::isfinite(value) || value < 0) std::abort();
     }
 }
@@ -25,10 +25,10 @@ inline void checkNumber(std::string_view text) {
 // A date is 0 or the day count of a real day between 1 January 1 and
 // 31 December 9999, with no time of day.
 inline void checkDate(std::string_view text, int currentYear) {
-    static const double first = static_cast<double>(OleDayCount(1, 1, 1));
-    static const double last = static_cast<double>(OleDayCount(9999, 12, 31));
+    static const double first = static_cast<double>(oleDayCount(1, 1, 1));
+    static const double last = static_cast<double>(oleDayCount(9999, 12, 31));
     for (const auto& settings : kSettings) {
-        const double date = ParseDateField(text, settings, currentYear);
+        const double date = parseDateField(text, settings, currentYear);
         if (date == 0) continue;
         if (!std::isfinite(date) || date != std::floor(date) || date < first || date > last) std::abort();
     }

@@ -31,17 +31,17 @@ Reading readChecked(std::string_view bytes, std::size_t bufferSize) {
     if (!bytes.empty() && ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
 
     tesvira::StockListFile list(bufferSize);
-    if (!list.Open("/proc/self/fd/" + std::to_string(fd))) std::abort();
+    if (!list.open("/proc/self/fd/" + std::to_string(fd))) std::abort();
     Reading reading;
-    while (!list.AtEnd()) {
-        const std::string line = list.ReadLine();
+    while (!list.atEnd()) {
+        const std::string line = list.readLine();
         if (line.find('\r') != std::string::npos || line.find('\n') != std::string::npos) std::abort();
-        if (list.BytesConsumed() > bytes.size()) std::abort();
-        tesvira::fuzz::checkRecord(tesvira::CutFields(line));
+        if (list.bytesConsumed() > bytes.size()) std::abort();
+        tesvira::fuzz::checkRecord(tesvira::cutFields(line));
         if (++reading.lines > bytes.size() + 1) std::abort();  // every line consumes at least one byte
     }
-    reading.consumed = list.BytesConsumed();
-    list.Close();
+    reading.consumed = list.bytesConsumed();
+    list.close();
     ::close(fd);
     return reading;
 }

@@ -5,9 +5,12 @@
 // Meanwhile other users of the database read and write as usual.
 #include "dbaccess/ImportGuard.h"
 #include "support/ChildProcess.h"
+#include "support/FirebirdTools.h"
 #include "support/LoopbackServer.h"
-#include "support/PharmacyDatabase.h"
+#include "support/Sql.h"
 #include "support/StockListWriter.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,7 @@ const RegionalSettings kAllSettings[] = {
 };
 
 // ---------------------------------------------------------------------------
-// ParseNumberField
+// parseNumberField
 
 struct NumberCase {
     const char* text;
@@ -73,23 +73,23 @@ TEST(ParseNumberFieldTest, ReadsTheSameUnderEverySetting) {
         for (const NumberCase& c : kNumberCases) {
             SCOPED_TRACE(std::string("text '") + c.text + "', decimal separator '" +
                          settings.decimalSeparator + "'");
-            EXPECT_EQ(ParseNumberField(c.text, settings), c.expected);
+            EXPECT_EQ(parseNumberField(c.text, settings), c.expected);
         }
     }
 }
 
 TEST(ParseNumberFieldTest, LongAndHugeTexts) {
     // Beyond the exact range: close to the true value, and 0 when no double holds it.
-    EXPECT_DOUBLE_EQ(ParseNumberField("12345678901234567890123", kDayMonthYear), 1.2345678901234568e22);
-    EXPECT_DOUBLE_EQ(ParseNumberField("0,000000000000000000000000012345678901234567", kDayMonthYear),
+    EXPECT_DOUBLE_EQ(parseNumberField("12345678901234567890123", kDayMonthYear), 1.2345678901234568e22);
+    EXPECT_DOUBLE_EQ(parseNumberField("0,000000000000000000000000012345678901234567", kDayMonthYear),
                      1.2345678901234567e-26);
-    EXPECT_EQ(ParseNumberField("1" + std::string(400, '0'), kDayMonthYear), 0.0);
-    EXPECT_EQ(ParseNumberField("," + std::string(500, '0') + "1", kDayMonthYear), 0.0);
-    EXPECT_DOUBLE_EQ(ParseNumberField(std::string(300, '9'), kDayMonthYear), 1e300);
+    EXPECT_EQ(parseNumberField("1" + std::string(400, '0'), kDayMonthYear), 0.0);
+    EXPECT_EQ(parseNumberField("," + std::string(500, '0') + "1", kDayMonthYear), 0.0);
+    EXPECT_DOUBLE_EQ(parseNumberField(std::string(300, '9'), kDayMonthYear), 1e300);
 }
 
 // ---------------------------------------------------------------------------
-// ParseDateField
+// parseDateField
 
 struct Day {
     int year = 0; // 0: the text is no date
@@ -99,7 +99,7 @@ struct Day {
 constexpr Day kNoDate{};
 
 double expectedCount(const Day& d) {
-    return d.year == 0 ? 0.0 : static_cast<double>(OleDayCount(d.year, d.month, d.day));
+    return d.year == 0 ? 0.0 : static_cast<double>(oleDayCount(d.year, d.month, d.day));
 }
 
 TEST(OleDayCountTest, KnownDays) {
@@ -114,7 +114,7 @@ TEST(OleDayCountTest, KnownDays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.day.year) + "-" + std::to_string(c.day.month) + "-" +
                      std::to_string(c.day.day));
-        EXPECT_EQ(OleDayCount(c.day.year, c.day.month, c.day.day), c.count);
+        EXPECT_EQ(oleDayCount(c.day.year, c.day.month, c.day.day), c.count);
     }
 }
 
@@ -193,14 +193,14 @@ TEST(ParseDateFieldTest, ReadsEachOrder) {
     for (const auto& order : orders) {
         for (const DateCase& c : kDateCases) {
             SCOPED_TRACE(std::string(order.name) + ", text '" + c.text + "'");
-            EXPECT_EQ(ParseDateField(c.text, order.settings, kCurrentYear), expectedCount(c.*order.expected));
+            EXPECT_EQ(parseDateField(c.text, order.settings, kCurrentYear), expectedCount(c.*order.expected));
         }
     }
 }
 
 TEST(ParseDateFieldTest, YearOfEightIsNegative) {
-    EXPECT_LT(ParseDateField("1.2.008", kDayMonthYear, 2024), 0.0);
-    EXPECT_EQ(ParseDateField("1.2.008", kDayMonthYear, 2024), -691006.0);
+    EXPECT_LT(parseDateField("1.2.008", kDayMonthYear, 2024), 0.0);
+    EXPECT_EQ(parseDateField("1.2.008", kDayMonthYear, 2024), -691006.0);
 }
 
 TEST(ParseDateFieldTest, TwoDigitYearWindowFollowsTheCurrentYear) {
@@ -216,12 +216,12 @@ TEST(ParseDateFieldTest, TwoDigitYearWindowFollowsTheCurrentYear) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.currentYear));
-        EXPECT_EQ(ParseDateField(c.text, kDayMonthYear, c.currentYear), expectedCount({c.expectedYear, 2, 1}));
+        EXPECT_EQ(parseDateField(c.text, kDayMonthYear, c.currentYear), expectedCount({c.expectedYear, 2, 1}));
     }
     // Two groups take the current year as it is, also at the edges of the range.
-    EXPECT_EQ(ParseDateField("1.2", kDayMonthYear, 9999), expectedCount({9999, 2, 1}));
-    EXPECT_EQ(ParseDateField("1.2", kDayMonthYear, 10000), 0.0);
-    EXPECT_EQ(ParseDateField("29.2", kDayMonthYear, 2023), 0.0);
+    EXPECT_EQ(parseDateField("1.2", kDayMonthYear, 9999), expectedCount({9999, 2, 1}));
+    EXPECT_EQ(parseDateField("1.2", kDayMonthYear, 10000), 0.0);
+    EXPECT_EQ(parseDateField("29.2", kDayMonthYear, 2023), 0.0);
 }
 
 TEST(ParseDateFieldTest, EveryCalendarDayRoundTripsInEachOrder) {
@@ -235,7 +235,7 @@ TEST(ParseDateFieldTest, EveryCalendarDayRoundTripsInEachOrder) {
     static constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     for (const int year : years) {
         const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        double previous = static_cast<double>(OleDayCount(year, 1, 1)) - 1;
+        double previous = static_cast<double>(oleDayCount(year, 1, 1)) - 1;
         for (int month = 1; month <= 12; ++month) {
             const int days = month == 2 && !leap ? 28 : kDaysInMonth[month - 1];
             for (int day = 1; day <= days; ++day) {
@@ -244,10 +244,10 @@ TEST(ParseDateFieldTest, EveryCalendarDayRoundTripsInEachOrder) {
                 const std::string y = year4;
                 const std::string m = std::to_string(month);
                 const std::string d = std::to_string(day);
-                const double dmy = ParseDateField(d + "." + m + "." + y, kDayMonthYear, 2024);
+                const double dmy = parseDateField(d + "." + m + "." + y, kDayMonthYear, 2024);
                 ASSERT_EQ(dmy, previous + 1) << d << "." << m << "." << y;
-                ASSERT_EQ(ParseDateField(m + "/" + d + "/" + y, kMonthDayYear, 2024), dmy);
-                ASSERT_EQ(ParseDateField(y + "-" + m + "-" + d, kYearMonthDay, 2024), dmy);
+                ASSERT_EQ(parseDateField(m + "/" + d + "/" + y, kMonthDayYear, 2024), dmy);
+                ASSERT_EQ(parseDateField(y + "-" + m + "-" + d, kYearMonthDay, 2024), dmy);
                 previous = dmy;
             }
         }
@@ -266,8 +266,8 @@ TEST(FieldConversionsPropertyTest, RandomTextsGiveSaneValues) {
     std::uniform_int_distribution<int> anyByte(0, 255);
     std::uniform_int_distribution<int> coin(0, 9);
     std::uniform_int_distribution<int> year(1, 9999);
-    const double firstDay = static_cast<double>(OleDayCount(1, 1, 1));
-    const double lastDay = static_cast<double>(OleDayCount(9999, 12, 31));
+    const double firstDay = static_cast<double>(oleDayCount(1, 1, 1));
+    const double lastDay = static_cast<double>(oleDayCount(9999, 12, 31));
 
     int dates = 0;
     for (int i = 0; i < 50000; ++i) {
@@ -276,11 +276,11 @@ TEST(FieldConversionsPropertyTest, RandomTextsGiveSaneValues) {
             c = coin(random) == 0 ? static_cast<char>(anyByte(random)) : alphabet[static_cast<std::size_t>(pick(random))];
         const RegionalSettings& settings = kAllSettings[static_cast<std::size_t>(i) % std::size(kAllSettings)];
 
-        const double number = ParseNumberField(text, settings);
+        const double number = parseNumberField(text, settings);
         ASSERT_TRUE(std::isfinite(number)) << text;
         ASSERT_GE(number, 0.0) << text;
 
-        const double date = ParseDateField(text, settings, year(random));
+        const double date = parseDateField(text, settings, year(random));
         if (date != 0.0) {
             ++dates;
             ASSERT_EQ(date, std::floor(date)) << text;

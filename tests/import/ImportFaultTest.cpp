@@ -6,10 +6,14 @@
 #include "dbaccess/Error.h"
 #include "import/ImportRun.h"
 #include "support/ChildProcess.h"
+#include "support/FirebirdTools.h"
 #include "support/LoopbackServer.h"
-#include "support/PharmacyDatabase.h"
 #include "support/RecordingHost.h"
+#include "support/RecordingMessageBox.h"
+#include "support/Sql.h"
 #include "support/StockListWriter.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +39,18 @@ using test::Sql;
 using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
-// One start of the program: connection, transaction, statements, group list.
-struct Session {
-    explicit Session(const std::string& path, const std::string& password = "")
-        : IBDB(test::client(), {path, password}) {
-        IBDB.connect();
-        catalogue.OpenGroupList();
-        host.chosen = catalogue.CurrentGroupKey();
+// One start of the program: its session, then runs into the first group by
+// name, as the window chooses it; messages and the host recorded.
+struct StartedTool {
+    explicit StartedTool(const std::string& path, const std::string& password = "")
+        : session(test::client(), {path, password}) {
+        session.open();
     }
     ImportRun::Outcome run(const std::string& listPath) {
-        ImportRun importRun(IBDB, IBTR, catalogue, host, messages, RegionalSettings{}, 2026);
+        ImportRun importRun(session, host, messages, RegionalSettings{}, 2026);
         importRun.setListPath(listPath);
         try {
-            const auto outcome = importRun.Run();
+            const auto outcome = importRun.run(session.firstGroupKey());
             added = importRun.count();
             return outcome;
         } catch (...) {
@@ -55,10 +58,8 @@ struct Session {
             throw;
         }
     }
-    Database IBDB;
-    Transaction IBTR{IBDB};
+    Session session;
     RecordingMessageBox messages;
-    Catalogue catalogue{IBTR, messages};
     test::RecordingHost host;
     int added = 0;
 };
@@ -132,7 +133,7 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
             // Every card up to the one being worked on is complete.
             EXPECT_GE(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), before - 1);
         }
-        Session again(path);
+        StartedTool again(path);
         EXPECT_EQ(again.run(listPath), ImportRun::Outcome::Completed);
         EXPECT_EQ(again.added, kProducts - before);
         EXPECT_TRUE(again.messages.messages.size() == 1);  // only the final count
@@ -168,7 +169,7 @@ void expectStopAfterTheLineInProgress(const std::string& db, const std::string& 
         EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), reached);
     }
     {
-        Session later(db, password);
+        StartedTool later(db, password);
         EXPECT_EQ(later.run(list), ImportRun::Outcome::Completed);
         EXPECT_EQ(later.added, kProducts - reached);
     }
@@ -221,8 +222,8 @@ TEST_F(ImportFaultTest, ServerStoppedMidRunKeepsWhatWasCommittedAndALaterRunAdds
     int injected = 0;
     for (int stopAtLine : {3, 8}) {
         SCOPED_TRACE("server stopped at line " + std::to_string(stopAtLine));
-        Session session(remote, server.password());
-        session.host.onLine = [&](int line) {
+        StartedTool tool(remote, server.password());
+        tool.host.onLine = [&](int line) {
             if (line == stopAtLine) {
                 server.stop();
                 ++injected;
@@ -230,19 +231,19 @@ TEST_F(ImportFaultTest, ServerStoppedMidRunKeepsWhatWasCommittedAndALaterRunAdds
         };
         std::string failure;
         try {
-            session.run(listPath);
+            tool.run(listPath);
         } catch (const DbError& error) {
             failure = error.what();
         }
         EXPECT_FALSE(failure.empty()) << "the run did not notice the server going down";
-        EXPECT_FALSE(session.host.closed);
+        EXPECT_FALSE(tool.host.closed);
         server.start();
         Sql sql(remote, server.password());
         EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), stopAtLine - 1);
     }
     EXPECT_EQ(injected, 2);
     {
-        Session later(remote, server.password());
+        StartedTool later(remote, server.password());
         EXPECT_EQ(later.run(listPath), ImportRun::Outcome::Completed);
         EXPECT_EQ(later.added, kProducts - 7);
     }
@@ -260,8 +261,8 @@ TEST_F(ImportFaultTest, RecordLockedByAnotherUserFailsOnlyThatLine) {
     test::writeList(listPath, newProducts(4));
     Sql other(path);
     std::unique_ptr<Statement> hold;
-    Session session(path);
-    session.host.onLine = [&](int line) {
+    StartedTool tool(path);
+    tool.host.onLine = [&](int line) {
         if (line == 2) {
             other.transaction().ensureActive();
             hold = std::make_unique<Statement>(other.transaction());
@@ -272,17 +273,17 @@ TEST_F(ImportFaultTest, RecordLockedByAnotherUserFailsOnlyThatLine) {
             other.transaction().rollback();
         }
     };
-    EXPECT_EQ(session.run(listPath), ImportRun::Outcome::Completed);
-    EXPECT_EQ(session.added, 3);
-    ASSERT_EQ(session.messages.messages.size(), 2u);
-    EXPECT_EQ(session.messages.messages[0].title, "Dikkat");
-    EXPECT_EQ(session.messages.messages[0].text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u);
-    EXPECT_NE(session.messages.messages[0].text.find("concurrent"), std::string::npos) << session.messages.messages[0].text;
+    EXPECT_EQ(tool.run(listPath), ImportRun::Outcome::Completed);
+    EXPECT_EQ(tool.added, 3);
+    ASSERT_EQ(tool.messages.messages.size(), 2u);
+    EXPECT_EQ(tool.messages.messages[0].title, "Dikkat");
+    EXPECT_EQ(tool.messages.messages[0].text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u);
+    EXPECT_NE(tool.messages.messages[0].text.find("concurrent"), std::string::npos) << tool.messages.messages[0].text;
     Sql sql(path);
     EXPECT_EQ(sql.rows("SELECT BARKOD1 FROM STOK ORDER BY BARKOD1"),
               (Rows{{"8691000000001"}, {"8691000000003"}, {"8691000000004"}}));
 
-    Session later(path);
+    StartedTool later(path);
     later.run(listPath);
     EXPECT_EQ(later.added, 1);
     expectEachBarcodeOnce();
@@ -291,19 +292,17 @@ TEST_F(ImportFaultTest, RecordLockedByAnotherUserFailsOnlyThatLine) {
 // A database set read-only (as a copy for reports may be) takes no card.
 TEST_F(ImportFaultTest, ReadOnlyDatabaseGivesAClearErrorAndWritesNothing) {
     test::writeList(listPath, newProducts(3));
-    const std::string command = "LC_ALL=C gfix -mode read_only '" + path + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_NO_THROW(test::runGfix(path, {"-mode", "read_only"}));
     std::string failure;
     try {
-        Session session(path);
-        session.run(listPath);
-        for (const auto& m : session.messages.messages) failure += m.text + "\n";
+        StartedTool tool(path);
+        tool.run(listPath);
+        for (const auto& m : tool.messages.messages) failure += m.text + "\n";
     } catch (const Error& error) {
         failure = utf8FromCp1254(error.what());
     }
     EXPECT_NE(failure.find("read-only"), std::string::npos) << failure;
-    const std::string back = "LC_ALL=C gfix -mode read_write '" + path + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(back.c_str()), 0);
+    ASSERT_NO_THROW(test::runGfix(path, {"-mode", "read_write"}));
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);
 }
 
@@ -343,25 +342,25 @@ TEST_F(ImportFaultTest, FullDiskStopsCleanlyAndALaterRunAddsTheRest) {
 
     bool stopped = false;
     {
-        Session session(db);
-        session.host.onLine = [&](int line) {
+        StartedTool tool(db);
+        tool.host.onLine = [&](int line) {
             if (line == kFullAtLine) fillDisk();
         };
         try {
-            session.run(listPath);
+            tool.run(listPath);
         } catch (const Error& error) {
             stopped = true;
             // The client names the failed write.
             EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos) << error.what();
         }
-        EXPECT_TRUE(stopped || session.messages.messages.size() > 1)
-            << "the disk never filled up: " << session.added << " cards added";
-        EXPECT_GE(session.added, kFullAtLine - 1);
-        EXPECT_LT(session.added, kProducts);
+        EXPECT_TRUE(stopped || tool.messages.messages.size() > 1)
+            << "the disk never filled up: " << tool.added << " cards added";
+        EXPECT_GE(tool.added, kFullAtLine - 1);
+        EXPECT_LT(tool.added, kProducts);
     }
     std::filesystem::remove(filler);
 
-    Session later(db);
+    StartedTool later(db);
     EXPECT_EQ(later.run(listPath), ImportRun::Outcome::Completed);
     Sql sql(db);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kProducts);
@@ -373,33 +372,34 @@ TEST_F(ImportFaultTest, FullDiskStopsCleanlyAndALaterRunAddsTheRest) {
 TEST_F(ImportFaultTest, ListLockedByAnotherProgramIsReportedAndNothingWritten) {
     test::writeList(listPath, newProducts(2));
     const std::string ready = dir.file("locked");
-    struct Case {
+    // Each holds its lock, then marks that it does by creating the file
+    // `ready`, and waits; the paths reach it as arguments.
+    const struct {
         const char* what;
-        std::string command;
+        std::vector<std::string> argv;
     } cases[] = {
-        {"flock", "flock -x '" + listPath + "' sh -c 'touch \"" + ready + "\"; sleep 30'"},
-        {"POSIX lock", "python3 -c 'import fcntl,sys,time,pathlib; f=open(sys.argv[1],\"r+\"); "
-                       "fcntl.lockf(f, fcntl.LOCK_EX); pathlib.Path(sys.argv[2]).touch(); time.sleep(30)' '" +
-                           listPath + "' '" + ready + "'"},
+        {"flock", {"flock", "-x", listPath, "sh", "-c", "touch \"$1\" && exec sleep 30", "sh", ready}},
+        {"POSIX lock", {"python3", "-c",
+                        "import fcntl, pathlib, sys, time\n"
+                        "f = open(sys.argv[1], 'r+')\n"
+                        "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                        "pathlib.Path(sys.argv[2]).touch()\n"
+                        "time.sleep(30)\n",
+                        listPath, ready}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(ready);
-        const pid_t holder = ::fork();
-        ASSERT_GE(holder, 0);
-        if (holder == 0) {
-            ::setpgid(0, 0);
-            ::execl("/bin/sh", "sh", "-c", c.command.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        test::ChildProcessOptions wholeGroup;
+        wholeGroup.ownProcessGroup = true;
+        auto holder = std::make_unique<test::ChildProcess>(c.argv, wholeGroup);
         for (int wait = 0; wait < 500 && !std::filesystem::exists(ready); ++wait) ::usleep(10000);
         ASSERT_TRUE(std::filesystem::exists(ready)) << "the other program did not take its lock";
-        Session session(path);
-        EXPECT_EQ(session.run(listPath), ImportRun::Outcome::Refused);
-        ::kill(-holder, SIGKILL);
-        ::waitpid(holder, nullptr, 0);
-        ASSERT_EQ(session.messages.messages.size(), 1u);
-        EXPECT_EQ(session.messages.messages[0].text, "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez");
+        StartedTool tool(path);
+        EXPECT_EQ(tool.run(listPath), ImportRun::Outcome::Refused);
+        holder.reset();  // killed, with everything it started
+        ASSERT_EQ(tool.messages.messages.size(), 1u);
+        EXPECT_EQ(tool.messages.messages[0].text, "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez");
         EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);
     }
 }
@@ -434,19 +434,19 @@ TEST_F(ImportFaultTest, BadListsNeverCrashNorAddACardTwice) {
         std::ofstream(listPath, std::ios::binary | std::ios::trunc) << c.content;
         long afterFirst = 0;
         for (int pass = 0; pass < 2; ++pass) {
-            Session session(path);
+            StartedTool tool(path);
             try {
-                session.run(listPath);
+                tool.run(listPath);
             } catch (const Error& error) {
                 ADD_FAILURE() << "pass " << pass << " stopped: " << utf8FromCp1254(error.what());
             }
             Sql sql(path);
             const long cards = sql.count("SELECT COUNT(*) FROM STOK");
             if (pass == 0) {
-                EXPECT_EQ(cards, session.added);
+                EXPECT_EQ(cards, tool.added);
                 afterFirst = cards;
             } else {
-                EXPECT_EQ(session.added, 0);
+                EXPECT_EQ(tool.added, 0);
                 EXPECT_EQ(cards, afterFirst);
             }
             EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE STOKGRUP IS NULL OR SATIS IS NULL"), 0);
@@ -468,12 +468,12 @@ TEST_F(ImportFaultTest, ValuesLongerThanTheirColumns) {
     test::writeList(listPath, {listLine("8695000000001", "BU AD ON KARAKTERDEN UZUN", "25", "8", "01.02.2008", "10"),
                                listLine("8695000000002", "KISA", "25", "8", "01.02.2008", "10")});
     {
-        Session session(path);
-        EXPECT_EQ(session.run(listPath), ImportRun::Outcome::Completed);
-        EXPECT_EQ(session.added, 1);
-        ASSERT_EQ(session.messages.messages.size(), 2u);
-        EXPECT_EQ(session.messages.messages[0].text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u);
-        EXPECT_NE(session.messages.messages[0].text.find("truncation"), std::string::npos);
+        StartedTool tool(path);
+        EXPECT_EQ(tool.run(listPath), ImportRun::Outcome::Completed);
+        EXPECT_EQ(tool.added, 1);
+        ASSERT_EQ(tool.messages.messages.size(), 2u);
+        EXPECT_EQ(tool.messages.messages[0].text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u);
+        EXPECT_NE(tool.messages.messages[0].text.find("truncation"), std::string::npos);
     }
 
     test::createDatabase(path);
@@ -486,14 +486,14 @@ TEST_F(ImportFaultTest, ValuesLongerThanTheirColumns) {
     }
     test::writeList(listPath, {listLine("8695", "KISA BARKOD", "25", "8", "01.02.2008", "10"),
                                listLine("8695000000009", "UZUN BARKOD", "25", "8", "01.02.2008", "10")});
-    Session session(path);
+    StartedTool tool(path);
     try {
-        session.run(listPath);
+        tool.run(listPath);
         ADD_FAILURE() << "the run went past a barcode it could not look up";
     } catch (const DbError& error) {
         EXPECT_NE(std::string(error.what()).find("truncation"), std::string::npos) << error.what();
     }
-    EXPECT_FALSE(session.host.closed);
+    EXPECT_FALSE(tool.host.closed);
     EXPECT_EQ(Sql(path).rows("SELECT BARKOD1 FROM STOK"), (Rows{{"8695"}}));
 }
 

@@ -5,9 +5,12 @@
 #include "dbaccess/ImportGuard.h"
 #include "import/ImportRun.h"
 #include "import/StopRequest.h"
-#include "support/PharmacyDatabase.h"
 #include "support/RecordingHost.h"
+#include "support/RecordingMessageBox.h"
+#include "support/Sql.h"
 #include "support/StockListWriter.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -32,25 +35,20 @@ constexpr int kYear = 2026;
 const std::string kKnown1 = "8690000000100";  // BARKOD1 of card 100
 const std::string kKnown2 = "8690000000999";  // BARKOD2 of card 100
 
-// The tool as the window starts it on a database: connected, the group list
-// open and its first group chosen; messages and the host recorded.
+// The tool as the window starts it on a database: connected, the groups read
+// and the first one chosen; messages and the host recorded.
 struct StartedTool {
-    explicit StartedTool(const std::string& databasePath)
-        : database(test::client(), {databasePath, ""}), transaction(database), catalogue(transaction, box) {
-        database.connect();
-        catalogue.OpenGroupList();
-        host.chosen = catalogue.CurrentGroupKey();
+    explicit StartedTool(const std::string& databasePath) : session(test::client(), {databasePath, ""}) {
+        session.open();
     }
     ImportRun::Outcome run(const std::string& listPath) {
-        ImportRun importRun(database, transaction, catalogue, host, box, RegionalSettings{}, kYear);
+        ImportRun importRun(session, host, box, RegionalSettings{}, kYear);
         importRun.setListPath(listPath);
-        return importRun.Run();
+        return importRun.run(session.firstGroupKey());
     }
 
-    Database database;
-    Transaction transaction;
+    Session session;
     RecordingMessageBox box;
-    Catalogue catalogue;
     RecordingHost host;
 };
 
@@ -66,17 +64,17 @@ public:
         startUp();
     }
 
-    // What the window does at start: connect, open the group list, preset the chooser.
+    // What the window does at start: connect, read the groups, preset the
+    // chooser to the first one.
     void startUp() {
-        IBDB.connect();
-        catalogue.OpenGroupList();
-        host.chosen = catalogue.CurrentGroupKey();
+        session.open();
+        chosen = session.firstGroupKey();
     }
 
     ImportRun::Outcome run() {
-        ImportRun importRun(IBDB, IBTR, catalogue, host, messages, RegionalSettings{}, kYear);
+        ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
         importRun.setListPath(listPath);
-        return importRun.Run();
+        return importRun.run(chosen);
     }
 
     void writeList(const std::vector<std::string>& lines) { test::writeList(listPath, lines); }
@@ -93,7 +91,7 @@ public:
         return sql.rows("SELECT SKOD, BARKOD1, STOKGRUP FROM STOK WHERE SKOD <> 100 ORDER BY SKOD");
     }
     std::string transactionNumber() {
-        Statement current(IBTR);
+        Statement current(transaction);
         current.setSql("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
         current.execute();
         current.fetch();
@@ -103,11 +101,12 @@ public:
     TempDir dir;
     std::string path = dir.file("eczane.fdb");
     std::string listPath = dir.file("KAMUSTOK.TXT");
-    Database IBDB{test::client(), {path, ""}};
-    Transaction IBTR{IBDB};
+    Session session{test::client(), {path, ""}};
+    Transaction& transaction = session.transaction();
+    Catalogue& catalogue = session.catalogue();
     RecordingMessageBox messages;
-    Catalogue catalogue{IBTR, messages};
     RecordingHost host;
+    std::optional<std::int32_t> chosen;  // the chooser's value
 };
 
 TEST_F(ImportRunTest, ListWithOnlyItsHeaderCompletesWithCountZeroAndClosesTheWindow) {
@@ -139,7 +138,7 @@ TEST_F(ImportRunTest, NewProductsBecomeCardsWithPricesInTheChosenGroup) {
     writeList({listLine("8691111111111", name, "25,5", "8", "01.02.2008", "12,50"),
                listLine(kKnown1, "KNOWN", "25", "8", "01.02.2008", "10"),
                listLine("8692222222222", "KREM", "30", "18", "15/03/2024", "99.9")});
-    host.chosen = 10;  // MAMA, not the first group
+    chosen = 10;  // MAMA, not the first group
     EXPECT_EQ(run(), ImportRun::Outcome::Completed);
     EXPECT_EQ(messages.messages.back().text, finalMessage(2));
 
@@ -190,12 +189,54 @@ TEST_F(ImportRunTest, FailedInsertIsReportedNotCountedAndTheRunGoesOn) {
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT WHERE SKOD = 502"), 1);
 }
 
+// The message shows the database's own text, Turkish letters and all.
+TEST_F(ImportRunTest, RefusedCardsMessageShowsTheDatabasesTurkishTextUnchanged) {
+    Sql setup(path);
+    setup.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
+    setup.exec("CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
+               "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
+    writeList({listLine("8691000000001", "KIRIK", "25", "8", "01.02.2008", "10")});
+    run();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Dikkat", "Bilgi"}));
+    const std::string& text = messages.messages[0].text;
+    EXPECT_EQ(text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u) << text;
+    EXPECT_NE(text.find("Şişe kırık: ğüşıöç İĞÜŞÖÇ"), std::string::npos) << text;
+}
+
+// A refused write is rolled back retaining before its message shows, so the
+// transaction is clean while the user reads it: the transaction the insert ran
+// in (noted by a trigger in a session variable, which no rollback undoes) has
+// ended by then.
+TEST_F(ImportRunTest, RefusedWriteIsRolledBackBeforeItsMessageShows) {
+    Sql setup(path);
+    setup.exec("CREATE EXCEPTION E_BOZUK 'bozuk'");
+    setup.exec("CREATE TRIGGER T_STOK_TX FOR STOK BEFORE INSERT AS DECLARE VARIABLE SET_ INTEGER; BEGIN "
+               "SET_ = RDB$SET_CONTEXT('USER_SESSION', 'INSERT_TX', CURRENT_TRANSACTION); "
+               "IF (NEW.STOKADI = 'BOZUK') THEN EXCEPTION E_BOZUK; END");
+    writeList({listLine("8691000000001", "BOZUK", "25", "8", "01.02.2008", "10")});
+    Rows whileShown;
+    messages.whileShown = [&] {
+        if (!whileShown.empty()) return;
+        Statement probe(transaction);
+        probe.setSql("SELECT RDB$GET_CONTEXT('USER_SESSION', 'INSERT_TX'), CURRENT_TRANSACTION FROM RDB$DATABASE");
+        probe.execute();
+        ASSERT_TRUE(probe.fetch());
+        whileShown.push_back({probe.asText(0), probe.asText(1)});
+    };
+    run();
+    ASSERT_EQ(messages.messages.at(0).text.rfind("Stok Kartı Kaydedilemedi\r", 0), 0u);
+    ASSERT_EQ(whileShown.size(), 1u);
+    EXPECT_FALSE(whileShown[0][0].empty());
+    EXPECT_NE(whileShown[0][0], whileShown[0][1]) << "the insert's transaction was still open under its message";
+}
+
 TEST_F(ImportRunTest, FailedPriceCallIsReportedAndTheCardStaysAndCounts) {
     writeList({listLine("8691000000001", "TOO DEAR", "25", "8", "01.02.2008", "5000000"),
                listLine("8691000000002", "FINE", "25", "8", "01.02.2008", "10")});
     run();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Dikkat", "Bilgi"}));
     EXPECT_EQ(messages.messages[0].text.rfind("Stok Fiyatı Kaydedilemedi\r", 0), 0u);
+    EXPECT_NE(messages.messages[0].text.find("CK_STOKFIYAT_FIYAT"), std::string::npos) << messages.messages[0].text;
     EXPECT_EQ(messages.messages[1].text, finalMessage(2));
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE SKOD IN (501, 502)"), 2);
@@ -237,9 +278,9 @@ TEST_F(ImportRunTest, RefusesWithoutConnectionOrChosenGroup) {
         std::function<void(ImportRunTest&)> arrange;
         const char* text;
     } cases[] = {
-        {"no group chosen", [](ImportRunTest& t) { t.host.chosen.reset(); }, "Ürün Grubu Seçilmemiş"},
-        {"group not in the list", [](ImportRunTest& t) { t.host.chosen = 99; }, "Ürün Grubu Seçilmemiş"},
-        {"not connected", [](ImportRunTest& t) { t.IBDB.close(); }, "Database Bağlantısı Yok"},
+        {"no group chosen", [](ImportRunTest& t) { t.chosen.reset(); }, "Ürün Grubu Seçilmemiş"},
+        {"group not in the list", [](ImportRunTest& t) { t.chosen = 99; }, "Ürün Grubu Seçilmemiş"},
+        {"not connected", [](ImportRunTest& t) { t.session.close(); }, "Database Bağlantısı Yok"},
     };
     for (const auto& c : cases) {
         messages.messages.clear();
@@ -313,20 +354,22 @@ TEST_F(ImportRunTest, RunHoldsOffOtherCopiesUntilItEndsHoweverItEnds) {
 TEST_F(ImportRunTest, EmptyGroupTableIsRefusedInsteadOfUsingGroupZero) {
     Sql(path).exec("ALTER TABLE STOK DROP CONSTRAINT FK_STOK_GRUP");
     Sql(path).exec("DELETE FROM STOKGRUP");
-    catalogue.CloseGroupList();
-    catalogue.OpenGroupList();
-    host.chosen = catalogue.CurrentGroupKey();  // 0, as the list gives it
+    session.readGroups();
+    chosen = 0;  // no group has it
     writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
     EXPECT_EQ(run(), ImportRun::Outcome::Refused);
     EXPECT_EQ(messages.messages.at(0).text, "Ürün Grubu Seçilmemiş");
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 1);
 }
 
-// The chooser shows one group while the group list's current row was left on
-// another: cards still go into the group the user sees chosen.
-TEST_F(ImportRunTest, CardsGoIntoTheChosenGroupWhateverRowTheListWasLeftOn) {
-    catalogue.groups().locate(20);
-    host.chosen = 10;
+// The groups were read again (Ctrl+R) and a new group now comes first, so
+// every group stands a row further down: cards still go into the group the
+// user sees chosen, found by its key.
+TEST_F(ImportRunTest, CardsGoIntoTheChosenGroupWhateverTheGroupsReadAgainLookLike) {
+    Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (5, 'AAA')");
+    session.readGroups();
+    ASSERT_EQ(session.firstGroupKey(), 5);
+    chosen = 10;
     writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
     run();
     Sql other(path);
@@ -341,7 +384,7 @@ TEST_F(ImportRunTest, UncaughtErrorLeavesTheRunAndALaterRunAddsOnlyTheRest) {
     writeList(lines);
     // When the fourth line has been read, the database administrator cuts the
     // tool's connection: its lookup fails outside the insert's own handling.
-    Statement self(IBTR);
+    Statement self(transaction);
     self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     self.execute();
     ASSERT_TRUE(self.fetch());

@@ -80,7 +80,7 @@ TEST(RegionalSettingsTest, DateOrderNamedBySetting) {
 // locale, afterwards.
 class EnvironmentTest : public ::testing::Test {
 protected:
-    void SetEnv(const char* name, const char* value) {
+    void setEnv(const char* name, const char* value) {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
         if (value != nullptr)
@@ -121,23 +121,23 @@ TEST_F(EnvironmentTest, FromSystemLocaleReadsTheEnvironment) {
     // environment, as the user's desktop sets it.
     std::setlocale(LC_ALL, "C");
 
-    SetEnv("LC_ALL", "tr_TR.UTF-8");
+    setEnv("LC_ALL", "tr_TR.UTF-8");
     RegionalSettings turkish = RegionalSettings::fromSystemLocale();
     EXPECT_EQ(turkish.decimalSeparator, ',');
     EXPECT_EQ(turkish.dateSeparator, '-');
     EXPECT_EQ(turkish.dateOrder, Order::DayMonthYear);
 
-    SetEnv("LC_ALL", "C");
+    setEnv("LC_ALL", "C");
     RegionalSettings c = RegionalSettings::fromSystemLocale();
     EXPECT_EQ(c.decimalSeparator, '.');
     EXPECT_EQ(c.dateSeparator, '/');
     EXPECT_EQ(c.dateOrder, Order::MonthDayYear);
 
     // Numbers and dates come from their own categories.
-    SetEnv("LC_ALL", nullptr);
-    SetEnv("LANG", "C");
-    SetEnv("LC_NUMERIC", "C");
-    SetEnv("LC_TIME", "tr_TR.UTF-8");
+    setEnv("LC_ALL", nullptr);
+    setEnv("LANG", "C");
+    setEnv("LC_NUMERIC", "C");
+    setEnv("LC_TIME", "tr_TR.UTF-8");
     RegionalSettings mixed = RegionalSettings::fromSystemLocale();
     EXPECT_EQ(mixed.decimalSeparator, '.');
     EXPECT_EQ(mixed.dateOrder, Order::DayMonthYear);
@@ -148,7 +148,7 @@ TEST_F(EnvironmentTest, UninstalledLocaleFallsBackToTheProcessLocale) {
         GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
     ASSERT_FALSE(Installed("xx_XX.UTF-8"));
     ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
-    SetEnv("LC_ALL", "xx_XX.UTF-8");
+    setEnv("LC_ALL", "xx_XX.UTF-8");
     RegionalSettings settings = RegionalSettings::fromSystemLocale();
     EXPECT_EQ(settings.decimalSeparator, ',');
     EXPECT_EQ(settings.dateOrder, Order::DayMonthYear);

@@ -48,7 +48,7 @@ protected:
         std::filesystem::remove_all(dir_, ignored);
     }
 
-    std::string Write(const std::string& content, const std::string& name = "KAMUSTOK.TXT") {
+    std::string writeFile(const std::string& content, const std::string& name = "KAMUSTOK.TXT") {
         const std::string path = dir_ + "/" + name;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -57,11 +57,11 @@ protected:
         return path;
     }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string pathOf(const std::string& name) const { return dir_ + "/" + name; }
 
     // Reads each case's content with every buffer size and compares the lines
     // and the bytes consumed at the end.
-    void ExpectLines(const std::vector<LineCase>& cases);
+    void expectLines(const std::vector<LineCase>& cases);
 
     std::string dir_;
 };
@@ -72,21 +72,21 @@ struct ReadResult {
 };
 
 // Reads lines while the file is not at its end, as the import run does.
-ReadResult ReadAll(const std::string& path, std::size_t bufferSize = StockListFile::kDefaultBufferSize) {
+ReadResult readAll(const std::string& path, std::size_t bufferSize = StockListFile::kDefaultBufferSize) {
     ReadResult result;
     StockListFile file(bufferSize);
-    EXPECT_TRUE(file.Open(path));
-    const std::uint64_t limit = file.FileSize() + 1; // every line consumes a byte
-    while (!file.AtEnd() && result.lines.size() < limit)
-        result.lines.push_back(file.ReadLine());
-    result.consumed = file.BytesConsumed();
+    EXPECT_TRUE(file.open(path));
+    const std::uint64_t limit = file.fileSize() + 1; // every line consumes a byte
+    while (!file.atEnd() && result.lines.size() < limit)
+        result.lines.push_back(file.readLine());
+    result.consumed = file.bytesConsumed();
     return result;
 }
 
 // ---------------------------------------------------------------------------
 // Line rules
 
-std::vector<LineCase> LineCases() {
+std::vector<LineCase> lineCases() {
     const auto all = std::string::npos;
     std::string everyByte; // every byte but LF, CR and Ctrl-Z, NUL included
     for (int b = 0; b < 256; ++b)
@@ -116,12 +116,12 @@ std::vector<LineCase> LineCases() {
     };
 }
 
-void StockListFileTest::ExpectLines(const std::vector<LineCase>& cases) {
+void StockListFileTest::expectLines(const std::vector<LineCase>& cases) {
     for (const LineCase& c : cases) {
-        const std::string path = Write(c.content);
+        const std::string path = writeFile(c.content);
         for (const std::size_t bufferSize : kBufferSizes) {
             SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferSize));
-            const ReadResult result = ReadAll(path, bufferSize);
+            const ReadResult result = readAll(path, bufferSize);
             EXPECT_EQ(result.lines, c.lines);
             EXPECT_EQ(result.consumed, c.consumed == std::string::npos ? c.content.size() : c.consumed);
         }
@@ -129,18 +129,18 @@ void StockListFileTest::ExpectLines(const std::vector<LineCase>& cases) {
 }
 
 TEST_F(StockListFileTest, ReadLineFollowsTheLineRules) {
-    ExpectLines(LineCases());
+    expectLines(lineCases());
 }
 
 TEST_F(StockListFileTest, EndOfDataStaysTheEnd) {
     StockListFile file(2);
-    ASSERT_TRUE(file.Open(Write("a\n" + Z + "b\n")));
-    EXPECT_EQ(file.FileSize(), 5u);
-    EXPECT_EQ(file.ReadLine(), "a");
+    ASSERT_TRUE(file.open(writeFile("a\n" + Z + "b\n")));
+    EXPECT_EQ(file.fileSize(), 5u);
+    EXPECT_EQ(file.readLine(), "a");
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(file.AtEnd());
-        EXPECT_EQ(file.ReadLine(), "");
-        EXPECT_EQ(file.BytesConsumed(), 2u);
+        EXPECT_TRUE(file.atEnd());
+        EXPECT_EQ(file.readLine(), "");
+        EXPECT_EQ(file.bytesConsumed(), 2u);
     }
 }
 
@@ -152,9 +152,9 @@ TEST_F(StockListFileTest, OneMegabyteLine) {
     const std::string header = "h1\r\nh2\r\n";
     std::string written = line;
     written.insert(StockListFile::kDefaultBufferSize - header.size() - 1, "\r\r");
-    const std::string path = Write(header + written + "\r\nnext");
+    const std::string path = writeFile(header + written + "\r\nnext");
 
-    const ReadResult result = ReadAll(path);
+    const ReadResult result = readAll(path);
     ASSERT_EQ(result.lines.size(), 4u);
     EXPECT_EQ(result.lines[2].size(), line.size());
     EXPECT_TRUE(result.lines[2] == line);
@@ -184,18 +184,18 @@ TEST_F(StockListFileTest, DataStartsAtTheThirdLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StockListFile file;
-        ASSERT_TRUE(file.Open(Write(c.content)));
-        file.ReadLine();
-        file.ReadLine();
+        ASSERT_TRUE(file.open(writeFile(c.content)));
+        file.readLine();
+        file.readLine();
         std::vector<std::string> data;
-        while (!file.AtEnd() && data.size() < 10)
-            data.push_back(file.ReadLine());
+        while (!file.atEnd() && data.size() < 10)
+            data.push_back(file.readLine());
         EXPECT_EQ(data, c.data);
     }
 }
 
 // The line rules read a byte at a time, for comparison with the buffered reader.
-ReadResult ReadByteByByte(const std::string& s) {
+ReadResult readByteByByte(const std::string& s) {
     ReadResult r;
     std::size_t i = 0;
     while (i < s.size() && s[i] != Z[0]) {
@@ -234,8 +234,8 @@ TEST_F(StockListFileTest, RandomFilesReadAsByteByByte) {
         const std::size_t bufferSize = i % 4 == 0 ? StockListFile::kDefaultBufferSize
                                                   : static_cast<std::size_t>(smallBuffer(random));
         SCOPED_TRACE("file " + std::to_string(i) + ", buffer " + std::to_string(bufferSize));
-        const ReadResult expected = ReadByteByByte(content);
-        const ReadResult actual = ReadAll(Write(content), bufferSize);
+        const ReadResult expected = readByteByByte(content);
+        const ReadResult actual = readAll(writeFile(content), bufferSize);
         ASSERT_EQ(actual.lines, expected.lines);
         ASSERT_EQ(actual.consumed, expected.consumed);
     }
@@ -246,15 +246,15 @@ TEST_F(StockListFileTest, RandomFilesReadAsByteByByte) {
 
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string Cp(const std::string& utf8) {
+std::string cp(const std::string& utf8) {
     return cp1254FromUtf8(utf8);
 }
 
 TEST_F(StockListFileTest, UnicodeListsAreReadAsTheSameWindows1254Characters) {
     const auto all = std::string::npos;
-    const std::string cp1254Turkish = Cp("ŞURUP İÇİN ığüşöç ĞÜÇÖ");
-    ExpectLines({
-        {"UTF-8 with Turkish letters", "ŞURUP\r\nİĞÜÇÖ ığüşöç\n", {Cp("ŞURUP"), Cp("İĞÜÇÖ ığüşöç")}, all},
+    const std::string cp1254Turkish = cp("ŞURUP İÇİN ığüşöç ĞÜÇÖ");
+    expectLines({
+        {"UTF-8 with Turkish letters", "ŞURUP\r\nİĞÜÇÖ ığüşöç\n", {cp("ŞURUP"), cp("İĞÜÇÖ ığüşöç")}, all},
         {"byte-order mark is not text", kByteOrderMark + "a\r\nb", {"a", "b"}, all},
         {"only a byte-order mark", kByteOrderMark, {}, all},
         {"byte-order mark, then Ctrl-Z", kByteOrderMark + Z + "a\n", {}, 3},
@@ -290,8 +290,8 @@ TEST_F(StockListFileTest, MultiByteSequenceAcrossTheBufferBoundaryIsOneCharacter
                 // first buffer, the others start the next.
                 const std::string start(bufferSize - before, 'x');
                 const std::string content = start + character + "y\r\nz";
-                const ReadResult result = ReadAll(Write(content), bufferSize);
-                EXPECT_EQ(result.lines, (std::vector<std::string>{start + Cp(character) + "y", "z"}));
+                const ReadResult result = readAll(writeFile(content), bufferSize);
+                EXPECT_EQ(result.lines, (std::vector<std::string>{start + cp(character) + "y", "z"}));
                 EXPECT_EQ(result.consumed, content.size());
             }
         }
@@ -319,9 +319,9 @@ TEST_F(StockListFileTest, RandomUnicodeFilesReadAsTheirConversion) {
         const std::size_t bufferSize = i % 4 == 0 ? StockListFile::kDefaultBufferSize
                                                   : static_cast<std::size_t>(smallBuffer(random));
         SCOPED_TRACE("file " + std::to_string(i) + ", buffer " + std::to_string(bufferSize));
-        const ReadResult actual = ReadAll(Write(content), bufferSize);
-        ASSERT_EQ(actual.lines, ReadByteByByte(Cp(text)).lines);
-        ASSERT_EQ(actual.consumed, ReadByteByByte(text).consumed + (withMark ? 3 : 0));
+        const ReadResult actual = readAll(writeFile(content), bufferSize);
+        ASSERT_EQ(actual.lines, readByteByByte(cp(text)).lines);
+        ASSERT_EQ(actual.consumed, readByteByByte(text).consumed + (withMark ? 3 : 0));
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F(StockListFileTest, RandomUnicodeFilesReadAsTheirConversion) {
 // Cutting a line
 
 // A data line with '|' in the positions that are not read.
-std::string DataLine(const std::string& barcode, const std::string& name, const std::string& profit,
+std::string dataLine(const std::string& barcode, const std::string& name, const std::string& profit,
                      const std::string& vat, const std::string& date, const std::string& price) {
     auto pad = [](std::string s, std::size_t width) {
         s.resize(width, ' ');
@@ -340,7 +340,7 @@ std::string DataLine(const std::string& barcode, const std::string& name, const 
 }
 
 TEST(CutFieldsTest, CutsTheColumns) {
-    const std::string full = DataLine("8699514010019", "PAROL 500 MG 20 TABLET", "25,00", "8", "01.02.2008", "12,50");
+    const std::string full = dataLine("8699514010019", "PAROL 500 MG 20 TABLET", "25,00", "8", "01.02.2008", "12,50");
     ASSERT_EQ(full.size(), 101u);
     struct {
         const char* name;
@@ -360,12 +360,12 @@ TEST(CutFieldsTest, CutsTheColumns) {
         {"line ends on an unread position", full.substr(0, 80),
          {"8699514010019", "PAROL 500 MG 20 TABLET", "25,00     ", "8  ", "", ""}},
         {"controls trimmed, Windows-1254 letters kept",
-         DataLine("\t 8699\x01", "\xA0\xDE\xFD\xF0 \xE7\xA0\t", "", "", "", ""),
+         dataLine("\t 8699\x01", "\xA0\xDE\xFD\xF0 \xE7\xA0\t", "", "", "", ""),
          {"8699", "\xA0\xDE\xFD\xF0 \xE7\xA0", "          ", "   ", "          ", "          "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const StockListRecord r = CutFields(c.line);
+        const StockListRecord r = cutFields(c.line);
         EXPECT_EQ(r.barcode, c.expected.barcode);
         EXPECT_EQ(r.name, c.expected.name);
         EXPECT_EQ(r.profitRate, c.expected.profitRate);
@@ -376,12 +376,12 @@ TEST(CutFieldsTest, CutsTheColumns) {
 }
 
 TEST(CutFieldsTest, ThirteenCharacterLineConvertsToNothing) {
-    const StockListRecord r = CutFields("8699514010019");
+    const StockListRecord r = cutFields("8699514010019");
     const RegionalSettings settings;
-    EXPECT_EQ(ParseNumberField(r.profitRate, settings), 0.0);
-    EXPECT_EQ(ParseNumberField(r.vatRate, settings), 0.0);
-    EXPECT_EQ(ParseDateField(r.priceDate, settings, 2024), 0.0);
-    EXPECT_EQ(ParseNumberField(r.price, settings), 0.0);
+    EXPECT_EQ(parseNumberField(r.profitRate, settings), 0.0);
+    EXPECT_EQ(parseNumberField(r.vatRate, settings), 0.0);
+    EXPECT_EQ(parseDateField(r.priceDate, settings, 2024), 0.0);
+    EXPECT_EQ(parseNumberField(r.price, settings), 0.0);
 }
 
 TEST(TrimControlsTest, RemovesBytesUpTo32AtBothEnds) {
@@ -398,7 +398,7 @@ TEST(TrimControlsTest, RemovesBytesUpTo32AtBothEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(TrimControls(c.text), c.expected);
+        EXPECT_EQ(trimControls(c.text), c.expected);
     }
 }
 
@@ -411,56 +411,56 @@ TEST(LocateTest, BesideTheExecutable) {
     const std::string executable = resolved;
     const std::string directory = executable.substr(0, executable.rfind('/') + 1);
 
-    EXPECT_EQ(ExecutableDirectory(), directory);
-    EXPECT_EQ(LocateStockList(), directory + "KAMUSTOK.TXT");
+    EXPECT_EQ(executableDirectory(), directory);
+    EXPECT_EQ(locateStockList(), directory + "KAMUSTOK.TXT");
 }
 
 TEST_F(StockListFileTest, ExistsOnlyAsARegularFile) {
-    const std::string file = Write("x");
-    ASSERT_EQ(::mkdir(Path("dir").c_str(), 0755), 0);
-    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
-    ASSERT_EQ(::symlink(file.c_str(), Path("link").c_str()), 0);
-    ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+    const std::string file = writeFile("x");
+    ASSERT_EQ(::mkdir(pathOf("dir").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(pathOf("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(file.c_str(), pathOf("link").c_str()), 0);
+    ASSERT_EQ(::symlink(pathOf("nowhere").c_str(), pathOf("dangling").c_str()), 0);
     struct {
         std::string path;
         bool exists;
     } const cases[] = {
-        {file, true},          {Path("link"), true},  {Path("missing"), false}, {Path("dir"), false},
-        {Path("fifo"), false}, {Path("dangling"), false}, {"", false},
+        {file, true},          {pathOf("link"), true},  {pathOf("missing"), false}, {pathOf("dir"), false},
+        {pathOf("fifo"), false}, {pathOf("dangling"), false}, {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(StockListExists(c.path), c.exists);
+        EXPECT_EQ(stockListExists(c.path), c.exists);
     }
     // A directory by the list's own name.
-    const std::string listDir = Path("sub");
+    const std::string listDir = pathOf("sub");
     ASSERT_EQ(::mkdir(listDir.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((listDir + "/KAMUSTOK.TXT").c_str(), 0755), 0);
-    EXPECT_FALSE(StockListExists(listDir + "/KAMUSTOK.TXT"));
+    EXPECT_FALSE(stockListExists(listDir + "/KAMUSTOK.TXT"));
 }
 
 TEST_F(StockListFileTest, OpenFailsOnWhatIsNotAReadableFile) {
-    ASSERT_EQ(::mkdir(Path("KAMUSTOK.TXT").c_str(), 0755), 0);
-    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0); // must not wait for a writer
-    for (const std::string& path : {Path("missing"), Path("KAMUSTOK.TXT"), Path("fifo"), std::string()}) {
+    ASSERT_EQ(::mkdir(pathOf("KAMUSTOK.TXT").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(pathOf("fifo").c_str(), 0644), 0); // must not wait for a writer
+    for (const std::string& path : {pathOf("missing"), pathOf("KAMUSTOK.TXT"), pathOf("fifo"), std::string()}) {
         SCOPED_TRACE(path);
         StockListFile file;
-        EXPECT_FALSE(file.Open(path));
-        EXPECT_FALSE(file.IsOpen());
-        EXPECT_TRUE(file.AtEnd());
-        EXPECT_EQ(file.ReadLine(), "");
+        EXPECT_FALSE(file.open(path));
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_TRUE(file.atEnd());
+        EXPECT_EQ(file.readLine(), "");
     }
 }
 
 TEST_F(StockListFileTest, OpenFailsWithoutReadPermission) {
-    const std::string unreadable = Write("h1\nh2\n");
-    const std::string readable = Write("h1\nh2\n", "OKUNUR.TXT");
+    const std::string unreadable = writeFile("h1\nh2\n");
+    const std::string readable = writeFile("h1\nh2\n", "OKUNUR.TXT");
     ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
     ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
     if (::geteuid() != 0) {
         StockListFile file;
-        EXPECT_FALSE(file.Open(unreadable));
-        EXPECT_TRUE(file.Open(readable));
+        EXPECT_FALSE(file.open(unreadable));
+        EXPECT_TRUE(file.open(readable));
         return;
     }
     // Root reads every file, so the check runs as an unprivileged user in a
@@ -472,8 +472,8 @@ TEST_F(StockListFileTest, OpenFailsWithoutReadPermission) {
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
         StockListFile file;
-        if (file.Open(unreadable)) ::_exit(1);
-        ::_exit(file.Open(readable) ? 0 : 2);
+        if (file.open(unreadable)) ::_exit(1);
+        ::_exit(file.open(readable) ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -482,28 +482,28 @@ TEST_F(StockListFileTest, OpenFailsWithoutReadPermission) {
 }
 
 TEST_F(StockListFileTest, CloseReopenAndMove) {
-    const std::string first = Write("a\nb\n", "first");
-    const std::string second = Write("c\n", "second");
+    const std::string first = writeFile("a\nb\n", "first");
+    const std::string second = writeFile("c\n", "second");
 
     StockListFile file;
-    ASSERT_TRUE(file.Open(first));
-    EXPECT_EQ(file.ReadLine(), "a");
+    ASSERT_TRUE(file.open(first));
+    EXPECT_EQ(file.readLine(), "a");
     StockListFile moved(std::move(file));
-    EXPECT_FALSE(file.IsOpen());
-    EXPECT_TRUE(moved.IsOpen());
-    EXPECT_EQ(moved.BytesConsumed(), 2u);
-    EXPECT_EQ(moved.ReadLine(), "b");
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_TRUE(moved.isOpen());
+    EXPECT_EQ(moved.bytesConsumed(), 2u);
+    EXPECT_EQ(moved.readLine(), "b");
 
-    ASSERT_TRUE(moved.Open(second)); // closes the first file
-    EXPECT_EQ(moved.BytesConsumed(), 0u);
-    EXPECT_EQ(moved.FileSize(), 2u);
-    EXPECT_EQ(moved.ReadLine(), "c");
-    moved.Close();
-    EXPECT_FALSE(moved.IsOpen());
-    EXPECT_TRUE(moved.AtEnd());
+    ASSERT_TRUE(moved.open(second)); // closes the first file
+    EXPECT_EQ(moved.bytesConsumed(), 0u);
+    EXPECT_EQ(moved.fileSize(), 2u);
+    EXPECT_EQ(moved.readLine(), "c");
+    moved.close();
+    EXPECT_FALSE(moved.isOpen());
+    EXPECT_TRUE(moved.atEnd());
 
-    ASSERT_TRUE(file.Open(first)); // a moved-from reader can be used again
-    EXPECT_EQ(file.ReadLine(), "a");
+    ASSERT_TRUE(file.open(first)); // a moved-from reader can be used again
+    EXPECT_EQ(file.readLine(), "a");
 }
 
 // ---------------------------------------------------------------------------
@@ -511,7 +511,7 @@ TEST_F(StockListFileTest, CloseReopenAndMove) {
 
 enum class Lock { FlockExclusive, FlockShared, OfdWrite, OfdRead, PosixWrite, PosixRead };
 
-const char* LockName(Lock lock) {
+const char* lockName(Lock lock) {
     switch (lock) {
     case Lock::FlockExclusive: return "flock exclusive";
     case Lock::FlockShared: return "flock shared";
@@ -524,7 +524,7 @@ const char* LockName(Lock lock) {
 }
 
 // Only async-signal-safe calls: also used in forked children.
-bool TakeLock(int fd, Lock lock) {
+bool takeLock(int fd, Lock lock) {
     struct flock range {};
     range.l_whence = SEEK_SET;
     switch (lock) {
@@ -552,7 +552,7 @@ public:
             ::close(ready[0]);
             ::close(hold[1]);
             const int fd = ::open(path.c_str(), O_RDWR);
-            const char got = fd >= 0 && TakeLock(fd, lock) ? '1' : '0';
+            const char got = fd >= 0 && takeLock(fd, lock) ? '1' : '0';
             if (::write(ready[1], &got, 1) != 1)
                 ::_exit(1);
             char ignored;
@@ -586,7 +586,7 @@ private:
 };
 
 TEST_F(StockListFileTest, OpenFailsWhileAnotherProcessHoldsAWriteLock) {
-    const std::string path = Write("h1\nh2\n");
+    const std::string path = writeFile("h1\nh2\n");
     struct {
         Lock lock;
         bool opens;
@@ -595,42 +595,42 @@ TEST_F(StockListFileTest, OpenFailsWhileAnotherProcessHoldsAWriteLock) {
         {Lock::FlockShared, true},     {Lock::OfdRead, true},   {Lock::PosixRead, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(LockName(c.lock));
+        SCOPED_TRACE(lockName(c.lock));
         {
             LockInChild holder(path, c.lock);
             ASSERT_TRUE(holder.locked());
             StockListFile file;
-            EXPECT_EQ(file.Open(path), c.opens);
-            EXPECT_EQ(file.IsOpen(), c.opens);
+            EXPECT_EQ(file.open(path), c.opens);
+            EXPECT_EQ(file.isOpen(), c.opens);
         }
         StockListFile file; // the holder is gone
-        EXPECT_TRUE(file.Open(path));
+        EXPECT_TRUE(file.open(path));
     }
 }
 
 TEST_F(StockListFileTest, OpenFailsWhileAnotherDescriptorHoldsAWriteLock) {
-    const std::string path = Write("h1\nh2\n");
+    const std::string path = writeFile("h1\nh2\n");
     for (const Lock lock : {Lock::FlockExclusive, Lock::OfdWrite}) {
-        SCOPED_TRACE(LockName(lock));
+        SCOPED_TRACE(lockName(lock));
         const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(other, 0);
-        ASSERT_TRUE(TakeLock(other, lock));
+        ASSERT_TRUE(takeLock(other, lock));
         StockListFile file;
-        EXPECT_FALSE(file.Open(path));
+        EXPECT_FALSE(file.open(path));
         ::close(other);
-        EXPECT_TRUE(file.Open(path));
+        EXPECT_TRUE(file.open(path));
     }
 }
 
 TEST_F(StockListFileTest, WritersAreRefusedWhileOpen) {
-    const std::string path = Write("h1\nh2\n");
+    const std::string path = writeFile("h1\nh2\n");
     for (const Lock lock : {Lock::FlockExclusive, Lock::OfdWrite, Lock::PosixWrite}) {
-        SCOPED_TRACE(LockName(lock));
+        SCOPED_TRACE(lockName(lock));
         StockListFile file;
-        ASSERT_TRUE(file.Open(path));
+        ASSERT_TRUE(file.open(path));
         EXPECT_FALSE(LockInChild(path, lock).locked());
         EXPECT_TRUE(LockInChild(path, Lock::FlockShared).locked()); // readers are welcome
-        file.Close();
+        file.close();
         EXPECT_TRUE(LockInChild(path, lock).locked());
     }
 }
@@ -641,10 +641,10 @@ TEST_F(StockListFileTest, WritersAreRefusedWhileOpen) {
 TEST(StockListFileReadErrorTest, ReadErrorRaisesIoErrorNamingItsCode) {
     // Reading this process's memory file at offset 0 fails with EIO.
     StockListFile file;
-    if (!file.Open("/proc/self/mem"))
+    if (!file.open("/proc/self/mem"))
         GTEST_SKIP() << "/proc/self/mem cannot be opened here";
     try {
-        file.AtEnd();
+        file.atEnd();
         FAIL() << "no IoError";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), EIO);
@@ -653,7 +653,7 @@ TEST(StockListFileReadErrorTest, ReadErrorRaisesIoErrorNamingItsCode) {
         for (const char c : message)
             EXPECT_LT(static_cast<unsigned char>(c), 128u) << message;
     }
-    EXPECT_THROW(file.ReadLine(), Error);
+    EXPECT_THROW(file.readLine(), Error);
 }
 
 TEST(IoErrorTest, MessageIsAsciiUnderEveryLocale) {

@@ -1,5 +1,6 @@
 // A headless import in a process of its own, for tests that kill or signal it
-// midway and for two imports at once. Prints "line N" (flushed) as it reaches
+// midway and for two imports at once, into the first group by name as the
+// window chooses it at its start. Prints "line N" (flushed) as it reaches
 // each data line and "message TITLE: TEXT" for every message box (UTF-8, a
 // carriage return written as "\r"); at the end "refused" when the run was
 // refused, then "count N" and exit status 0, or, when a signal stopped the
@@ -9,9 +10,9 @@
 // --without-stop-handlers: leaves the signals to the client library.
 // --hold-at N FIFO: after printing "line N", opens the named pipe FIFO and
 // waits until a byte (or the end) arrives there before it goes on.
-#include "dbaccess/Catalogue.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/Session.h"
 #include "import/ImportRun.h"
 #include "import/StopRequest.h"
 
@@ -28,11 +29,10 @@ namespace {
 
 class ReportingHost : public tesvira::ImportHost, public tesvira::MessageBox {
 public:
-    std::optional<std::int32_t> ChosenGroup() override { return group; }
-    void SetStatus(const std::string&) override {}
-    void HandlePendingEvents() override {}
-    void CloseMainWindow() override {}
-    void ReportProgress(std::uint64_t, std::uint64_t) override {
+    void setStatus(const std::string&) override {}
+    void handlePendingEvents() override {}
+    void closeMainWindow() override {}
+    void reportProgress(std::uint64_t, std::uint64_t) override {
         std::printf("line %d\n", ++lines);
         std::fflush(stdout);
         if (lines == holdAt) hold();
@@ -44,7 +44,6 @@ public:
         std::fflush(stdout);
     }
 
-    std::optional<std::int32_t> group;
     int lines = 0;
     int holdAt = 0;
     const char* holdPipe = nullptr;
@@ -89,21 +88,17 @@ int main(int argc, char** argv) {
     try {
         if (stopHandlers) tesvira::installStopSignalHandlers();
         tesvira::FbClient client;
-        tesvira::Database IBDB(client, {databasePath, password});
-        tesvira::Transaction IBTR(IBDB);
-        tesvira::Catalogue catalogue(IBTR, host);
-        IBDB.connect();
-        catalogue.OpenGroupList();
-        host.group = catalogue.CurrentGroupKey();
-        tesvira::ImportRun run(IBDB, IBTR, catalogue, host, host, tesvira::RegionalSettings{}, 2026);
-        run.setListPath(listPath);
-        const tesvira::ImportRun::Outcome outcome = run.Run();
+        tesvira::Session session(client, {databasePath, password});
+        session.open();
+        tesvira::ImportRun importRun(session, host, host, tesvira::RegionalSettings{}, 2026);
+        importRun.setListPath(listPath);
+        const tesvira::ImportRun::Outcome outcome = importRun.run(session.firstGroupKey());
         if (outcome == tesvira::ImportRun::Outcome::Stopped) {
-            std::printf("stopped %d\n", run.count());
+            std::printf("stopped %d\n", importRun.count());
             return 128 + tesvira::stopSignal();
         }
         if (outcome == tesvira::ImportRun::Outcome::Refused) std::printf("refused\n");
-        std::printf("count %d\n", run.count());
+        std::printf("count %d\n", importRun.count());
     } catch (const tesvira::Error& error) {
         std::fprintf(stderr, "import_child: %s\n", error.what());
         return 1;

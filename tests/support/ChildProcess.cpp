@@ -16,22 +16,47 @@ extern char** environ;
 
 namespace tesvira::test {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment) {
+namespace {
+
+std::string variableName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+// This process's environment with the extra entries in place of the
+// variables of their names.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable(*entry);
+        const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& added) {
+            return variableName(added) == variableName(variable);
+        });
+        if (!replaced) environment.push_back(variable);
+    }
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    return environment;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildProcessOptions& options)
+    : ownGroup_(options.ownProcessGroup) {
     std::vector<std::string> arguments = argv;
-    std::vector<char*> args;
-    for (std::string& arg : arguments) args.push_back(arg.data());
-    args.push_back(nullptr);
-    std::vector<std::string> environment = extraEnvironment;
-    std::vector<char*> env;
-    for (char** entry = environ; *entry; ++entry) env.push_back(*entry);
-    for (std::string& entry : environment) env.push_back(entry.data());
-    env.push_back(nullptr);
+    std::vector<std::string> environment = environmentWith(options.environment);
+    const std::vector<char*> args = pointersTo(arguments);
+    const std::vector<char*> env = pointersTo(environment);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (options.withStandardError) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     // The child starts with default signal actions, whatever this process set.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -41,8 +66,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const int error = ::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), env.data());
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (ownGroup_) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
+    const bool searchPath = argv.at(0).find('/') == std::string::npos;
+    const int error = searchPath ? ::posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), env.data())
+                                 : ::posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), env.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
@@ -55,7 +87,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
 
 ChildProcess::~ChildProcess() {
     if (!ended_ && pid_ > 0) {
-        ::kill(pid_, SIGKILL);
+        ::kill(target(), SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
     if (output_ >= 0) ::close(output_);
@@ -112,7 +144,7 @@ bool ChildProcess::waitForLineStartingWith(const std::string& prefix, std::chron
 }
 
 void ChildProcess::signal(int number) {
-    if (!ended_) ::kill(pid_, number);
+    if (!ended_) ::kill(target(), number);
 }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
@@ -136,7 +168,7 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
         }
         if (done < 0 && errno != EINTR) return std::nullopt;
         if (Clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
+            ::kill(target(), SIGKILL);
             ::waitpid(pid_, nullptr, 0);
             ended_ = true;
             return std::nullopt;
@@ -150,6 +182,20 @@ int ChildProcess::countLines(const std::string& prefix) const {
         if (line.rfind(prefix, 0) == 0) ++count;
     }
     return count;
+}
+
+bool ProgramResult::succeeded() const noexcept { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
+
+ProgramResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                         std::chrono::milliseconds timeout) {
+    ChildProcessOptions options;
+    options.environment = environment;
+    options.withStandardError = true;
+    ChildProcess child(argv, options);
+    ProgramResult result;
+    result.status = child.wait(timeout);
+    for (const std::string& line : child.lines()) result.output += line + "\n";
+    return result;
 }
 
 } // namespace tesvira::test

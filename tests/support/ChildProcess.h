@@ -1,6 +1,7 @@
-// A program run in a process of its own for tests that signal or kill it
-// midway: its standard output is read line by line while it runs, every wait
-// is bounded, and a child still running at the end is killed and reaped.
+// A program run in a process of its own, started with an argument vector
+// (never through a shell): its standard output is read line by line while it
+// runs, every wait is bounded, and a child still running at the end is killed
+// and reaped. runProgram runs one to its end and returns what it wrote.
 #pragma once
 
 #include <sys/types.h>
@@ -13,14 +14,25 @@
 
 namespace tesvira::test {
 
+struct ChildProcessOptions {
+    // Added to this process's environment ("NAME=value"), each in place of
+    // a variable of the same name.
+    std::vector<std::string> environment;
+    // Standard error goes where standard output goes; otherwise where this
+    // process's goes.
+    bool withStandardError = false;
+    // The child leads a process group of its own, so signals, and the kill
+    // at the end, reach every process it starts in turn.
+    bool ownProcessGroup = false;
+};
+
 class ChildProcess {
 public:
-    // Starts argv[0] (a path) with the given arguments and this process's
-    // environment plus extraEnvironment ("NAME=value"). Standard output comes
-    // here; standard error goes where this process's goes. Throws
-    // std::runtime_error when the program cannot be started.
-    explicit ChildProcess(const std::vector<std::string>& argv,
-                          const std::vector<std::string>& extraEnvironment = {});
+    // Starts argv[0] (a path, or a name looked up in PATH) with the given
+    // arguments, this process's environment and the options. Standard output
+    // comes here. Throws std::runtime_error when the program cannot be
+    // started.
+    explicit ChildProcess(const std::vector<std::string>& argv, const ChildProcessOptions& options = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -30,7 +42,7 @@ public:
     bool waitForLine(const std::string& line, std::chrono::milliseconds timeout);
     // The same for the first line that starts with prefix.
     bool waitForLineStartingWith(const std::string& prefix, std::chrono::milliseconds timeout);
-    // Sends a signal.
+    // Sends a signal (to its whole group when it leads one).
     void signal(int number);
     // Reads the rest of the output and waits for the end: the wait status
     // (see waitpid), or nothing when the child has not ended in time (it is
@@ -48,11 +60,32 @@ private:
     bool readSome(std::chrono::steady_clock::time_point deadline);
     bool waitForMatch(const std::function<bool(const std::string&)>& matches, std::chrono::milliseconds timeout);
 
+    // The process, or its group: what signals go to.
+    pid_t target() const noexcept { return ownGroup_ ? -pid_ : pid_; }
+
     pid_t pid_ = -1;
+    bool ownGroup_ = false;
     int output_ = -1;
     bool ended_ = false;
     std::string pending_;
     std::vector<std::string> lines_;
 };
+
+// A program run to its end.
+struct ProgramResult {
+    // The wait status (see waitpid); nothing when it did not end in time and
+    // was killed.
+    std::optional<int> status;
+    // Standard output and standard error together.
+    std::string output;
+
+    // Ended by itself with exit status 0.
+    bool succeeded() const noexcept;
+};
+
+// Runs argv (see ChildProcess) with the extra environment to its end, for at
+// most timeout.
+ProgramResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+                         std::chrono::milliseconds timeout = std::chrono::minutes(5));
 
 } // namespace tesvira::test

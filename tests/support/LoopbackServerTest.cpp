@@ -3,7 +3,9 @@
 // its data after a stop or a kill.
 #include "dbaccess/Error.h"
 #include "support/LoopbackServer.h"
-#include "support/PharmacyDatabase.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 #include "import/ImportHost.h"
 
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,17 +16,15 @@ namespace tesvira::test {
 // inject a fault at a chosen line.
 class RecordingHost : public ImportHost {
 public:
-    std::optional<std::int32_t> ChosenGroup() override { return chosen; }
-    void SetStatus(const std::string& text) override { statuses.push_back(utf8FromCp1254(text)); }
-    void HandlePendingEvents() override { ++pendingEventCalls; }
-    void CloseMainWindow() override { closed = true; }
-    void ReportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override {
+    void setStatus(const std::string& text) override { statuses.push_back(utf8FromCp1254(text)); }
+    void handlePendingEvents() override { ++pendingEventCalls; }
+    void closeMainWindow() override { closed = true; }
+    void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override {
         ++lines;
         if (bytesRead > totalBytes) throw std::logic_error("progress past the end of the list");
         if (onLine) onLine(lines);
     }
 
-    std::optional<std::int32_t> chosen;
     std::vector<std::string> statuses;
     int pendingEventCalls = 0;
     bool closed = false;

@@ -6,10 +6,13 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "import/StopRequest.h"
-#include "support/PharmacyDatabase.h"
+#include "support/RecordingMessageBox.h"
+#include "support/Sql.h"
 #include "support/StockListWriter.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 #include "ui/ErrorReport.h"
-#include "ui/LookupComboBox.h"
+#include "ui/GroupChooser.h"
 #include "ui/MainWindow.h"
 #include "ui/Settings.h"
 
@@ -46,17 +49,6 @@ public:
     std::vector<Report> reports;
 };
 
-// Records like the test message box and lets a test act while the box would
-// be on the screen, that is, in the middle of a run.
-class ProbingMessageBox : public test::RecordingMessageBox {
-public:
-    void show(const std::string& text, const std::string& title) override {
-        RecordingMessageBox::show(text, title);
-        if (whileShown) whileShown();
-    }
-    std::function<void()> whileShown;
-};
-
 // Groups in name order: KOZMETİK (30), MAMA (10), İLAÇ (20); İ sorts after
 // the ASCII letters in Windows-1254.
 void addGroups(Sql& sql) {
@@ -75,7 +67,7 @@ protected:
         setErrorReporter(&errors);
     }
     ~MainWindowTest() override {
-        form.reset();
+        mainWindow.reset();
         setErrorReporter(nullptr);
         clearStopRequest();
     }
@@ -93,21 +85,35 @@ protected:
     }
 
     // What the program does at start: the window, its start-up, then it shows.
-    TForm1& startUp(const std::string& path) {
-        form = std::make_unique<TForm1>(test::client(), ConnectionSettings{path, ""}, &messages, listPath);
-        form->FormCreate();
-        form->show();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        return *form;
+    MainWindow& startUp(const std::string& path) {
+        mainWindow = std::make_unique<MainWindow>(test::client(), ConnectionSettings{path, ""}, &messages, listPath);
+        mainWindow->startUp();
+        mainWindow->show();
+        mainWindow->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+        return *mainWindow;
     }
+
+    // The window's controls, found by their object names.
+    template <typename Control>
+    Control* control(const char* name) const {
+        auto* found = mainWindow ? mainWindow->findChild<Control*>(QLatin1String(name)) : nullptr;
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QLabel* noticeLabel() const { return control<QLabel>("noticeLabel"); }
+    QLabel* groupLabel() const { return control<QLabel>("groupLabel"); }
+    GroupChooser* chooser() const { return control<GroupChooser>("groupChooser"); }
+    QLabel* statusLabel() const { return control<QLabel>("statusLabel"); }
+    QProgressBar* progressBar() const { return control<QProgressBar>("progressBar"); }
+    QPushButton* updateButton() const { return control<QPushButton>("updateButton"); }
 
     // Keys go where the keyboard would send them: the open list or the
     // control with the focus.
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
     }
-    void clickButton() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
+    void clickButton() { QTest::mouseClick(updateButton(), Qt::LeftButton); }
 
     std::vector<std::pair<std::string, std::string>> shown() const {
         std::vector<std::pair<std::string, std::string>> result;
@@ -119,9 +125,9 @@ protected:
     TempDir dir;
     std::string dbPath = dir.file("eczane.fdb");
     std::string listPath = dir.file("KAMUSTOK.TXT");
-    ProbingMessageBox messages;
+    test::RecordingMessageBox messages;
     RecordingErrorReporter errors;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> mainWindow;
 };
 
 const std::pair<std::string, std::string> kNoConnection{"Database Bağlantısı Yok", "Hata"};
@@ -165,9 +171,9 @@ TEST_F(MainWindowTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
 
 TEST_F(MainWindowTest, WindowLayoutNamesAndTexts) {
     createPharmacy();
-    TForm1& window = startUp(dbPath);
+    MainWindow& window = startUp(dbPath);
 
-    EXPECT_EQ(window.objectName(), "Form1");
+    EXPECT_EQ(window.objectName(), "mainWindow");
     EXPECT_EQ(window.windowTitle(), "Tesvira");
     EXPECT_EQ(window.size(), QSize(441, 285));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
@@ -182,9 +188,9 @@ TEST_F(MainWindowTest, WindowLayoutNamesAndTexts) {
         QRect geometry;
         qreal points;
     };
-    for (const Control& c : {Control{"Label2", {8, 8, 416, 112}, 10}, Control{"Label17", {8, 144, 256, 13}, 8},
-                             Control{"DBLCSTOKGRUP", {8, 168, 257, 21}, 8}, Control{"Label1", {8, 200, 425, 17}, 8},
-                             Control{"Button1", {8, 232, 425, 41}, 10}}) {
+    for (const Control& c : {Control{"noticeLabel", {8, 8, 416, 112}, 10}, Control{"groupLabel", {8, 144, 256, 13}, 8},
+                             Control{"groupChooser", {8, 168, 257, 21}, 8}, Control{"statusLabel", {8, 200, 425, 17}, 8},
+                             Control{"updateButton", {8, 232, 425, 41}, 10}}) {
         SCOPED_TRACE(c.name);
         auto* widget = window.findChild<QWidget*>(QLatin1String(c.name));
         ASSERT_NE(widget, nullptr);
@@ -203,16 +209,16 @@ TEST_F(MainWindowTest, WindowLayoutNamesAndTexts) {
         "Kartlarını Otomatik Olarak Kaydederek, Kamu Ödeme \r\n"
         "Gruplarınızın Daha Sağlıklı Olmasını Sağlar. Programdaki \r\n"
         "Tüm Kullanıcılar Çıkarıldıktan Sonra Çalıştırılmalıdır.";
-    EXPECT_EQ(window.Label2->text().toStdString(), explanation);
-    EXPECT_EQ(window.Label2->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    EXPECT_EQ(window.Label17->text(), "Olmayan Ürünlerin Kaydedileceği Ürün Grubu");
-    EXPECT_EQ(window.Button1->text(), "Güncelle");
-    EXPECT_EQ(window.Label1->text(), "");
-    EXPECT_TRUE(window.Label1->wordWrap());
-    EXPECT_FALSE(window.Progress->isVisible());
+    EXPECT_EQ(noticeLabel()->text().toStdString(), explanation);
+    EXPECT_EQ(noticeLabel()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(groupLabel()->text(), "Olmayan Ürünlerin Kaydedileceği Ürün Grubu");
+    EXPECT_EQ(updateButton()->text(), "Güncelle");
+    EXPECT_EQ(statusLabel()->text(), "");
+    EXPECT_TRUE(statusLabel()->wordWrap());
+    EXPECT_FALSE(progressBar()->isVisible());
 
     // Every line of the fixed texts is readable whole in its label.
-    for (QLabel* label : {window.Label2, window.Label17}) {
+    for (QLabel* label : {noticeLabel(), groupLabel()}) {
         SCOPED_TRACE(label->objectName().toStdString());
         const QFontMetrics metrics(label->font());
         for (const QString& line : label->text().split(QStringLiteral("\r\n"))) {
@@ -221,30 +227,30 @@ TEST_F(MainWindowTest, WindowLayoutNamesAndTexts) {
     }
 
     // Tab order: the chooser has the focus first, then the button, then round.
-    EXPECT_EQ(QApplication::focusWidget(), window.DBLCSTOKGRUP);
+    EXPECT_EQ(QApplication::focusWidget(), chooser());
     press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), window.Button1);
+    EXPECT_EQ(QApplication::focusWidget(), updateButton());
     press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), window.DBLCSTOKGRUP);
+    EXPECT_EQ(QApplication::focusWidget(), chooser());
 }
 
 TEST_F(MainWindowTest, StartUpShowsTheFirstGroupByNameAndAClickImportsIntoIt) {
     createPharmacy();
     writeTwoNewProducts();
-    TForm1& window = startUp(dbPath);
+    MainWindow& window = startUp(dbPath);
     EXPECT_TRUE(errors.reports.empty());
-    EXPECT_EQ(window.DBLCSTOKGRUP->text(), "KOZMETİK");
-    EXPECT_EQ(window.DBLCSTOKGRUP->value(), 30);
+    EXPECT_EQ(chooser()->text(), "KOZMETİK");
+    EXPECT_EQ(chooser()->value(), 30);
 
     clickButton();
     EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
                            {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}}));
-    EXPECT_EQ(window.Label1->text(), "İşlem Tamamlandı");
+    EXPECT_EQ(statusLabel()->text(), "İşlem Tamamlandı");
     EXPECT_FALSE(window.isVisible());  // the run closed the window, which ends the program
     EXPECT_FALSE(window.isRunning());
     EXPECT_TRUE(errors.reports.empty());
 
-    form.reset();
+    mainWindow.reset();
     Sql other(dbPath);
     EXPECT_EQ(cards(other), (Rows{{kNew1, "30"}, {kNew2, "30"}}));
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 2);
@@ -252,21 +258,21 @@ TEST_F(MainWindowTest, StartUpShowsTheFirstGroupByNameAndAClickImportsIntoIt) {
 
 TEST_F(MainWindowTest, UnreachableDatabaseIsReportedOnceAndTheWindowOpensWithoutAChoice) {
     writeTwoNewProducts();
-    TForm1& window = startUp(dir.file("absent.fdb"));
+    MainWindow& window = startUp(dir.file("absent.fdb"));
 
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.reports[0].title, applicationTitle());
     EXPECT_TRUE(errors.reports[0].text.contains(QStringLiteral("absent.fdb"))) << errors.reports[0].text.toStdString();
     EXPECT_TRUE(errors.reports[0].text.endsWith(QLatin1Char('.')));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(window.database().isConnected());
-    EXPECT_EQ(window.DBLCSTOKGRUP->value(), std::nullopt);
-    EXPECT_EQ(window.DBLCSTOKGRUP->text(), "");
+    EXPECT_FALSE(window.session().isConnected());
+    EXPECT_EQ(chooser()->value(), std::nullopt);
+    EXPECT_EQ(chooser()->text(), "");
 
     clickButton();
     EXPECT_EQ(shown(), (std::vector{kNoConnection}));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.Label1->text(), "");
+    EXPECT_EQ(statusLabel()->text(), "");
     EXPECT_EQ(errors.reports.size(), 1u);
 }
 
@@ -285,11 +291,11 @@ class MainWindowNoGroupTest : public MainWindowTest, public ::testing::WithParam
 TEST_P(MainWindowNoGroupTest, ButtonRefusesWithoutAChosenGroup) {
     createPharmacy(GetParam().groupsInTable);
     writeTwoNewProducts();
-    TForm1& window = startUp(dbPath);
+    MainWindow& window = startUp(dbPath);
     if (GetParam().pressDelete) press(Qt::Key_Delete);
 
-    EXPECT_EQ(window.DBLCSTOKGRUP->value(), std::nullopt);
-    EXPECT_EQ(window.DBLCSTOKGRUP->text(), "");
+    EXPECT_EQ(chooser()->value(), std::nullopt);
+    EXPECT_EQ(chooser()->text(), "");
     clickButton();
     EXPECT_EQ(shown(), (std::vector{kNoGroup}));
     EXPECT_TRUE(window.isVisible());
@@ -306,34 +312,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainWindowNoGroupTest,
 TEST_F(MainWindowTest, EscapeAfterMovingThroughTheListKeepsTheGroupOfNewCards) {
     createPharmacy();
     writeTwoNewProducts();
-    TForm1& window = startUp(dbPath);
+    startUp(dbPath);
     press(Qt::Key_Right);
-    ASSERT_TRUE(window.DBLCSTOKGRUP->isListOpen());
+    ASSERT_TRUE(chooser()->isListOpen());
     press(Qt::Key_Down);
     press(Qt::Key_Down);
     press(Qt::Key_Escape);
-    EXPECT_FALSE(window.DBLCSTOKGRUP->isListOpen());
-    EXPECT_EQ(window.DBLCSTOKGRUP->text(), "KOZMETİK");
+    EXPECT_FALSE(chooser()->isListOpen());
+    EXPECT_EQ(chooser()->text(), "KOZMETİK");
 
     clickButton();
     EXPECT_EQ(shown().back().second, "Bilgi");
-    form.reset();
+    mainWindow.reset();
     Sql other(dbPath);
     EXPECT_EQ(cards(other), (Rows{{kNew1, "30"}, {kNew2, "30"}}));
 }
 
 TEST_F(MainWindowTest, CtrlRAfterAFailedStartUpConnectsAndARunCanStart) {
     writeTwoNewProducts();
-    TForm1& window = startUp(dbPath);  // nothing there yet
+    MainWindow& window = startUp(dbPath);  // nothing there yet
     ASSERT_EQ(errors.reports.size(), 1u);
-    ASSERT_FALSE(window.database().isConnected());
+    ASSERT_FALSE(window.session().isConnected());
 
     createPharmacy();
     press(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(errors.reports.size(), 1u);
-    EXPECT_TRUE(window.database().isConnected());
-    ASSERT_TRUE(window.DBLCSTOKGRUP->isListOpen());
-    auto* list = window.DBLCSTOKGRUP->findChild<QListWidget*>();
+    EXPECT_TRUE(window.session().isConnected());
+    ASSERT_TRUE(chooser()->isListOpen());
+    auto* list = chooser()->findChild<QListWidget*>();
     ASSERT_NE(list, nullptr);
     QStringList names;
     for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
@@ -341,10 +347,10 @@ TEST_F(MainWindowTest, CtrlRAfterAFailedStartUpConnectsAndARunCanStart) {
 
     press(Qt::Key_Down);
     press(Qt::Key_Return);
-    EXPECT_EQ(window.DBLCSTOKGRUP->value(), 10);
+    EXPECT_EQ(chooser()->value(), 10);
     clickButton();
     EXPECT_EQ(shown().back().second, "Bilgi");
-    form.reset();
+    mainWindow.reset();
     Sql other(dbPath);
     EXPECT_EQ(cards(other), (Rows{{kNew1, "10"}, {kNew2, "10"}}));
 }
@@ -353,25 +359,25 @@ TEST_F(MainWindowTest, ReloadThatCannotConnectPassesItsErrorOn) {
     startUp(dir.file("absent.fdb"));
     ASSERT_EQ(errors.reports.size(), 1u);
     // What Ctrl+R runs; the application's event handling reports what leaves it.
-    EXPECT_THROW(form->DBLCSTOKGRUP->reload(), DbError);
-    EXPECT_FALSE(form->database().isConnected());
-    EXPECT_EQ(form->DBLCSTOKGRUP->value(), std::nullopt);
+    EXPECT_THROW(chooser()->reload(), DbError);
+    EXPECT_FALSE(mainWindow->session().isConnected());
+    EXPECT_EQ(chooser()->value(), std::nullopt);
 }
 
 TEST_F(MainWindowTest, ClosingWithoutARunImportsNothingAndEndsWithACommit) {
     createPharmacy();
     writeTwoNewProducts();
-    TForm1& window = startUp(dbPath);
+    MainWindow& window = startUp(dbPath);
     {
         // Work of the window's transaction that nothing has committed yet.
-        Statement write(window.transaction());
+        Statement write(window.session().transaction());
         write.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (40, 'ACIK')");
         write.execute();
     }
 
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
-    form.reset();  // the program's end
+    mainWindow.reset();  // the program's end
 
     Sql other(dbPath);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 0);
@@ -386,9 +392,9 @@ TEST_F(MainWindowTest, ClosingWithoutARunImportsNothingAndEndsWithACommit) {
 // program ends as after a close, with a commit and a detach.
 TEST_F(MainWindowTest, StopRequestWhileIdleClosesTheWindowAndEndsWithACommit) {
     createPharmacy();
-    TForm1& window = startUp(dbPath);
+    MainWindow& window = startUp(dbPath);
     {
-        Statement write(window.transaction());
+        Statement write(window.session().transaction());
         write.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (40, 'ACIK')");
         write.execute();
     }
@@ -397,7 +403,7 @@ TEST_F(MainWindowTest, StopRequestWhileIdleClosesTheWindowAndEndsWithACommit) {
     const bool closed = QTest::qWaitFor([&window] { return !window.isVisible(); }, 5000);
     clearStopRequest();
     EXPECT_TRUE(closed);
-    form.reset();  // the program's end
+    mainWindow.reset();  // the program's end
 
     Sql other(dbPath);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKGRUP WHERE KAYNO = 40"), 1);
@@ -412,23 +418,23 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
     // message comes up in the middle of the run.
     writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
                listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
-    TForm1& window = startUp(dbPath);
+    MainWindow& window = startUp(dbPath);
     bool probed = false;
     int progressAtEnd = -1;
     messages.whileShown = [&] {
         if (probed) {
-            progressAtEnd = window.Progress->value();  // under the final message
+            progressAtEnd = progressBar()->value();  // under the final message
             return;
         }
         probed = true;
         EXPECT_TRUE(window.isRunning());
-        EXPECT_EQ(window.Label1->text(), "İşlem Yapılıyor, Lütfen Bekleyiniz");
-        EXPECT_TRUE(window.Progress->isVisible());
-        EXPECT_GT(window.Progress->value(), 0);
+        EXPECT_EQ(statusLabel()->text(), "İşlem Yapılıyor, Lütfen Bekleyiniz");
+        EXPECT_TRUE(progressBar()->isVisible());
+        EXPECT_GT(progressBar()->value(), 0);
         // Keys and clicks meant for the window are swallowed, a close refused.
-        window.DBLCSTOKGRUP->setFocus();
-        QTest::keyClick(window.DBLCSTOKGRUP, Qt::Key_Delete);
-        QTest::mouseClick(window.Button1, Qt::LeftButton);
+        chooser()->setFocus();
+        QTest::keyClick(chooser(), Qt::Key_Delete);
+        QTest::mouseClick(updateButton(), Qt::LeftButton);
         EXPECT_FALSE(window.close());
         EXPECT_TRUE(window.isVisible());
         // A window of its own over it, as the real message box is, still
@@ -448,9 +454,9 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
     EXPECT_EQ(shown()[0].second, "Dikkat");
     EXPECT_EQ(shown()[1], (std::pair<std::string, std::string>{
                               "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
-    EXPECT_EQ(window.DBLCSTOKGRUP->value(), 30);
-    EXPECT_EQ(progressAtEnd, window.Progress->maximum());
-    EXPECT_FALSE(window.Progress->isVisible());
+    EXPECT_EQ(chooser()->value(), 30);
+    EXPECT_EQ(progressAtEnd, progressBar()->maximum());
+    EXPECT_FALSE(progressBar()->isVisible());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(errors.reports.empty());
 }
@@ -459,8 +465,8 @@ TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedAndTheWindowStaysUsable) {
     createPharmacy();
     writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
                listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
-    TForm1& window = startUp(dbPath);
-    Statement self(window.transaction());
+    MainWindow& window = startUp(dbPath);
+    Statement self(window.session().transaction());
     self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     self.execute();
     ASSERT_TRUE(self.fetch());
@@ -481,8 +487,8 @@ TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedAndTheWindowStaysUsable) {
     EXPECT_EQ(shown().size(), 1u);  // no final message
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isRunning());
-    EXPECT_FALSE(window.Progress->isVisible());
-    EXPECT_EQ(window.Label1->text(), "İşlem Yapılıyor, Lütfen Bekleyiniz");
+    EXPECT_FALSE(progressBar()->isVisible());
+    EXPECT_EQ(statusLabel()->text(), "İşlem Yapılıyor, Lütfen Bekleyiniz");
     EXPECT_EQ(cards(admin), (Rows{{kNew1, "30"}}));
 
     // The button answers again: a new run starts (and meets the dead

@@ -4,12 +4,15 @@
 // signals of a session's end (SIGTERM), of Ctrl-C (SIGINT) and of a closed
 // terminal (SIGHUP) end it the way closing its window does; a run first
 // finishes its line, and every card keeps its price.
-#include "dbaccess/Catalogue.h"
+#include "dbaccess/Session.h"
 #include "import/ImportRun.h"
 #include "support/ChildProcess.h"
-#include "support/PharmacyDatabase.h"
 #include "support/RecordingHost.h"
+#include "support/RecordingMessageBox.h"
+#include "support/Sql.h"
 #include "support/StockListWriter.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -55,18 +58,14 @@ std::vector<std::string> newProducts(int count, int dearLine = 0) {
 // The run of a later start of the program, without a window: the number of
 // cards it adds.
 int laterRunAdds(const std::string& db, const std::string& list) {
-    Database IBDB(test::client(), {db, ""});
-    Transaction IBTR(IBDB);
+    Session session(test::client(), {db, ""});
     test::RecordingMessageBox messages;
-    Catalogue catalogue(IBTR, messages);
     test::RecordingHost host;
-    IBDB.connect();
-    catalogue.OpenGroupList();
-    host.chosen = catalogue.CurrentGroupKey();
-    ImportRun run(IBDB, IBTR, catalogue, host, messages, RegionalSettings{}, 2026);
-    run.setListPath(list);
-    EXPECT_EQ(run.Run(), ImportRun::Outcome::Completed);
-    return run.count();
+    session.open();
+    ImportRun importRun(session, host, messages, RegionalSettings{}, 2026);
+    importRun.setListPath(list);
+    EXPECT_EQ(importRun.run(session.firstGroupKey()), ImportRun::Outcome::Completed);
+    return importRun.count();
 }
 
 class WindowProcessTest : public ::testing::Test {
@@ -89,7 +88,9 @@ protected:
     std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{(bin / "tesvira.probe").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return std::make_unique<test::ChildProcess>(argv, std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+        test::ChildProcessOptions offscreen;
+        offscreen.environment = {"QT_QPA_PLATFORM=offscreen"};
+        return std::make_unique<test::ChildProcess>(argv, offscreen);
     }
 
     // Sends the signal once the child printed a line starting with `when`;

@@ -14,7 +14,7 @@
 // wait for their OK.
 #include "dbaccess/Cp1254.h"
 #include "ui/ErrorReport.h"
-#include "ui/LookupComboBox.h"
+#include "ui/GroupChooser.h"
 #include "ui/MainWindow.h"
 #include "ui/TesviraApplication.h"
 
@@ -59,18 +59,19 @@ int main(int argc, char** argv) {
     tesvira::TesviraApplication app(argc, argv);
     PrintingReporter printing;
     tesvira::setErrorReporter(&printing);
-    tesvira::TForm1* window = app.StartUp();
+    tesvira::MainWindow* window = app.startUp();
     if (!window) return 1;
     window->show();
     QCoreApplication::processEvents();
 
-    const auto value = window->DBLCSTOKGRUP->value();
-    std::printf("connected: %s\n", window->database().isConnected() ? "yes" : "no");
+    const auto* chooser = window->findChild<tesvira::GroupChooser*>(QStringLiteral("groupChooser"));
+    const auto value = chooser->value();
+    std::printf("connected: %s\n", window->session().isConnected() ? "yes" : "no");
     std::printf("groups:");
-    for (const tesvira::StockGroup& group : window->catalogue().groups().rows()) {
+    for (const tesvira::StockGroup& group : window->session().groups()) {
         std::printf(" %s", tesvira::utf8FromCp1254(group.name).c_str());
     }
-    std::printf("\nchooser: %s (%s)\n", window->DBLCSTOKGRUP->text().toUtf8().constData(),
+    std::printf("\nchooser: %s (%s)\n", chooser->text().toUtf8().constData(),
                 value ? std::to_string(*value).c_str() : "null");
     std::fflush(stdout);
     if (!stay) {
@@ -80,11 +81,12 @@ int main(int argc, char** argv) {
 
     BoxPrinter boxes;
     app.installEventFilter(&boxes);
-    QObject::connect(window->Progress, &QProgressBar::valueChanged, [](int step) {
+    const auto* progressBar = window->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    QObject::connect(progressBar, &QProgressBar::valueChanged, [](int step) {
         std::printf("progress %d\n", step);
         std::fflush(stdout);
     });
-    if (import) QTimer::singleShot(0, window, &tesvira::TForm1::Button1Click);
+    if (import) QTimer::singleShot(0, window, &tesvira::MainWindow::startImport);
     std::printf("running\n");
     std::fflush(stdout);
     const int status = app.runEventLoop();

@@ -1,8 +1,8 @@
-#include "ui/LookupComboBox.h"
+#include "ui/GroupChooser.h"
 
 #include "QtTestApp.h"
 #include "dbaccess/Cp1254.h"
-#include "dbaccess/GroupList.h"
+#include "dbaccess/StockGroup.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -41,21 +41,20 @@ std::vector<StockGroup> sampleGroups() {
             group(50, "İNHALER"), group(60, "ŞURUP"), group(70, "Vitamin")};
 }
 
-// A window holding the chooser on a group list and a second field to move the
-// focus to. Keys go where Qt sends them: to the open list's popup, otherwise
-// to the focus widget.
+// A window holding the chooser on groups and a second field to move the focus
+// to. Keys go where Qt sends them: to the open list's popup, otherwise to the
+// focus widget.
 class Stage {
 public:
-    explicit Stage(std::vector<StockGroup> rows = sampleGroups()) {
-        groups.assign(std::move(rows));
+    explicit Stage(std::vector<StockGroup> rows = sampleGroups()) : groups(std::move(rows)) {
         auto* layout = new QVBoxLayout(&window);
         other = new QLineEdit(&window);
-        chooser = new LookupComboBox(&window);
+        chooser = new GroupChooser(&window);
         // The other field above the chooser, out of the way of its list.
         layout->addWidget(other);
         layout->addWidget(chooser);
         layout->addStretch();
-        chooser->setGroupList(&groups);
+        chooser->setGroups(groups);
         window.resize(300, 260);
         window.show();
         window.activateWindow();
@@ -89,13 +88,21 @@ public:
         return popup ? popup->findChild<QListWidget*>() : nullptr;
     }
 
+    // The group the list's highlight stands on: where the open list is, and
+    // where it opens next time.
+    Key highlighted() const {
+        const int row = chooser->findChild<QListWidget*>()->currentRow();
+        if (row < 0 || row >= static_cast<int>(groups.size())) return std::nullopt;
+        return groups[static_cast<std::size_t>(row)].key;
+    }
+
     QLineEdit* shownText() const { return chooser->findChild<QLineEdit*>(); }
     QToolButton* button() const { return chooser->findChild<QToolButton*>(); }
 
     QApplication& app = qtApp();
-    GroupList groups;
+    std::vector<StockGroup> groups;
     QWidget window;
-    LookupComboBox* chooser = nullptr;
+    GroupChooser* chooser = nullptr;
     QLineEdit* other = nullptr;
 };
 
@@ -131,11 +138,11 @@ struct KeyCase {
     const char* text;
     const char* selected;  // nullptr: not checked
     bool open;
-    std::int32_t currentKey;  // the group list's current row afterwards
-    int changes;              // valueChanged signals
+    std::int32_t highlighted;  // the group the list's highlight stands on afterwards
+    int changes;               // valueChanged signals
 };
 
-TEST(LookupComboBoxTest, KeyboardRules) {
+TEST(GroupChooserTest, KeyboardRules) {
     const KeyCase cases[] = {
         // List closed: Up/Down choose without opening, the ends do not wrap.
         {"Down chooses the next group", 20, {Qt::Key_Down}, 30, "IŞIK", "IŞIK", false, 30, 1},
@@ -147,15 +154,15 @@ TEST(LookupComboBoxTest, KeyboardRules) {
         {"Enter and Escape with the list closed do nothing", 20, {Qt::Key_Return, Qt::Key_Escape}, 20, "ALTIN", nullptr, false, 20, 0},
         {"Delete clears the choice", 20, {Qt::Key_Delete}, std::nullopt, "", nullptr, false, 20, 1},
 
-        // The open list: moving moves the group list's current row only.
+        // The open list: moving moves the highlight only.
         {"Right opens the list on the chosen group", 20, {Qt::Key_Right}, 20, "ALTIN", nullptr, true, 20, 0},
         {"moving in the open list keeps the choice", 20, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}, 20, "ALTIN", nullptr, true, 40, 0},
         {"the open list stops at its first row", 20, {Qt::Key_Right, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}, 20, "ALTIN", nullptr, true, 10, 0},
         {"Enter chooses the highlighted group", 20, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 40, "İLAÇ", nullptr, false, 40, 1},
         {"End then Enter chooses the last group", 20, {Qt::Key_Right, Qt::Key_End, Qt::Key_Enter}, 70, "Vitamin", nullptr, false, 70, 1},
-        {"Escape keeps the choice and puts the current row back", 20, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}, 20, "ALTIN", nullptr, false, 20, 0},
+        {"Escape keeps the choice and puts the highlight back", 20, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}, 20, "ALTIN", nullptr, false, 20, 0},
         {"Enter with no choice chooses the highlighted group", std::nullopt, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}, 20, "ALTIN", nullptr, false, 20, 1},
-        {"Escape with no choice puts the current row back", std::nullopt, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}, std::nullopt, "", nullptr, false, 10, 0},
+        {"Escape with no choice puts the highlight back", std::nullopt, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}, std::nullopt, "", nullptr, false, 10, 0},
 
         // Typing: Turkish case rules, the untyped rest selected, the list opens.
         {"i finds İLAÇ, not IŞIK", 10, {"i"}, 40, "İLAÇ", "LAÇ", true, 40, 1},
@@ -178,7 +185,7 @@ TEST(LookupComboBoxTest, KeyboardRules) {
         SCOPED_TRACE(c.name);
         Stage stage;
         stage.chooser->setValue(c.start);
-        QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+        QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
 
         run(stage, c.steps);
 
@@ -188,15 +195,15 @@ TEST(LookupComboBoxTest, KeyboardRules) {
             EXPECT_EQ(stage.shownText()->selectedText(), QString::fromUtf8(c.selected));
         }
         EXPECT_EQ(stage.chooser->isListOpen(), c.open);
-        EXPECT_EQ(stage.groups.currentKey(), c.currentKey);
+        EXPECT_EQ(stage.highlighted(), Key(c.highlighted));
         EXPECT_EQ(changed.count(), c.changes);
     }
 }
 
-TEST(LookupComboBoxTest, ButtonOpensTheListAndAClickOnARowChooses) {
+TEST(GroupChooserTest, ButtonOpensTheListAndAClickOnARowChooses) {
     Stage stage;
     stage.chooser->setValue(20);
-    QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+    QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
 
     QTest::mouseClick(stage.button(), Qt::LeftButton);
     ASSERT_TRUE(stage.chooser->isListOpen());
@@ -207,26 +214,26 @@ TEST(LookupComboBoxTest, ButtonOpensTheListAndAClickOnARowChooses) {
     EXPECT_EQ(shown, QStringList({"ALFA", "ALTIN", "IŞIK", "İLAÇ", "İNHALER", "ŞURUP", "Vitamin"}));
     EXPECT_EQ(list->currentRow(), 1);
 
-    // Hovering moves the highlight and the current row, not the choice.
+    // Hovering moves the highlight, not the choice.
     QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(4)).center());
-    EXPECT_EQ(stage.groups.currentKey(), 50);
+    EXPECT_EQ(stage.highlighted(), Key(50));
     EXPECT_EQ(stage.chooser->value(), Key(20));
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(5)).center());
     EXPECT_FALSE(stage.chooser->isListOpen());
     EXPECT_EQ(stage.chooser->value(), Key(60));
     EXPECT_EQ(stage.chooser->text(), "ŞURUP");
-    EXPECT_EQ(stage.groups.currentKey(), 60);
+    EXPECT_EQ(stage.highlighted(), Key(60));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(QApplication::focusWidget(), stage.chooser);
 }
 
 // Presses that the window system gives the popup while it is open, at places
 // outside it, close it without a choice.
-TEST(LookupComboBoxTest, ClosingWithoutAChoiceKeepsTheChoiceAndTheCurrentRow) {
+TEST(GroupChooserTest, ClosingWithoutAChoiceKeepsTheChoiceAndPutsTheHighlightBack) {
     Stage stage;
     stage.chooser->setValue(20);
-    QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+    QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
 
     auto openAndMove = [&] {
         stage.chooser->setFocus(Qt::OtherFocusReason);
@@ -234,14 +241,14 @@ TEST(LookupComboBoxTest, ClosingWithoutAChoiceKeepsTheChoiceAndTheCurrentRow) {
         stage.press(Qt::Key_Down);
         stage.press(Qt::Key_Down);
         ASSERT_TRUE(stage.chooser->isListOpen());
-        ASSERT_EQ(stage.groups.currentKey(), 40);
+        ASSERT_EQ(stage.highlighted(), Key(40));
     };
     auto expectUnchanged = [&](const char* how) {
         SCOPED_TRACE(how);
         EXPECT_FALSE(stage.chooser->isListOpen());
         EXPECT_EQ(stage.chooser->value(), Key(20));
         EXPECT_EQ(stage.chooser->text(), "ALTIN");
-        EXPECT_EQ(stage.groups.currentKey(), 20);
+        EXPECT_EQ(stage.highlighted(), Key(20));
         EXPECT_EQ(changed.count(), 0);
     };
     // The popup has the mouse while it is open and gets the press; the
@@ -277,7 +284,7 @@ TEST(LookupComboBoxTest, ClosingWithoutAChoiceKeepsTheChoiceAndTheCurrentRow) {
 
 // Keys move the highlight even while the mouse rests over another row, also
 // when the list scrolls under it.
-TEST(LookupComboBoxTest, TheRestingMouseDoesNotTakeTheHighlightBack) {
+TEST(GroupChooserTest, TheRestingMouseDoesNotTakeTheHighlightBack) {
     std::vector<StockGroup> rows;
     for (int i = 1; i <= 30; ++i) rows.push_back(group(i, ("GRUP " + std::to_string(100 + i)).c_str()));
     Stage stage(std::move(rows));
@@ -286,30 +293,29 @@ TEST(LookupComboBoxTest, TheRestingMouseDoesNotTakeTheHighlightBack) {
     QListWidget* list = stage.openList();
     ASSERT_NE(list, nullptr);
     QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(2)).center());
-    ASSERT_EQ(stage.groups.currentKey(), 3);
+    ASSERT_EQ(stage.highlighted(), Key(3));
 
     stage.press(Qt::Key_End);
-    EXPECT_EQ(stage.groups.currentKey(), 30);
+    EXPECT_EQ(stage.highlighted(), Key(30));
     stage.press(Qt::Key_Home);
     stage.press(Qt::Key_Down);
-    EXPECT_EQ(stage.groups.currentKey(), 2);
+    EXPECT_EQ(stage.highlighted(), Key(2));
     stage.press(Qt::Key_Return);
     EXPECT_EQ(stage.chooser->value(), Key(2));
 }
 
-TEST(LookupComboBoxTest, CtrlRReloadsFindsTheChoiceAgainAndOpensTheList) {
+TEST(GroupChooserTest, CtrlRReloadsFindsTheChoiceAgainAndOpensTheList) {
     Stage stage;
     stage.chooser->setValue(20);
-    QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+    QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
 
-    // A new group that sorts first shifts the chosen one down a row; the
-    // reload leaves the list's first row current, as opening it does.
+    // A new group that sorts first shifts the chosen one down a row.
     int calls = 0;
     stage.chooser->setReloadHandler([&] {
         ++calls;
-        std::vector<StockGroup> rows = sampleGroups();
-        rows.insert(rows.begin(), group(5, "AÇIK"));
-        stage.groups.assign(std::move(rows));
+        stage.groups = sampleGroups();
+        stage.groups.insert(stage.groups.begin(), group(5, "AÇIK"));
+        return stage.groups;
     });
     stage.press(Qt::Key_Right);
     stage.press(Qt::Key_Down);
@@ -318,7 +324,7 @@ TEST(LookupComboBoxTest, CtrlRReloadsFindsTheChoiceAgainAndOpensTheList) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(stage.chooser->value(), Key(20));
     EXPECT_EQ(stage.chooser->text(), "ALTIN");
-    EXPECT_EQ(stage.groups.currentKey(), 20);
+    EXPECT_EQ(stage.highlighted(), Key(20));
     ASSERT_TRUE(stage.chooser->isListOpen());
     EXPECT_EQ(stage.openList()->count(), 8);
     EXPECT_EQ(stage.openList()->item(0)->text(), "AÇIK");
@@ -327,9 +333,9 @@ TEST(LookupComboBoxTest, CtrlRReloadsFindsTheChoiceAgainAndOpensTheList) {
 
     // The chosen group is gone after the next reload.
     stage.chooser->setReloadHandler([&] {
-        std::vector<StockGroup> rows = sampleGroups();
-        rows.erase(rows.begin() + 1);
-        stage.groups.assign(std::move(rows));
+        stage.groups = sampleGroups();
+        stage.groups.erase(stage.groups.begin() + 1);
+        return stage.groups;
     });
     stage.press(Qt::Key_R, Qt::ControlModifier);
 
@@ -340,13 +346,10 @@ TEST(LookupComboBoxTest, CtrlRReloadsFindsTheChoiceAgainAndOpensTheList) {
     EXPECT_EQ(changed.count(), 1);
 }
 
-TEST(LookupComboBoxTest, AFailingReloadPassesItsErrorOnAndShowsTheListAsItIs) {
+TEST(GroupChooserTest, AFailingReloadPassesItsErrorOnAndShowsTheListAsItIs) {
     Stage stage;
     stage.chooser->setValue(20);
-    stage.chooser->setReloadHandler([&] {
-        stage.groups.clear();
-        throw std::runtime_error("connection lost");
-    });
+    stage.chooser->setReloadHandler([]() -> std::vector<StockGroup> { throw std::runtime_error("connection lost"); });
 
     EXPECT_THROW(stage.chooser->reload(), std::runtime_error);
 
@@ -359,15 +362,15 @@ TEST(LookupComboBoxTest, AFailingReloadPassesItsErrorOnAndShowsTheListAsItIs) {
     EXPECT_FALSE(stage.chooser->isListOpen());
 }
 
-TEST(LookupComboBoxTest, SetValueHoldsOnlyKeysTheListHas) {
+TEST(GroupChooserTest, SetValueHoldsOnlyKeysTheListHas) {
     Stage stage;
-    QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+    QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
     EXPECT_EQ(stage.chooser->value(), std::nullopt);
 
     stage.chooser->setValue(40);
     EXPECT_EQ(stage.chooser->value(), Key(40));
     EXPECT_EQ(stage.chooser->text(), "İLAÇ");
-    EXPECT_EQ(stage.groups.currentKey(), 40);
+    EXPECT_EQ(stage.highlighted(), Key(40));
     stage.chooser->setValue(40);
     EXPECT_EQ(changed.count(), 1);
 
@@ -377,16 +380,16 @@ TEST(LookupComboBoxTest, SetValueHoldsOnlyKeysTheListHas) {
     EXPECT_EQ(changed.count(), 2);
 
     stage.chooser->setValue(10);
-    stage.chooser->setGroupList(nullptr);
+    stage.chooser->setGroups({});
     EXPECT_EQ(stage.chooser->value(), std::nullopt);
     EXPECT_EQ(stage.chooser->text(), "");
     stage.chooser->setValue(10);
     EXPECT_EQ(stage.chooser->value(), std::nullopt);
 }
 
-TEST(LookupComboBoxTest, AnEmptyGroupListShowsNothingAndHoldsNull) {
+TEST(GroupChooserTest, AnEmptyGroupListShowsNothingAndHoldsNull) {
     Stage stage(std::vector<StockGroup>{});
-    QSignalSpy changed(stage.chooser, &LookupComboBox::valueChanged);
+    QSignalSpy changed(stage.chooser, &GroupChooser::valueChanged);
 
     stage.chooser->setValue(0);
     EXPECT_EQ(stage.chooser->value(), std::nullopt);

@@ -1,18 +1,14 @@
-#include "ui/LookupComboBox.h"
+#include "ui/GroupChooser.h"
 
 #include "dbaccess/Cp1254.h"
+#include "ui/GroupChooserParts.h"
 
 #include <QFocusEvent>
-#include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QStringList>
 #include <QStyle>
 #include <QToolButton>
@@ -53,103 +49,36 @@ QIcon magnifierIcon() {
     return QIcon(pixmap);
 }
 
-// The drop-down list's window. As a popup it receives the keyboard and every
-// mouse press while it is open, and Qt closes it on a press outside it; it
-// hands keys and its closing to the chooser.
-class PopupFrame : public QFrame {
-public:
-    explicit PopupFrame(QWidget* owner) : QFrame(owner, Qt::Popup) {}
-
-    std::function<void(QKeyEvent*)> onKey;
-    std::function<void()> onHide;
-    QWidget* dropDownButton = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (onKey) onKey(event);
-        else QFrame::keyPressEvent(event);
-    }
-
-    void hideEvent(QHideEvent* event) override {
-        QFrame::hideEvent(event);
-        if (onHide) onHide();
-    }
-
-    void mousePressEvent(QMouseEvent* event) override {
-        // A press on the drop-down button closes the list. Where the platform
-        // has Qt pass a press that closed a popup on to the widget under the
-        // mouse (Windows), the button would get it and open the list again.
-        if (dropDownButton && !rect().contains(event->position().toPoint())) {
-            const QPoint onButton = dropDownButton->mapFromGlobal(event->globalPosition().toPoint());
-            setAttribute(Qt::WA_NoMouseReplay, dropDownButton->rect().contains(onButton));
-        }
-        QFrame::mousePressEvent(event);
-    }
-};
-
-// The chosen name. The chooser keeps the keyboard focus itself, so this field
-// never has it; QLineEdit drops the selection of a field without focus when its
-// window is activated, and with it the part of the name not typed yet.
-class ShownText : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::WindowActivate) return QWidget::event(event);
-        return QLineEdit::event(event);
-    }
-};
-
-// The names in the open list. The mouse moving over a row highlights it.
-// (QAbstractItemView::entered is no substitute: the view also sends it after
-// scrolling or laying out, for whatever row lies under a resting cursor, and
-// even while hidden.)
-class RowList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-    std::function<void(int)> onHover;
-
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (onHover && event->buttons() == Qt::NoButton) {
-            const QModelIndex under = indexAt(event->position().toPoint());
-            if (under.isValid()) onHover(under.row());
-        }
-        QListWidget::mouseMoveEvent(event);
-    }
-};
-
 } // namespace
 
-struct LookupComboBox::Impl {
-    explicit Impl(LookupComboBox* owner);
+using groupchooser::PopupFrame;
+using groupchooser::RowList;
+using groupchooser::ShownText;
 
-    LookupComboBox* q;
-    GroupList* groups = nullptr;
+struct GroupChooser::Impl {
+    explicit Impl(GroupChooser* owner);
+
+    GroupChooser* q;
+    std::vector<StockGroup> groups;
     ShownText* edit = nullptr;
     QToolButton* button = nullptr;
     PopupFrame* popup = nullptr;
     RowList* list = nullptr;
-    std::function<void()> reloadHandler;
+    ReloadHandler reloadHandler;
 
     QStringList names;       // ADI decoded, in the list's order
     QStringList upperNames;  // the same in Turkish upper case, for the search
     QString typed;           // what was typed since the last other choice
-    int rowAtOpen = -1;      // the group list's current row when the list opened
+    int rowAtOpen = -1;      // the highlighted row when the list opened
 
-    int rowCount() const {
-        if (!groups) return 0;
-        return static_cast<int>(std::min<std::size_t>(groups->rows().size(), static_cast<std::size_t>(names.size())));
-    }
+    int rowCount() const { return static_cast<int>(groups.size()); }
     std::optional<std::int32_t> keyAt(int row) const {
         if (row < 0 || row >= rowCount()) return std::nullopt;
-        return groups->rows()[static_cast<std::size_t>(row)].key;
+        return groups[static_cast<std::size_t>(row)].key;
     }
     int rowOfKey(std::int32_t key) const {
         for (int row = 0; row < rowCount(); ++row) {
-            if (groups->rows()[static_cast<std::size_t>(row)].key == key) return row;
+            if (groups[static_cast<std::size_t>(row)].key == key) return row;
         }
         return -1;
     }
@@ -163,7 +92,7 @@ struct LookupComboBox::Impl {
     }
     bool isOpen() const { return popup->isVisible(); }
 
-    void rebuildRows();
+    void setRows(std::vector<StockGroup> rows);
     void choose(int row);
     void showSelection();
     void highlight(int row);
@@ -178,7 +107,7 @@ struct LookupComboBox::Impl {
     bool handleKey(QKeyEvent* event);
 };
 
-LookupComboBox::Impl::Impl(LookupComboBox* owner) : q(owner) {
+GroupChooser::Impl::Impl(GroupChooser* owner) : q(owner) {
     edit = new ShownText(q);
     edit->setReadOnly(true);
     edit->setFrame(true);
@@ -222,11 +151,6 @@ LookupComboBox::Impl::Impl(LookupComboBox* owner) : q(owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list);
 
-    // The highlighted row is the group list's current row while the list is
-    // open; closing without a choice puts the current row back (listClosed).
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int row) {
-        if (groups && row >= 0 && row < rowCount()) groups->moveTo(row);
-    });
     list->onHover = [this](int row) {
         if (isOpen()) highlight(row);
     };
@@ -235,40 +159,36 @@ LookupComboBox::Impl::Impl(LookupComboBox* owner) : q(owner) {
     });
 }
 
-void LookupComboBox::Impl::rebuildRows() {
+// Holds these rows; the highlight starts at the first one.
+void GroupChooser::Impl::setRows(std::vector<StockGroup> rows) {
+    groups = std::move(rows);
     names.clear();
     upperNames.clear();
-    if (groups) {
-        for (const StockGroup& group : groups->rows()) {
-            const QString name = QString::fromStdString(utf8FromCp1254(group.name));
-            names.append(name);
-            upperNames.append(turkishUpper(name));
-        }
+    for (const StockGroup& group : groups) {
+        const QString name = QString::fromStdString(utf8FromCp1254(group.name));
+        names.append(name);
+        upperNames.append(turkishUpper(name));
     }
-    const QSignalBlocker blocker(list);
     list->clear();
     list->addItems(names);
+    highlight(0);
 }
 
 // Makes the group at this row the choice (-1: none): value, text, and the
-// group list's current row found again by its key, so that new cards always
-// go into the group the chooser shows.
-void LookupComboBox::Impl::choose(int row) {
+// highlight on it.
+void GroupChooser::Impl::choose(int row) {
     const std::optional<std::int32_t> key = keyAt(row);
     const bool changed = key != q->value_;
     q->value_ = key;
     edit->setText(key ? names[row] : QString());
     showSelection();
-    if (key) {
-        if (groups->isOpen()) groups->locate(*key);
-        highlight(row);
-    }
+    if (key) highlight(row);
     if (changed) emit q->valueChanged();
 }
 
 // With the focus in the chooser, the part of the name that was not typed is
 // selected (all of it when nothing was typed); without it, nothing is.
-void LookupComboBox::Impl::showSelection() {
+void GroupChooser::Impl::showSelection() {
     const QString text = edit->text();
     if (!q->hasFocus() || text.isEmpty()) {
         edit->deselect();
@@ -279,17 +199,17 @@ void LookupComboBox::Impl::showSelection() {
     edit->setSelection(start, text.size() - start);
 }
 
-void LookupComboBox::Impl::highlight(int row) {
+void GroupChooser::Impl::highlight(int row) {
     if (row < 0 || row >= rowCount()) return;
     list->setCurrentRow(row);
     list->scrollToItem(list->item(row));
 }
 
-void LookupComboBox::Impl::openList() {
+void GroupChooser::Impl::openList() {
     if (isOpen() || rowCount() == 0) return;
-    rowAtOpen = groups->currentIndex();
     const int chosen = chosenRow();
-    highlight(chosen >= 0 ? chosen : rowAtOpen);
+    rowAtOpen = chosen >= 0 ? chosen : std::max(list->currentRow(), 0);
+    highlight(rowAtOpen);
 
     popup->setFont(q->font());
     list->setFont(q->font());
@@ -310,23 +230,21 @@ void LookupComboBox::Impl::openList() {
     list->scrollToItem(list->currentItem());
 }
 
-void LookupComboBox::Impl::closeList() {
+void GroupChooser::Impl::closeList() {
     if (isOpen()) popup->hide();
 }
 
 // However the list closed (a choice, Escape, a click outside, the focus
-// leaving), the group list's current row goes back to the chosen group; with
-// no choice, to the row that was current when the list opened.
-void LookupComboBox::Impl::listClosed() {
-    if (!groups || !groups->isOpen()) return;
+// leaving), the highlight goes back to the chosen group, so the list opens
+// there next time; with no choice, to the row it opened on.
+void GroupChooser::Impl::listClosed() {
     const int chosen = chosenRow();
-    if (chosen >= 0) groups->locate(*q->value_);
-    else if (rowAtOpen >= 0) groups->moveTo(rowAtOpen);
+    highlight(chosen >= 0 ? chosen : rowAtOpen);
 }
 
 // Up/Down with the list closed. With no choice the chooser stands before the
 // first group: Down chooses the first, Up does nothing. The ends do not wrap.
-void LookupComboBox::Impl::chooseNeighbour(int step) {
+void GroupChooser::Impl::chooseNeighbour(int step) {
     const int chosen = chosenRow();
     const int row = chosen < 0 ? (step > 0 ? 0 : -1) : chosen + step;
     if (row < 0 || row >= rowCount()) return;
@@ -334,13 +252,13 @@ void LookupComboBox::Impl::chooseNeighbour(int step) {
     choose(row);
 }
 
-void LookupComboBox::Impl::moveHighlight(int step) {
+void GroupChooser::Impl::moveHighlight(int step) {
     const int current = list->currentRow();
     const int row = current < 0 ? 0 : std::clamp(current + step, 0, rowCount() - 1);
     highlight(row);
 }
 
-void LookupComboBox::Impl::chooseHighlighted(int row) {
+void GroupChooser::Impl::chooseHighlighted(int row) {
     closeList();
     if (row < 0 || row >= rowCount()) return;
     typed.clear();
@@ -350,7 +268,7 @@ void LookupComboBox::Impl::chooseHighlighted(int row) {
 // Each character extends the typed text when some name begins with the longer
 // text; that name becomes the choice. A character no name continues with is
 // dropped.
-void LookupComboBox::Impl::typeText(const QString& text) {
+void GroupChooser::Impl::typeText(const QString& text) {
     if (rowCount() == 0) return;
     openList();
     for (const QChar c : text) {
@@ -364,7 +282,7 @@ void LookupComboBox::Impl::typeText(const QString& text) {
 
 // Shortens the typed text and searches again; when nothing typed is left the
 // choice stays and its whole name is selected.
-void LookupComboBox::Impl::backspace() {
+void GroupChooser::Impl::backspace() {
     if (typed.isEmpty()) return;
     typed.chop(1);
     const int row = typed.isEmpty() ? -1 : firstRowStartingWith(typed);
@@ -374,7 +292,7 @@ void LookupComboBox::Impl::backspace() {
 
 // The chooser's keys, whether they arrive at the chooser or, with the list
 // open, at the popup. False for keys it leaves to others.
-bool LookupComboBox::Impl::handleKey(QKeyEvent* event) {
+bool GroupChooser::Impl::handleKey(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
     if (event->key() == Qt::Key_R && modifiers == Qt::ControlModifier) {
         q->reload();
@@ -443,7 +361,7 @@ bool LookupComboBox::Impl::handleKey(QKeyEvent* event) {
     return true;
 }
 
-LookupComboBox::LookupComboBox(QWidget* parent) : QWidget(parent), d(new Impl(this)) {
+GroupChooser::GroupChooser(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>(this)) {
     setFocusPolicy(Qt::StrongFocus);
     QFont bold = font();
     bold.setPointSize(8);
@@ -451,97 +369,92 @@ LookupComboBox::LookupComboBox(QWidget* parent) : QWidget(parent), d(new Impl(th
     setFont(bold);
 }
 
-LookupComboBox::~LookupComboBox() {
-    d->popup->onHide = nullptr;
-    d->popup->onKey = nullptr;
-    d->list->onHover = nullptr;
-    delete d->popup;
-    delete d;
+GroupChooser::~GroupChooser() {
+    // The popup, a child, would go only after the implementation its
+    // callbacks reach; it goes first, told to call nothing.
+    d_->popup->onHide = nullptr;
+    d_->popup->onKey = nullptr;
+    d_->list->onHover = nullptr;
+    delete d_->popup;
 }
 
-void LookupComboBox::setGroupList(GroupList* list) {
-    d->closeList();
-    d->groups = list;
-    refresh();
+void GroupChooser::setGroups(std::vector<StockGroup> groups) {
+    d_->closeList();
+    d_->setRows(std::move(groups));
+    d_->typed.clear();
+    d_->choose(d_->chosenRow());
 }
 
-void LookupComboBox::refresh() {
-    d->rebuildRows();
-    if (d->rowCount() == 0) d->closeList();
-    d->typed.clear();
-    d->choose(d->chosenRow());
+void GroupChooser::setValue(std::optional<std::int32_t> key) {
+    d_->typed.clear();
+    d_->choose(key ? d_->rowOfKey(*key) : -1);
 }
 
-void LookupComboBox::setValue(std::optional<std::int32_t> key) {
-    d->typed.clear();
-    d->choose(key ? d->rowOfKey(*key) : -1);
+QString GroupChooser::text() const {
+    return d_->edit->text();
 }
 
-QString LookupComboBox::text() const {
-    return d->edit->text();
+bool GroupChooser::isListOpen() const {
+    return d_->isOpen();
 }
 
-bool LookupComboBox::isListOpen() const {
-    return d->isOpen();
+void GroupChooser::setReloadHandler(ReloadHandler handler) {
+    d_->reloadHandler = std::move(handler);
 }
 
-void LookupComboBox::setReloadHandler(std::function<void()> handler) {
-    d->reloadHandler = std::move(handler);
-}
-
-void LookupComboBox::reload() {
-    d->closeList();
-    if (d->reloadHandler) {
+void GroupChooser::reload() {
+    d_->closeList();
+    if (d_->reloadHandler) {
+        std::vector<StockGroup> groups;
         try {
-            d->reloadHandler();
+            groups = d_->reloadHandler();
         } catch (...) {
-            // The handler may have left the list changed or closed.
-            refresh();
+            setGroups({});
             throw;
         }
+        setGroups(std::move(groups));
     }
-    refresh();
-    d->openList();
+    d_->openList();
 }
 
-void LookupComboBox::keyPressEvent(QKeyEvent* event) {
-    if (d->handleKey(event)) event->accept();
+void GroupChooser::keyPressEvent(QKeyEvent* event) {
+    if (d_->handleKey(event)) event->accept();
     else QWidget::keyPressEvent(event);
 }
 
 // The popup taking the keyboard moves the focus with PopupFocusReason; that is
 // not leaving the chooser.
-void LookupComboBox::focusInEvent(QFocusEvent* event) {
+void GroupChooser::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;
-    d->typed.clear();
-    d->showSelection();
+    d_->typed.clear();
+    d_->showSelection();
 }
 
-void LookupComboBox::focusOutEvent(QFocusEvent* event) {
+void GroupChooser::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;
-    d->closeList();
-    d->typed.clear();
-    d->showSelection();
+    d_->closeList();
+    d_->typed.clear();
+    d_->showSelection();
 }
 
-void LookupComboBox::resizeEvent(QResizeEvent* event) {
+void GroupChooser::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    d->edit->setGeometry(rect());
-    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, d->edit);
-    d->button->setGeometry(width() - frame - kButtonWidth, frame, kButtonWidth, height() - 2 * frame);
-    d->button->raise();
+    d_->edit->setGeometry(rect());
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, d_->edit);
+    d_->button->setGeometry(width() - frame - kButtonWidth, frame, kButtonWidth, height() - 2 * frame);
+    d_->button->raise();
 }
 
-QSize LookupComboBox::sizeHint() const {
-    QSize size = d->edit->sizeHint();
+QSize GroupChooser::sizeHint() const {
+    QSize size = d_->edit->sizeHint();
     size.setWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 24 + kButtonWidth);
     return size;
 }
 
-QSize LookupComboBox::minimumSizeHint() const {
-    QSize size = d->edit->minimumSizeHint();
+QSize GroupChooser::minimumSizeHint() const {
+    QSize size = d_->edit->minimumSizeHint();
     size.rwidth() += kButtonWidth;
     return size;
 }

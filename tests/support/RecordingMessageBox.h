@@ -1,0 +1,26 @@
+#pragma once
+
+#include "import/MessageBox.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tesvira::test {
+
+// Messages shown through the shared message box, recorded in order; each text
+// and title is Windows-1254 as the core produces them, kept here as UTF-8.
+// whileShown, when set, runs as each message is recorded, where a real box
+// would be on the screen, so a test can look at the program meanwhile.
+class RecordingMessageBox : public MessageBox {
+public:
+    struct Message {
+        std::string text;
+        std::string title;
+    };
+    void show(const std::string& text, const std::string& title) override;
+    std::vector<Message> messages;
+    std::function<void()> whileShown;
+};
+
+} // namespace tesvira::test

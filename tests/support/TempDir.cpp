@@ -1,0 +1,21 @@
+#include "support/TempDir.h"
+
+#include <stdlib.h>
+
+#include <stdexcept>
+
+namespace tesvira::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tesvira-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+} // namespace tesvira::test
