@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -43,9 +43,29 @@ using Rows = std::vector<std::vector<std::string>>;
 // Only guards against a hang.
 constexpr auto kTimeout = std::chrono::seconds(120);
 
-const std::regex kSummaryLine(
-    "added=(\\d+) known=(\\d+) blank=(\\d+) card_failed=(\\d+) price_failed=(\\d+) without_price=(\\d+) "
-    "lines=(\\d+) journal=(.*)");
+// The values of a summary line
+//   added=N known=K blank=B card_failed=C price_failed=P without_price=W lines=L journal=PATH
+// in that order (the seven counts, then the journal's path); nothing when the
+// line is not one.
+std::optional<std::vector<std::string>> summaryValues(const std::string& line) {
+    static const char* const kKeys[] = {"added=", "known=", "blank=", "card_failed=", "price_failed=",
+                                        "without_price=", "lines="};
+    std::vector<std::string> values;
+    std::size_t at = 0;
+    for (const char* key : kKeys) {
+        if (line.compare(at, std::strlen(key), key) != 0) return std::nullopt;
+        at += std::strlen(key);
+        const std::size_t end = line.find(' ', at);
+        if (end == std::string::npos || end == at) return std::nullopt;
+        const std::string number = line.substr(at, end - at);
+        if (number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        values.push_back(number);
+        at = end + 1;
+    }
+    if (line.compare(at, 8, "journal=") != 0) return std::nullopt;
+    values.push_back(line.substr(at + 8));
+    return values;
+}
 
 struct ToolRun {
     std::optional<int> status;      // wait status
@@ -57,9 +77,8 @@ struct ToolRun {
     // The summary line without its journal.
     std::string counts() const { return summary().substr(0, summary().find(" journal=")); }
     std::string journal() const {
-        std::smatch match;
-        const std::string line = summary();
-        return std::regex_match(line, match, kSummaryLine) ? match[8].str() : "<no summary line>";
+        const std::optional<std::vector<std::string>> values = summaryValues(summary());
+        return values ? values->back() : "<no summary line>";
     }
     std::string all() const {
         std::string text;
@@ -181,10 +200,16 @@ TEST_F(CommandLineTest, HelpAndTheManualPageNameTheSameOptionsAndVersionIsThePro
     const auto optionsIn = [](std::string text) {
         // The manual page writes "-" as "\-".
         for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+        // Every "--" followed by a lower-case word, its inner hyphens included.
         std::set<std::string> options;
-        const std::regex option("--[a-z][a-z-]*[a-z]");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
-            options.insert(it->str());
+        const auto isWordChar = [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; };
+        for (std::size_t at = 0; (at = text.find("--", at)) != std::string::npos;) {
+            std::size_t end = at + 2;
+            while (end < text.size() && isWordChar(text[end])) ++end;
+            std::size_t last = end;
+            while (last > at + 2 && text[last - 1] == '-') --last;
+            if (last > at + 2 && text[at + 2] != '-') options.insert(text.substr(at, last - at));
+            at = end;
         }
         return options;
     };
@@ -312,7 +337,7 @@ TEST_P(ExitStatusTest, StatusSummaryAndMessages) {
     // Every line on standard error is one box, report or refusal.
     EXPECT_EQ(result.err.find('\r'), std::string::npos);
     if (std::string(GetParam().summary).empty()) return;
-    EXPECT_TRUE(std::regex_match(result.summary(), kSummaryLine)) << result.summary();
+    EXPECT_TRUE(summaryValues(result.summary())) << result.summary();
     if (result.journal().empty()) return;
     EXPECT_EQ(result.journal().rfind(dir.file("Raporlar/KAMUSTOK-"), 0), 0u) << result.journal();
     EXPECT_EQ(test::readJournal(result.journal()).rows.size(), 1u + 6u);
@@ -370,11 +395,10 @@ TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
 
     ToolRun result;
     result.out = child.lines();
-    std::smatch counts;
-    const std::string summary = result.summary();
-    ASSERT_TRUE(std::regex_match(summary, counts, kSummaryLine)) << summary;
-    const long added = std::stol(counts[1]);
-    EXPECT_EQ(std::stol(counts[7]), added);
+    const std::optional<std::vector<std::string>> counts = summaryValues(result.summary());
+    ASSERT_TRUE(counts) << result.summary();
+    const long added = std::stol((*counts)[0]);
+    EXPECT_EQ(std::stol((*counts)[6]), added);
     EXPECT_LT(added, kProducts);
 
     const test::JournalFile journal = test::readJournal(result.journal());
