@@ -1,8 +1,12 @@
 // Runs the real import over a list against a database without a window and
-// prints "lines=N added=M seconds=S maxrss_kb=K messages=C" for machines to
-// read: the seconds with a decimal point whatever the locale. The time covers
-// the run alone, after connecting and reading the groups. Messages are
-// counted, not shown; the first group of the list is the chosen group.
+// prints "lines=N added=M seconds=S maxrss_kb=K messages=C journal=PATH" for
+// machines to read: the seconds with a decimal point whatever the locale. The
+// time covers the run alone, after connecting and reading the groups.
+// Messages are counted, not shown; the first group of the list is the chosen
+// group. Like the real run it writes its journal (Raporlar beside the list)
+// unless --no-journal is given; journal= is then empty.
+//
+//   import_bench [--no-journal] DBPATH LISTFILE
 #include "dbaccess/Error.h"
 #include "dbaccess/FbClient.h"
 #include "dbaccess/Session.h"
@@ -41,27 +45,32 @@ std::string machineDecimal(double value) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: import_bench DBPATH LISTFILE\n");
+    const bool journal = !(argc == 4 && std::string(argv[1]) == "--no-journal");
+    if (argc != (journal ? 3 : 4)) {
+        std::fprintf(stderr, "usage: import_bench [--no-journal] DBPATH LISTFILE\n");
         return 2;
     }
+    const char* databasePath = argv[argc - 2];
+    const char* listPath = argv[argc - 1];
     std::setlocale(LC_ALL, "");  // as the window does at start
     try {
         tesvira::FbClient client;
-        tesvira::Session session(client, {argv[1], ""});
+        tesvira::Session session(client, {databasePath, ""});
         HeadlessHost host;
         session.open();
 
         tesvira::ImportRun importRun(session, host, host, tesvira::RegionalSettings{}, tesvira::currentYear());
-        importRun.setListPath(argv[2]);
+        importRun.setListPath(listPath);
+        importRun.setJournalEnabled(journal);
         const auto start = std::chrono::steady_clock::now();
         importRun.run(session.firstGroupKey());
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        std::printf("lines=%ld added=%d seconds=%s maxrss_kb=%ld messages=%ld\n", host.lines, importRun.count(),
-                    machineDecimal(elapsed.count()).c_str(), usage.ru_maxrss, host.messages);
+        std::printf("lines=%ld added=%d seconds=%s maxrss_kb=%ld messages=%ld journal=%s\n", host.lines,
+                    importRun.count(), machineDecimal(elapsed.count()).c_str(), usage.ru_maxrss, host.messages,
+                    importRun.journalPath().c_str());
     } catch (const tesvira::Error& error) {
         std::fprintf(stderr, "import_bench: %s\n", error.utf8Text().c_str());
         return 1;

@@ -2,7 +2,9 @@
 # Times the real import (bench/import_bench) against the same statement
 # sequence through the bare client API (bench/raw_import) on copies of the same
 # generated database and list, alternating the two, and prints the medians and
-# their ratio for two workloads:
+# their ratio for two workloads (import_bench writes its journal beside the
+# list, as the real run does; the bare program writes none; the known workload
+# also times import_bench --no-journal, so the journal's own cost shows):
 #   known: 50,000 products that are all in the catalogue (lookups only)
 #   new:   2,000 products that are all new (card, price, three commits each,
 #          with forced writes on, as the tool's attach sets them)
@@ -30,12 +32,18 @@ workload() {
     mkdir -p "$work/$name"
     python3 "$here/generate-pharmacy.py" --database "$work/$name/template.fdb" --list "$work/$name/KAMUSTOK.TXT" \
         --lines "$lines" --known "$known"
-    : > "$work/$name/ours" ; : > "$work/$name/raw"
+    local bare="$4"
+    : > "$work/$name/ours" ; : > "$work/$name/raw" ; : > "$work/$name/bare"
     for ((i = 1; i <= repeats; i++)); do
         cp "$work/$name/template.fdb" "$work/$name/run.fdb"
         "$import_bench" "$work/$name/run.fdb" "$work/$name/KAMUSTOK.TXT" | tee -a "$work/$name/ours.log" | seconds >> "$work/$name/ours"
+        rm -rf "$work/$name/Raporlar"
         cp "$work/$name/template.fdb" "$work/$name/run.fdb"
         "$raw_import" "$work/$name/run.fdb" "$lines" | tee -a "$work/$name/raw.log" | seconds >> "$work/$name/raw"
+        if [[ $bare == yes ]]; then
+            cp "$work/$name/template.fdb" "$work/$name/run.fdb"
+            "$import_bench" --no-journal "$work/$name/run.fdb" "$work/$name/KAMUSTOK.TXT" | seconds >> "$work/$name/bare"
+        fi
     done
     local ours raw
     ours="$(median < "$work/$name/ours")"
@@ -44,10 +52,15 @@ workload() {
     awk -v n="$name" -v l="$lines" -v o="$ours" -v r="$raw" -v k="$repeats" 'BEGIN {
         printf "%s: lines=%d runs=%d median import_bench=%.4fs (%.2f us/line) raw=%.4fs (%.2f us/line) ratio=%.3f\n",
                n, l, k, o, o * 1e6 / l, r, r * 1e6 / l, o / r }'
+    if [[ $bare == yes ]]; then
+        awk -v n="$name" -v b="$(median < "$work/$name/bare")" -v o="$ours" -v r="$raw" 'BEGIN {
+            printf "%s: median import_bench --no-journal=%.4fs ratio=%.3f (journal adds %.1f%%)\n",
+                   n, b, b / r, (o / b - 1) * 100 }'
+    fi
 }
 
-workload known 50000 50000
-workload new 2000 0
+workload known 50000 50000 yes
+workload new 2000 0 no
 
 for lines in 1000 1000000; do
     mkdir -p "$work/mem$lines"

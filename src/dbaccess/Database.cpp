@@ -24,12 +24,14 @@ Database::Database(const FbClient& client, ConnectionSettings settings)
 
 Database::~Database() { detach(); }
 
-std::string Database::parameterBlock(const std::string& userName, const std::string& password) {
+std::string Database::parameterBlock(const std::string& userName, const std::string& password,
+                                     AccessMode access) {
     std::string block;
     block += static_cast<char>(isc_dpb_version1);
     appendItem(block, isc_dpb_user_name, userName);
     appendItem(block, isc_dpb_password, password);
     appendItem(block, isc_dpb_lc_ctype, kCharacterSet);
+    if (access == AccessMode::ReadOnly) return block;
     std::string sweep;
     for (int shift = 0; shift < 32; shift += 8) {
         sweep += static_cast<char>((kSweepInterval >> shift) & 0xFF);
@@ -41,7 +43,7 @@ std::string Database::parameterBlock(const std::string& userName, const std::str
 
 void Database::connect() {
     if (isConnected()) return;
-    const std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password);
+    const std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password, settings_.access);
     ISC_STATUS_ARRAY status{};
     isc_db_handle attached = 0;
     if (client_.call(client_.api().attachDatabase, status, static_cast<short>(0), settings_.databasePath.c_str(),

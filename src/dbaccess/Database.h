@@ -7,6 +7,17 @@
 
 namespace tesvira {
 
+// What a connection may change in the database.
+enum class AccessMode {
+    // The import: the attach sets the database's sweep interval and forced
+    // writes, and transactions are read-write.
+    ReadWrite,
+    // Looking only (a dry run, the group list on the command line): the
+    // attach leaves those two items out, so not even the database header
+    // changes, and transactions are read-only.
+    ReadOnly,
+};
+
 // Where and as whom the tool attaches. Everything but the path and the password
 // is fixed by the pharmacy program's database.
 struct ConnectionSettings {
@@ -17,6 +28,7 @@ struct ConnectionSettings {
     // or "host/port:path" goes to a server. The text is passed through as it is.
     std::string databasePath = kDefaultDatabasePath;
     std::string password;
+    AccessMode access = AccessMode::ReadWrite;
 };
 
 // One attachment to the pharmacy database. It knows nothing of the
@@ -32,7 +44,9 @@ public:
 
     // The attach request: version 1, user name, password, WIN1254, sweep
     // interval 20000 (four bytes, least significant first), forced writes on.
-    static std::string parameterBlock(const std::string& userName, const std::string& password);
+    // Read-only access leaves out the last two.
+    static std::string parameterBlock(const std::string& userName, const std::string& password,
+                                      AccessMode access = AccessMode::ReadWrite);
 
     // Attaches; raises DbError on failure and stays detached. No-op when attached.
     void connect();

@@ -18,15 +18,20 @@ Transaction::Transaction(Database& database) : database_(database) {}
 
 Transaction::~Transaction() { rollbackSilently(); }
 
-std::string Transaction::parameterBlock() {
-    return std::string{static_cast<char>(isc_tpb_version3), static_cast<char>(isc_tpb_read_committed),
-                       static_cast<char>(isc_tpb_rec_version), static_cast<char>(isc_tpb_nowait)};
+std::string Transaction::parameterBlock(AccessMode access) {
+    std::string block{static_cast<char>(isc_tpb_version3)};
+    if (access == AccessMode::ReadOnly) block += static_cast<char>(isc_tpb_read);
+    block += {static_cast<char>(isc_tpb_read_committed), static_cast<char>(isc_tpb_rec_version),
+              static_cast<char>(isc_tpb_nowait)};
+    return block;
 }
 
 void Transaction::start() {
     if (isActive()) return;
     if (!database_.isConnected()) throw UsageError("Database not connected");
-    static const std::string block = parameterBlock();
+    static const std::string readWrite = parameterBlock(AccessMode::ReadWrite);
+    static const std::string readOnly = parameterBlock(AccessMode::ReadOnly);
+    const std::string& block = database_.settings().access == AccessMode::ReadOnly ? readOnly : readWrite;
     TransactionExistenceBlock teb{database_.handle(), static_cast<int>(block.size()), block.data()};
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};

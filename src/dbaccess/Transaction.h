@@ -7,7 +7,8 @@
 namespace tesvira {
 
 // A transaction on one database: read committed, record versions, no waiting
-// on locks, read-write by the server's default. The tool's own is committed
+// on locks, read-write by the server's default, or read-only when the
+// database's connection settings ask for read-only access. The tool's own is committed
 // or rolled back "retaining" while the program runs and committed at its end
 // by the session (dbaccess/Session.h). Destroying a transaction that is still
 // active rolls it back without a word; nothing is ever committed implicitly.
@@ -18,7 +19,9 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    static std::string parameterBlock();  // version3, read_committed, rec_version, nowait
+    // version3, read_committed, rec_version, nowait; read-only access puts
+    // isc_tpb_read after the version.
+    static std::string parameterBlock(AccessMode access = AccessMode::ReadWrite);
 
     bool isActive() const noexcept { return handle_ != 0; }
     // Raises DbError; UsageError when the database is not connected. No-op

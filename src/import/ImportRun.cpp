@@ -6,6 +6,10 @@
 #include "import/StockListFile.h"
 #include "import/StopRequest.h"
 
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
 namespace tesvira {
 
 namespace {
@@ -17,6 +21,30 @@ const std::string& insertFailed() {
 
 const std::string& priceFailed() {
     static const std::string text = cp1254FromUtf8("Stok Fiyatı Kaydedilemedi");
+    return text;
+}
+
+// The text of the error being handled, for the journal (UTF-8); call it only
+// inside a catch block.
+std::string currentErrorText() {
+    try {
+        throw;
+    } catch (const Error& error) {
+        return error.utf8Text();
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+// The journal's word for a stop request, naming the signal that made it.
+std::string stopRequestText() {
+    std::string text = "Durdurma isteği";
+    if (const int signal = stopSignal()) {
+        const char* name = ::sigabbrev_np(signal);
+        text += name ? " (SIG" + std::string(name) + ")" : " (" + std::to_string(signal) + ")";
+    }
     return text;
 }
 
@@ -37,9 +65,10 @@ void ImportRun::reportRefusedWrite(const std::string& failureLine, const DbError
 }
 
 ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
-    count_ = 0;
+    summary_ = RunSummary{};
+    journal_.reset();
+    previewed_.clear();
     Transaction& transaction = session_.transaction();
-    Catalogue& catalogue = session_.catalogue();
     if (!session_.isConnected()) {
         refuse("Database Bağlantısı Yok", "Hata");
         return Outcome::Refused;
@@ -61,14 +90,25 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
         refuse("KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez", "Dikkat");
         return Outcome::Refused;
     }
-    // One import at a time per database, held until the list is done.
-    ImportGuard guard(session_.database());
-    if (!guard.held()) {
-        refuse("Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz",
-               "Dikkat");
-        return Outcome::Refused;
+    // One import at a time per database, held until the list is done; a dry
+    // run writes nothing and needs none.
+    std::optional<ImportGuard> guard;
+    if (!dryRun_) {
+        guard.emplace(session_.database());
+        if (!guard->held()) {
+            refuse("Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz",
+                   "Dikkat");
+            return Outcome::Refused;
+        }
     }
-    for (int header = 0; header < 2 && !list.atEnd(); ++header) list.readLine();
+    journal_ = std::make_unique<RunJournal>();
+    if (journalEnabled_ && !dryRun_) journal_->create(listPath_, std::time(nullptr));
+
+    std::int64_t lineNumber = 0;
+    for (int header = 0; header < 2 && !list.atEnd(); ++header) {
+        list.readLine();
+        ++lineNumber;
+    }
 
     host_.handlePendingEvents();
     host_.setStatus(cp1254FromUtf8("İşlem Yapılıyor, Lütfen Bekleyiniz"));
@@ -78,54 +118,136 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     // never within a line: the host handles events inside a line, and a card
     // must keep its price.
     bool stopped = false;
-    for (;;) {
-        stopped = stopRequested();
-        if (stopped || list.atEnd()) break;
-        const StockListRecord record = cutFields(list.readLine());
-        host_.reportProgress(list.bytesConsumed(), list.fileSize());
-        if (record.barcode.empty()) continue;
-        if (catalogue.findStockCode(record.barcode) > 0) continue;
-
-        transaction.commitRetaining();
-        const std::int32_t code = catalogue.nextStockCode();
-        const double vatRate = parseNumberField(record.vatRate, settings_);
-        const double profitRate = parseNumberField(record.profitRate, settings_);
-        try {
-            catalogue.insertCard(code, record.barcode, record.name, *chosenGroup, vatRate, profitRate);
-        } catch (const DbError& error) {
-            reportRefusedWrite(insertFailed(), error);
-            continue;
+    JournalRow row;  // of the line in progress, or of the next one
+    try {
+        for (;;) {
+            row = JournalRow{};
+            row.line = lineNumber + 1;
+            stopped = stopRequested();
+            if (stopped || list.atEnd()) break;
+            const StockListRecord record = cutFields(list.readLine());
+            ++lineNumber;
+            ++summary_.lines;
+            row.barcode = record.barcode;
+            row.name = record.name;
+            host_.reportProgress(list.bytesConsumed(), list.fileSize());
+            row.outcome = dryRun_ ? previewLine(record) : importLine(record, *chosenGroup, row);
+            tally(row.outcome);
+            journal_->write(row);
         }
-        ++count_;
-        transaction.commitRetaining();
-
-        const double date = parseDateField(record.priceDate, settings_, currentYear_);
-        const double price = parseNumberField(record.price, settings_);
-        if (date <= 0 || price <= 0) continue;
-        try {
-            catalogue.updatePrice(code, OleDate{date}, price);
-        } catch (const DbError& error) {
-            // The card stays: it was committed before its price.
-            reportRefusedWrite(priceFailed(), error);
-            continue;
-        }
-        transaction.commitRetaining();
+    } catch (...) {
+        row.outcome = LineOutcome::Stopped;
+        row.message = currentErrorText();
+        journal_->write(row);
+        journal_->close();
+        throw;
     }
     list.close();
-    guard.release();
+    if (guard) guard->release();
     if (stopped) {
-        transaction.commitRetaining();
+        row.outcome = LineOutcome::Stopped;
+        row.message = stopRequestText();
+        journal_->write(row);
+        journal_->close();
+        if (!dryRun_) transaction.commitRetaining();
         return Outcome::Stopped;
     }
+    journal_->close();
+    if (dryRun_) return Outcome::Completed;
 
     host_.handlePendingEvents();
     host_.setStatus(cp1254FromUtf8("İşlem Tamamlandı"));
     host_.handlePendingEvents();
+    if (const std::optional<std::string> problem = journalProblem()) messages_.show(*problem, cp1254FromUtf8("Dikkat"));
     messages_.show(cp1254FromUtf8("Güncelleme İşlemi Tamamlandı") + '\r' +
-                       cp1254FromUtf8("Eklenen Ürün Adedi : ") + std::to_string(count_),
+                       cp1254FromUtf8("Eklenen Ürün Adedi : ") + std::to_string(count()),
                    cp1254FromUtf8("Bilgi"));
     host_.closeMainWindow();
     return Outcome::Completed;
+}
+
+LineOutcome ImportRun::importLine(const StockListRecord& record, std::int32_t group, JournalRow& row) {
+    Transaction& transaction = session_.transaction();
+    Catalogue& catalogue = session_.catalogue();
+    if (record.barcode.empty()) return LineOutcome::NoBarcode;
+    if (catalogue.findStockCode(record.barcode) > 0) return LineOutcome::Known;
+
+    transaction.commitRetaining();
+    const std::int32_t code = catalogue.nextStockCode();
+    const double vatRate = parseNumberField(record.vatRate, settings_);
+    const double profitRate = parseNumberField(record.profitRate, settings_);
+    try {
+        catalogue.insertCard(code, record.barcode, record.name, group, vatRate, profitRate);
+    } catch (const DbError& error) {
+        reportRefusedWrite(insertFailed(), error);
+        row.message = error.utf8Text();
+        return LineOutcome::CardFailed;
+    }
+    ++summary_.added;
+    transaction.commitRetaining();
+    row.stockCode = code;
+
+    const double date = parseDateField(record.priceDate, settings_, currentYear_);
+    const double price = parseNumberField(record.price, settings_);
+    if (date <= 0 || price <= 0) return LineOutcome::AddedWithoutPrice;
+    row.priceDate = std::floor(date);
+    row.price = price;
+    try {
+        catalogue.updatePrice(code, OleDate{date}, price);
+    } catch (const DbError& error) {
+        // The card stays: it was committed before its price.
+        reportRefusedWrite(priceFailed(), error);
+        row.message = error.utf8Text();
+        return LineOutcome::PriceFailed;
+    }
+    transaction.commitRetaining();
+    return LineOutcome::Added;
+}
+
+LineOutcome ImportRun::previewLine(const StockListRecord& record) {
+    if (record.barcode.empty()) return LineOutcome::NoBarcode;
+    if (session_.catalogue().findStockCode(record.barcode) > 0) return LineOutcome::Known;
+    if (!previewed_.insert(record.barcode).second) return LineOutcome::Known;
+    ++summary_.added;
+    const double date = parseDateField(record.priceDate, settings_, currentYear_);
+    const double price = parseNumberField(record.price, settings_);
+    return date <= 0 || price <= 0 ? LineOutcome::AddedWithoutPrice : LineOutcome::Added;
+}
+
+// Counts the outcome; `added` grows in the line itself, at the moment the
+// card is inserted, as the window's count always has.
+void ImportRun::tally(LineOutcome outcome) {
+    switch (outcome) {
+    case LineOutcome::Added:
+        break;
+    case LineOutcome::AddedWithoutPrice:
+        ++summary_.withoutPrice;
+        break;
+    case LineOutcome::PriceFailed:
+        ++summary_.priceFailed;
+        break;
+    case LineOutcome::CardFailed:
+        ++summary_.cardFailed;
+        break;
+    case LineOutcome::Known:
+        ++summary_.known;
+        break;
+    case LineOutcome::NoBarcode:
+        ++summary_.blank;
+        break;
+    case LineOutcome::Stopped:
+        break;
+    }
+}
+
+std::string ImportRun::journalPath() const {
+    return journal_ && journal_->created() ? journal_->path() : std::string();
+}
+
+std::optional<std::string> ImportRun::journalProblem() const {
+    if (!journal_ || !journal_->failure()) return std::nullopt;
+    return cp1254FromUtf8("Rapor Dosyası Yazılamadı") + '\r' + cp1254FromUtf8(journal_->path()) + '\r' +
+           journal_->failure()->windows1254Text();
 }
 
 } // namespace tesvira

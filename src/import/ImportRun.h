@@ -5,10 +5,15 @@
 #include "import/ImportHost.h"
 #include "import/MessageBox.h"
 #include "import/RegionalSettings.h"
+#include "import/RunJournal.h"
+#include "import/RunSummary.h"
+#include "import/StockListFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace tesvira {
 
@@ -35,6 +40,23 @@ namespace tesvira {
 // the run commits and ends as Stopped, without its final message and without
 // closing the window; the host then ends the program. A later run adds the
 // rest.
+//
+// Every run that gets past its checks writes its journal (RunJournal) beside
+// the list: one row per data line, written after the line's commits. For an
+// error that ends the run, the row of the line it stopped on (DURDU, with the
+// error's text) is written before the error goes on. For a stop request, the
+// run writes one DURDU row for the line it would have read next (that line's
+// number, one past the last line when the list was done), saying that a stop
+// was requested and by which signal. A journal that cannot be written changes
+// nothing in the run; the user is told once, under "Dikkat", just before the
+// final message.
+//
+// A dry run (setDryRun) changes nothing anywhere: no commit, no code drawn,
+// no insert, no price call, no journal and no import guard. It reads the list
+// and looks each barcode up, taking a barcode seen earlier in the list as
+// known (as a real run finds the card it has just added), and counts what a
+// real run would do; it ends without the final message and leaves the window
+// open. Its session should be read-only (AccessMode::ReadOnly).
 class ImportRun {
 public:
     enum class Outcome { Refused, Completed, Stopped };
@@ -44,18 +66,33 @@ public:
 
     // The list to read; by default KAMUSTOK.TXT beside the executable.
     void setListPath(std::string path) { listPath_ = std::move(path); }
+    // Whether runs write their journal; on by default.
+    void setJournalEnabled(bool enabled) { journalEnabled_ = enabled; }
+    void setDryRun(bool dryRun) { dryRun_ = dryRun; }
 
     // chosenGroup: the key of the group chosen for new cards; nothing when
     // none is chosen.
     Outcome run(std::optional<std::int32_t> chosenGroup);
     // Cards added by the last run, including one that stopped on an error.
-    std::int32_t count() const noexcept { return count_; }
+    std::int32_t count() const noexcept { return static_cast<std::int32_t>(summary_.added); }
+    // The counts of the last run, kept up to date while it runs.
+    const RunSummary& summary() const noexcept { return summary_; }
+    // The last run's journal file; empty when none was created.
+    std::string journalPath() const;
+    // When the last run's journal could not be written: the text of its
+    // "Dikkat" message (Windows-1254), naming the file and the reason.
+    std::optional<std::string> journalProblem() const;
 
 private:
     void refuse(const char* utf8Text, const char* utf8Title);
     // A write the database refused: rolled back retaining first, so the
     // transaction is clean while the user reads the message, then reported.
     void reportRefusedWrite(const std::string& failureLine, const DbError& error);
+    // One data line of a real run; fills in the row's code, price and message.
+    LineOutcome importLine(const StockListRecord& record, std::int32_t group, JournalRow& row);
+    // One data line of a dry run.
+    LineOutcome previewLine(const StockListRecord& record);
+    void tally(LineOutcome outcome);
 
     Session& session_;
     ImportHost& host_;
@@ -63,7 +100,12 @@ private:
     RegionalSettings settings_;
     int currentYear_;
     std::string listPath_;
-    std::int32_t count_ = 0;
+    bool journalEnabled_ = true;
+    bool dryRun_ = false;
+    RunSummary summary_;
+    std::unique_ptr<RunJournal> journal_;
+    // Barcodes a dry run would add, so that a second occurrence counts as known.
+    std::unordered_set<std::string> previewed_;
 };
 
 } // namespace tesvira

@@ -4,6 +4,9 @@
 //   tesvira                  opens the window
 //   tesvira --set-password   reads the database password from standard input
 //                            and keeps it in the system's credential store
+//   tesvira --import ..., --list-groups ..., --help, --version
+//                            the command line, without a window (cli/CommandLine.h)
+#include "cli/CommandLine.h"
 #include "ui/PasswordStore.h"
 #include "ui/TesviraApplication.h"
 
@@ -17,6 +20,7 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return tesvira::setPasswordCommand();
     }
+    if (tesvira::commandLineRequested(argc, argv)) return tesvira::runCommandLine(argc, argv);
     if (!tesvira::displayAvailable()) {
         std::fputs("tesvira: no display found (set DISPLAY or run under a desktop session)\n", stderr);
         return 1;

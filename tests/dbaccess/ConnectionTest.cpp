@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 
 namespace tesvira {
 namespace {
@@ -28,6 +29,10 @@ TEST(ParameterBlocks, AttachBlockIsExactlyTheFixedItemsInOrder) {
                                  + std::string("\x16\x04\x20\x4e\x00\x00", 6)  // sweep 20000 LE
                                  + std::string("\x18\x01\x01", 3);    // isc_dpb_force_write 1
     EXPECT_EQ(block, expected);
+    // Read-only access leaves the database header alone: no sweep interval,
+    // no forced writes.
+    EXPECT_EQ(Database::parameterBlock("SYSDBA", "pw", AccessMode::ReadOnly),
+              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254"));
 }
 
 TEST(ParameterBlocks, PasswordLongerThanAnItemCanHoldIsRefused) {
@@ -36,6 +41,8 @@ TEST(ParameterBlocks, PasswordLongerThanAnItemCanHoldIsRefused) {
 
 TEST(ParameterBlocks, TransactionBlockIsReadCommittedRecordVersionNoWait) {
     EXPECT_EQ(Transaction::parameterBlock(), std::string("\x03\x0f\x11\x07", 4));
+    // Read-only: isc_tpb_read (8) after the version.
+    EXPECT_EQ(Transaction::parameterBlock(AccessMode::ReadOnly), std::string("\x03\x08\x0f\x11\x07", 5));
 }
 
 TEST(ClientLibrary, MissingLibraryNamesItAndHowToInstallIt) {
@@ -76,6 +83,39 @@ TEST_F(ConnectionTest, AttachTurnsOnForcedWritesAndSetsSweepInterval) {
     ASSERT_TRUE(monitor.fetch());
     EXPECT_EQ(monitor.asInteger(0), 20000);
     EXPECT_EQ(monitor.asInteger(1), 1);
+}
+
+// Read-only access, for looking only: the header keeps its asynchronous
+// writes and its sweep interval, and the transaction refuses any write.
+TEST_F(ConnectionTest, ReadOnlyAccessChangesNeitherTheHeaderNorAnyRow) {
+    const std::string before = test::databaseHeader(path);
+    {
+        Database database(test::client(), {path, "", AccessMode::ReadOnly});
+        Transaction transaction(database);
+        Statement insert(transaction);
+        insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'X')");
+        try {
+            insert.execute();
+            FAIL() << "a read-only transaction wrote";
+        } catch (const DbError& error) {
+            EXPECT_NE(std::string(error.what()).find("read-only transaction"), std::string::npos) << error.what();
+        }
+        transaction.rollback();
+    }
+    const auto attributesAndSweep = [](const std::string& header) {
+        std::string lines;
+        std::istringstream in(header);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("Attributes") != std::string::npos || line.find("Sweep interval") != std::string::npos) {
+                lines += line + "\n";
+            }
+        }
+        return lines;
+    };
+    const std::string after = test::databaseHeader(path);
+    EXPECT_NE(attributesAndSweep(before).find("Sweep interval"), std::string::npos) << before;
+    EXPECT_EQ(attributesAndSweep(after), attributesAndSweep(before));
+    EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOKGRUP"), 0);
 }
 
 TEST_F(ConnectionTest, StatementConnectsAndStartsTheTransactionWhenNeeded) {

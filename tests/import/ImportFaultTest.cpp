@@ -7,6 +7,7 @@
 #include "import/ImportRun.h"
 #include "support/ChildProcess.h"
 #include "support/FirebirdTools.h"
+#include "support/JournalReader.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingHost.h"
 #include "support/RecordingMessageBox.h"
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +145,77 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
         const long unpriced = sql.count("SELECT COUNT(*) FROM STOK S WHERE NOT EXISTS "
                                         "(SELECT 1 FROM STOKFIYAT F WHERE F.SKOD = S.SKOD)");
         EXPECT_LE(unpriced, 1);
+    }
+}
+
+// A run killed midway leaves a journal that agrees with its database up to
+// the line in progress: each row is in the database as it says, and only
+// the card of the line in progress may have no row yet.
+TEST_F(ImportFaultTest, KilledRunsJournalAgreesWithItsDatabase) {
+    const int kProducts = 30;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= kProducts; ++i) {
+        const std::string barcode = "86910000" + std::string(i < 10 ? "0000" : "000") + std::to_string(i);
+        // Every fifth product is known beforehand, every seventh one's price is refused.
+        lines.push_back(listLine(barcode, "URUN " + std::to_string(i), "25", "8", "01.02.2008",
+                                 i % 7 == 0 ? "5000000" : "10"));
+    }
+    test::writeList(listPath, lines);
+    for (int killLine : {9, 17, 24}) {
+        SCOPED_TRACE("killed at line " + std::to_string(killLine));
+        test::createDatabase(path);
+        std::filesystem::remove_all(dir.file("Raporlar"));
+        {
+            Sql setup(path);
+            setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+            for (int i = 5; i <= kProducts; i += 5) {
+                setup.exec("INSERT INTO STOK (SKOD, BARKOD1, STOKADI) VALUES (" + std::to_string(9000 + i) + ", '" +
+                           lines[i - 1].substr(0, 13) + "', 'VAR')");
+            }
+        }
+        const ChildEnd end = runChildAndSignalAtLine(path, listPath, killLine, SIGKILL);
+        ASSERT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGKILL);
+
+        const std::vector<std::string> journals = test::journalsIn(dir.file("Raporlar"));
+        ASSERT_EQ(journals.size(), 1u);
+        const test::JournalFile journal = test::readJournal(journals[0]);
+        ASSERT_GE(journal.rows.size(), 1u);
+        Sql sql(path);
+        std::set<std::string> codesWithRows;
+        long lastLine = 2;
+        for (std::size_t r = 1; r < journal.rows.size(); ++r) {
+            const std::vector<std::string>& row = journal.rows[r];
+            ASSERT_EQ(row.size(), 8u);
+            SCOPED_TRACE("journal line " + row[0]);
+            EXPECT_EQ(std::stol(row[0]), ++lastLine);
+            EXPECT_EQ(row[1], lines[lastLine - 3].substr(0, 13));
+            const int product = static_cast<int>(lastLine) - 2;
+            if (product % 5 == 0) {
+                EXPECT_EQ(row[3], "MEVCUT");
+                continue;
+            }
+            EXPECT_EQ(row[3], product % 7 == 0 ? "FİYAT KAYDEDİLEMEDİ" : "EKLENDİ");
+            ASSERT_FALSE(row[4].empty());
+            codesWithRows.insert(row[4]);
+            EXPECT_EQ(sql.value("SELECT BARKOD1 FROM STOK WHERE SKOD = " + row[4]), row[1]);
+            EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT WHERE SKOD = " + row[4]), product % 7 == 0 ? 0 : 1);
+        }
+        // Only known lines may wait in the buffer, and never two in a row here.
+        EXPECT_GE(lastLine - 2, killLine - 2) << "rows of lines that wrote were held back";
+        // Cards without a row: none, or the one of the line in progress.
+        const auto cards = sql.rows("SELECT SKOD, BARKOD1 FROM STOK WHERE SKOD < 9000 ORDER BY SKOD");
+        std::vector<std::string> withoutRow;
+        for (const auto& card : cards) {
+            if (!codesWithRows.count(card[0])) withoutRow.push_back(card[1]);
+        }
+        EXPECT_LE(withoutRow.size(), 1u);
+        if (withoutRow.size() == 1) {
+            int product = 0;
+            for (int i = 1; i <= kProducts; ++i) {
+                if (lines[i - 1].substr(0, 13) == withoutRow[0]) product = i;
+            }
+            EXPECT_GT(product + 2, lastLine) << "a card of a line before the last row has no row";
+        }
     }
 }
 

@@ -53,10 +53,26 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildProc
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
+    // The input is in the pipe before the child starts, so writing it never
+    // meets a reader that has already gone.
+    int inputFds[2] = {-1, -1};
+    if (options.standardInput) {
+        if (options.standardInput->size() > 65536 || ::pipe2(inputFds, O_CLOEXEC) != 0 ||
+            ::write(inputFds[1], options.standardInput->data(), options.standardInput->size()) !=
+                static_cast<ssize_t>(options.standardInput->size())) {
+            throw std::runtime_error("cannot prepare the standard input of " + argv.at(0));
+        }
+        ::close(inputFds[1]);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    if (options.withStandardError) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    if (options.standardError >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, options.standardError, STDERR_FILENO);
+    } else if (options.withStandardError) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    }
+    if (inputFds[0] >= 0) posix_spawn_file_actions_adddup2(&actions, inputFds[0], STDIN_FILENO);
     // The child starts with default signal actions, whatever this process set.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -78,6 +94,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildProc
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
+    if (inputFds[0] >= 0) ::close(inputFds[0]);
     if (error != 0) {
         ::close(pipeFds[0]);
         throw std::runtime_error("cannot start " + argv.at(0) + ": " + std::strerror(error));

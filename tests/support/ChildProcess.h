@@ -19,8 +19,14 @@ struct ChildProcessOptions {
     // a variable of the same name.
     std::vector<std::string> environment;
     // Standard error goes where standard output goes; otherwise where this
-    // process's goes.
+    // process's goes, unless standardError names a place.
     bool withStandardError = false;
+    // An open descriptor (a file, a terminal) that the child's standard error
+    // goes to; -1: see withStandardError.
+    int standardError = -1;
+    // What the child reads on its standard input, which then ends (at most
+    // a pipe's buffer, 64 KiB); nothing: it shares this process's.
+    std::optional<std::string> standardInput;
     // The child leads a process group of its own, so signals, and the kill
     // at the end, reach every process it starts in turn.
     bool ownProcessGroup = false;

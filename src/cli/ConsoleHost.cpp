@@ -1,0 +1,71 @@
+#include "cli/ConsoleHost.h"
+
+#include "dbaccess/Cp1254.h"
+
+namespace tesvira {
+namespace {
+
+// Back to the start of the line and erase it.
+constexpr const char* kClearLine = "\r\033[K";
+
+} // namespace
+
+ConsoleHost::ConsoleHost(std::FILE* errors, bool progress) : errors_(errors), progress_(progress) {}
+
+std::string ConsoleHost::boxLine(std::string_view utf8Title, std::string_view utf8Text) {
+    std::string line(utf8Title);
+    line += ": ";
+    for (std::size_t i = 0; i < utf8Text.size(); ++i) {
+        const char c = utf8Text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < utf8Text.size() && utf8Text[i + 1] == '\n') ++i;
+            line += " / ";
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+void ConsoleHost::printLine(const std::string& line) {
+    if (progressShown_) {
+        std::fputs(kClearLine, errors_);
+        progressShown_ = false;
+    }
+    std::fputs(line.c_str(), errors_);
+    std::fputc('\n', errors_);
+    std::fflush(errors_);
+}
+
+void ConsoleHost::show(const std::string& text, const std::string& title) {
+    printLine(boxLine(utf8FromCp1254(title), utf8FromCp1254(text)));
+}
+
+void ConsoleHost::report(const QString& text, const QString& title) {
+    printLine(boxLine(title.toStdString(), text.toStdString()));
+}
+
+void ConsoleHost::reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
+    if (!progress_) return;
+    const Clock::time_point now = Clock::now();
+    if (lines_++ == 0) started_ = now;
+    if (progressShown_ && now - lastDrawn_ < std::chrono::milliseconds(1000 / kRedrawsPerSecond)) return;
+    lastDrawn_ = now;
+    const std::uint64_t percent = totalBytes == 0 ? 100 : std::min<std::uint64_t>(bytesRead, totalBytes) * 100 / totalBytes;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    const long long perSecond = seconds > 0 ? static_cast<long long>(static_cast<double>(lines_) / seconds) : 0;
+    const long long added = summary_ ? static_cast<long long>(summary_->added) : 0;
+    std::fprintf(errors_, "%s%%%llu  %llu satır okundu  %lld kart eklendi  %lld satır/sn", kClearLine,
+                 static_cast<unsigned long long>(percent), static_cast<unsigned long long>(lines_), added, perSecond);
+    std::fflush(errors_);
+    progressShown_ = true;
+}
+
+void ConsoleHost::endProgress() {
+    if (!progressShown_) return;
+    std::fputs(kClearLine, errors_);
+    std::fflush(errors_);
+    progressShown_ = false;
+}
+
+} // namespace tesvira

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "import/ImportHost.h"
+#include "import/MessageBox.h"
+#include "import/RunSummary.h"
+#include "ui/ErrorReport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace tesvira {
+
+// The import run's host on a terminal or in a script. What the window shows
+// in a box goes to standard error as one line "Title: text" (UTF-8, the
+// text's line breaks as " / "), and the run goes on at once, as after OK;
+// the general error report likewise, titled with the program's title.
+//
+// When standard error is a terminal, it also shows a progress line (percent
+// of the list, lines read, cards added, lines a second), redrawn in place
+// with '\r' at most kRedrawsPerSecond times a second and cleared before any
+// other line; on a pipe or in a file there is none.
+class ConsoleHost final : public ImportHost, public MessageBox, public ErrorReporter {
+public:
+    static constexpr int kRedrawsPerSecond = 4;
+
+    // progress: whether to show the progress line (standard error is a terminal).
+    ConsoleHost(std::FILE* errors, bool progress);
+
+    // The counts the progress line shows, kept up to date by the run.
+    void followSummary(const RunSummary& summary) noexcept { summary_ = &summary; }
+    // Clears the progress line; the run has ended.
+    void endProgress();
+
+    // The run's host: the status line and the window have no place here.
+    void setStatus(const std::string&) override {}
+    void handlePendingEvents() override {}
+    void closeMainWindow() override {}
+    void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
+
+    // The shared message box (Windows-1254 text and title).
+    void show(const std::string& text, const std::string& title) override;
+    // The general error report.
+    void report(const QString& text, const QString& title) override;
+
+    // "Title: text" in one line: CR LF, CR and LF each become " / ".
+    static std::string boxLine(std::string_view utf8Title, std::string_view utf8Text);
+
+private:
+    void printLine(const std::string& line);
+
+    using Clock = std::chrono::steady_clock;
+    std::FILE* errors_;
+    bool progress_;
+    bool progressShown_ = false;
+    const RunSummary* summary_ = nullptr;
+    Clock::time_point started_{};
+    Clock::time_point lastDrawn_{};
+    std::uint64_t lines_ = 0;
+};
+
+} // namespace tesvira

@@ -1,0 +1,610 @@
+// The command line, black box: the program itself copied into a folder with
+// its own tesvira.ini, run without a display on the embedded engine (and
+// through a private loopback server where a password matters), its output,
+// exit status, journal and database checked.
+#include "dbaccess/Cp1254.h"
+#include "support/ChildProcess.h"
+#include "support/FirebirdTools.h"
+#include "support/JournalReader.h"
+#include "support/LoopbackServer.h"
+#include "support/Sql.h"
+#include "support/StockListWriter.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#ifndef TESVIRA_PROGRAM
+#error "TESVIRA_PROGRAM must name the tesvira executable"
+#endif
+
+namespace tesvira {
+namespace {
+
+namespace fs = std::filesystem;
+using test::listLine;
+using test::Sql;
+using test::TempDir;
+using Rows = std::vector<std::vector<std::string>>;
+
+// Only guards against a hang.
+constexpr auto kTimeout = std::chrono::seconds(120);
+
+// The values of a summary line
+//   added=N known=K blank=B card_failed=C price_failed=P without_price=W lines=L journal=PATH
+// in that order (the seven counts, then the journal's path); nothing when the
+// line is not one.
+std::optional<std::vector<std::string>> summaryValues(const std::string& line) {
+    static const char* const kKeys[] = {"added=", "known=", "blank=", "card_failed=", "price_failed=",
+                                        "without_price=", "lines="};
+    std::vector<std::string> values;
+    std::size_t at = 0;
+    for (const char* key : kKeys) {
+        if (line.compare(at, std::strlen(key), key) != 0) return std::nullopt;
+        at += std::strlen(key);
+        const std::size_t end = line.find(' ', at);
+        if (end == std::string::npos || end == at) return std::nullopt;
+        const std::string number = line.substr(at, end - at);
+        if (number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        values.push_back(number);
+        at = end + 1;
+    }
+    if (line.compare(at, 8, "journal=") != 0) return std::nullopt;
+    values.push_back(line.substr(at + 8));
+    return values;
+}
+
+struct ToolRun {
+    std::optional<int> status;      // wait status
+    std::vector<std::string> out;   // standard output, by line
+    std::string err;                // standard error
+
+    int exitStatus() const { return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1; }
+    std::string summary() const { return out.empty() ? std::string() : out.back(); }
+    // The summary line without its journal.
+    std::string counts() const { return summary().substr(0, summary().find(" journal=")); }
+    std::string journal() const {
+        const std::optional<std::vector<std::string>> values = summaryValues(summary());
+        return values ? values->back() : "<no summary line>";
+    }
+    std::string all() const {
+        std::string text;
+        for (const std::string& line : out) text += line + "\n";
+        return text + err;
+    }
+};
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CommandLineTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        fs::create_directories(bin);
+        fs::copy_file(TESVIRA_PROGRAM, program);
+        test::createDatabase(dbPath);
+        {
+            Sql setup(dbPath);
+            setup.exec(cp1254FromUtf8("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU İLAÇ GRUBU   ')"));
+            setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (2, 'MAMA')");
+            setup.exec(cp1254FromUtf8("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (3, 'ÇOCUK ŞURUPLARI')"));
+            setup.exec("INSERT INTO STOK (SKOD, BARKOD1, STOKADI) VALUES (100, '8690000000100', 'VAR')");
+            setup.exec("SET GENERATOR SKOD TO 500");
+        }
+        writeSettings(dbPath);
+    }
+
+    void writeSettings(const std::string& databasePath) {
+        std::ofstream(bin / "tesvira.ini", std::ios::binary | std::ios::trunc) << "[database]\npath=" << databasePath
+                                                                                << "\n";
+    }
+
+    // Runs the program; standard error goes to a file of its own, or where
+    // options say.
+    ToolRun run(const std::vector<std::string>& arguments, test::ChildProcessOptions options = {}) {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const std::string errPath = dir.file("stderr-" + std::to_string(++runs));
+        const int errors = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (options.standardError < 0 && !options.withStandardError) options.standardError = errors;
+        // No display: the command line needs none.
+        options.environment.insert(options.environment.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+        ToolRun result;
+        {
+            test::ChildProcess child(argv, options);
+            ::close(errors);
+            result.status = child.wait(kTimeout);
+            result.out = child.lines();
+        }
+        result.err = fileText(errPath);
+        return result;
+    }
+
+    ToolRun import(std::vector<std::string> extra = {}) {
+        std::vector<std::string> arguments{"--import", "--group", "1", "--list", listPath};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return run(arguments);
+    }
+
+    TempDir dir;
+    fs::path bin = dir.path() / "bin";
+    std::string program = (bin / "tesvira").string();
+    std::string dbPath = dir.file("eczane.fdb");
+    std::string listPath = dir.file("KAMUSTOK.TXT");
+    int runs = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Usage
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* reason;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
+class UsageErrorTest : public CommandLineTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsWithStatusTwoAndSaysWhy) {
+    const ToolRun result = run(GetParam().arguments);
+    EXPECT_EQ(result.exitStatus(), 2) << result.all();
+    EXPECT_TRUE(result.out.empty()) << result.all();
+    EXPECT_EQ(result.err, "tesvira: " + std::string(GetParam().reason) + "\nKullanımı görmek için: tesvira --help\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    ::testing::Values(
+        UsageCase{"UnknownOption", {"--import", "--group", "1", "--quiet"}, "bilinmeyen seçenek: --quiet"},
+        UsageCase{"ShortOption", {"--import", "-g", "1"}, "bilinmeyen seçenek: -g"},
+        UsageCase{"StrayArgument", {"--import", "--group", "1", "KAMUSTOK.TXT"},
+                  "beklenmeyen bağımsız değişken: KAMUSTOK.TXT"},
+        UsageCase{"MissingValue", {"--import", "--group"}, "--group seçeneğinin değeri eksik"},
+        UsageCase{"OptionInsteadOfAValue", {"--import", "--list", "--group", "1"}, "--list seçeneğinin değeri eksik"},
+        UsageCase{"EmptyValue", {"--import", "--group="}, "--group seçeneğinin değeri boş"},
+        UsageCase{"ValueGivenTwice", {"--import", "--group", "1", "--group=2"}, "--group seçeneği birden çok kez verildi"},
+        UsageCase{"ValueForAFlag", {"--import=yes", "--group", "1"}, "--import seçeneği değer almaz"},
+        UsageCase{"NoGroup", {"--import", "--dry-run"}, "--import için --group gerekli (ürün grubunun anahtarı ya da adı)"},
+        UsageCase{"NothingToDo", {"--database", "x.fdb"}, "ne yapılacağı belirtilmedi: --import ya da --list-groups"},
+        UsageCase{"TwoThingsToDo", {"--import", "--group", "1", "--list-groups"},
+                  "--import ile --list-groups birlikte kullanılamaz"},
+        UsageCase{"TwoPasswordSources", {"--list-groups", "--password-file", "pw", "--password-stdin"},
+                  "--password-file ile --password-stdin birlikte kullanılamaz"},
+        UsageCase{"DryRunWithoutImport", {"--list-groups", "--dry-run"}, "--dry-run seçeneği yalnızca --import ile kullanılır"},
+        UsageCase{"SetPasswordAmongOthers", {"--list-groups", "--set-password"}, "--set-password tek başına kullanılır"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The options that --help prints and those that the manual page documents
+// are the same, and --version prints the project's version.
+TEST_F(CommandLineTest, HelpAndTheManualPageNameTheSameOptionsAndVersionIsTheProjects) {
+    const ToolRun help = run({"--help"});
+    EXPECT_EQ(help.exitStatus(), 0);
+    EXPECT_TRUE(help.err.empty()) << help.err;
+    const auto optionsIn = [](std::string text) {
+        // The manual page writes "-" as "\-".
+        for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+        // Every "--" followed by a lower-case word, its inner hyphens included.
+        std::set<std::string> options;
+        const auto isWordChar = [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; };
+        for (std::size_t at = 0; (at = text.find("--", at)) != std::string::npos;) {
+            std::size_t end = at + 2;
+            while (end < text.size() && isWordChar(text[end])) ++end;
+            std::size_t last = end;
+            while (last > at + 2 && text[last - 1] == '-') --last;
+            if (last > at + 2 && text[at + 2] != '-') options.insert(text.substr(at, last - at));
+            at = end;
+        }
+        return options;
+    };
+    const std::set<std::string> helpOptions = optionsIn(help.all());
+    EXPECT_EQ(helpOptions, optionsIn(fileText(TESVIRA_MANUAL_PAGE)));
+    for (const char* option : {"--import", "--group", "--list", "--database", "--password-file", "--password-stdin",
+                               "--dry-run", "--list-groups", "--set-password", "--help", "--version"}) {
+        EXPECT_TRUE(helpOptions.count(option)) << option;
+    }
+
+    const ToolRun version = run({"--version"});
+    EXPECT_EQ(version.exitStatus(), 0);
+    EXPECT_EQ(version.out, std::vector<std::string>{"tesvira " TESVIRA_VERSION});
+}
+
+// ---------------------------------------------------------------------------
+// Groups
+
+// The lines of the header that an attach may change: the attributes (forced
+// writes) and the sweep interval.
+std::string headerAttributes(const std::string& databasePath) {
+    std::istringstream header(test::databaseHeader(databasePath));
+    std::string kept;
+    for (std::string line; std::getline(header, line);) {
+        if (line.find("Attributes") != std::string::npos || line.find("Sweep interval") != std::string::npos) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+TEST_F(CommandLineTest, ListGroupsPrintsKeysAndNamesInTheDatabasesOrderAndChangesNothing) {
+    const std::string header = headerAttributes(dbPath);
+    ASSERT_NE(header.find("Sweep interval"), std::string::npos) << header;
+    const ToolRun result = run({"--list-groups"});
+    EXPECT_EQ(result.exitStatus(), 0) << result.all();
+    EXPECT_TRUE(result.err.empty()) << result.err;
+    EXPECT_EQ(headerAttributes(dbPath), header) << "listing the groups changed the database header";
+
+    std::vector<std::string> expected;
+    for (const auto& group : Sql(dbPath).rows("SELECT KAYNO, ADI FROM STOKGRUP ORDER BY ADI")) {
+        std::string name = utf8FromCp1254(group[1]);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        expected.push_back(group[0] + "\t" + name);
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_EQ(result.out, expected);
+    EXPECT_NE(std::find(result.out.begin(), result.out.end(), "1\tKAMU İLAÇ GRUBU"), result.out.end());
+}
+
+struct GroupCase {
+    const char* name;
+    std::string argument;
+    int key;  // the group of the new card; 0: refused
+};
+
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.name; }
+
+class GroupArgumentTest : public CommandLineTest, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(GroupArgumentTest, NamesTheGroupOfNewCards) {
+    Sql(dbPath).exec(cp1254FromUtf8("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (7, 'İlaç')"));
+    Sql(dbPath).exec(cp1254FromUtf8("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (8, 'İLAÇ')"));
+    test::writeList(listPath, {listLine("8691000000001", "YENI", "25", "8", "01.02.2008", "10")});
+    const ToolRun result = run({"--import", "--group", GetParam().argument, "--list", listPath});
+    Sql sql(dbPath);
+    if (GetParam().key != 0) {
+        EXPECT_EQ(result.exitStatus(), 0) << result.all();
+        EXPECT_EQ(sql.value("SELECT STOKGRUP FROM STOK WHERE BARKOD1 = '8691000000001'"),
+                  std::to_string(GetParam().key));
+        return;
+    }
+    EXPECT_EQ(result.exitStatus(), 1) << result.all();
+    EXPECT_TRUE(result.out.empty()) << result.all();
+    // Refused with the list of groups.
+    EXPECT_NE(result.err.find(GetParam().argument), std::string::npos) << result.err;
+    for (const char* group : {"1\tKAMU İLAÇ GRUBU\n", "2\tMAMA\n", "3\tÇOCUK ŞURUPLARI\n", "7\tİlaç\n", "8\tİLAÇ\n"}) {
+        EXPECT_NE(result.err.find(group), std::string::npos) << group << " missing in:\n" << result.err;
+    }
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), 1);
+    EXPECT_EQ(sql.value("SELECT GEN_ID(SKOD, 0) FROM RDB$DATABASE"), "500");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupArgumentTest,
+    ::testing::Values(GroupCase{"Key", "2", 2},
+                      GroupCase{"TurkishLowerCaseName", "kamu ilaç grubu", 1},
+                      GroupCase{"NameAsStored", "KAMU İLAÇ GRUBU", 1},
+                      GroupCase{"MixedCase", "çocuk Şurupları", 3},
+                      GroupCase{"DotlessIIsAnotherLetter", "kamu ılaç grubu", 0},
+                      GroupCase{"PartOfAName", "KAMU", 0},
+                      GroupCase{"UnknownKey", "99", 0},
+                      // "İlaç" and "İLAÇ" are one name under Turkish case
+                      // rules: the command line never guesses.
+                      GroupCase{"TwoGroupsOfThatName", "ilaç", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Runs and their exit status
+
+struct ExitCase {
+    const char* name;
+    std::function<void(CommandLineTest&)> arrange;
+    const char* thirdPrice;  // the price of the list's third product
+    int status;
+    const char* summary;  // the counts of the summary line; "" when there is none
+    const char* stderrHas;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
+class ExitStatusTest : public CommandLineTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitStatusTest, StatusSummaryAndMessages) {
+    test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
+                               listLine("8690000000100", "KNOWN", "25", "8", "01.02.2008", "10"), "",
+                               listLine("8691000000002", "BOZUK", "25", "8", "01.02.2008", "10"),
+                               listLine("8691000000003", "C", "25", "8", "01.02.2008", GetParam().thirdPrice),
+                               listLine("8691000000004", "D", "25", "8", "", "10")});
+    GetParam().arrange(*this);
+    const ToolRun result = import();
+    EXPECT_EQ(result.exitStatus(), GetParam().status) << result.all();
+    EXPECT_EQ(result.counts(), GetParam().summary) << result.all();
+    EXPECT_NE(result.err.find(GetParam().stderrHas), std::string::npos) << result.err;
+    // Every line on standard error is one box, report or refusal.
+    EXPECT_EQ(result.err.find('\r'), std::string::npos);
+    if (std::string(GetParam().summary).empty()) return;
+    EXPECT_TRUE(summaryValues(result.summary())) << result.summary();
+    if (result.journal().empty()) return;
+    EXPECT_EQ(result.journal().rfind(dir.file("Raporlar/KAMUSTOK-"), 0), 0u) << result.journal();
+    EXPECT_EQ(test::readJournal(result.journal()).rows.size(), 1u + 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitStatusTest,
+    ::testing::Values(
+        ExitCase{"EveryLineWentThrough", [](CommandLineTest&) {}, "10", 0,
+                 "added=4 known=1 blank=1 card_failed=0 price_failed=0 without_price=1 lines=6",
+                 "Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 4\n"},
+        ExitCase{"ACardFailed",
+                 [](CommandLineTest& t) {
+                     Sql(t.dbPath).exec("ALTER TABLE STOK ADD CONSTRAINT CK_STOK_ADI CHECK (STOKADI <> 'BOZUK')");
+                 },
+                 "10", 3, "added=3 known=1 blank=1 card_failed=1 price_failed=0 without_price=1 lines=6",
+                 "Dikkat: Stok Kartı Kaydedilemedi / "},
+        ExitCase{"APriceFailed", [](CommandLineTest&) {}, "5000000", 3, "added=4 known=1 blank=1 card_failed=0 price_failed=1 without_price=1 lines=6",
+                 "Dikkat: Stok Fiyatı Kaydedilemedi / "},
+        ExitCase{"NoList", [](CommandLineTest& t) { fs::remove(t.listPath); }, "10", 1,
+                 "added=0 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=0",
+                 "Dikkat: KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır\n"},
+        ExitCase{"NoDatabase", [](CommandLineTest& t) { t.writeSettings(t.dir.file("yok.fdb")); }, "10", 1, "",
+                 "tesvira: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SIGTERM (a session's end, or kill) while the run works: it finishes the
+// line, commits, prints its summary and exits with 143; its journal ends with
+// the line it did not read, and agrees with the database.
+TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
+    const int kProducts = 400;
+    test::writeList(listPath, test::newProducts(kProducts));
+    test::ChildProcessOptions options;
+    const std::string errPath = dir.file("stderr");
+    const int errors = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    options.standardError = errors;
+    options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+    test::ChildProcess child({program, "--import", "--group", "1", "--list", listPath}, options);
+    ::close(errors);
+
+    // Once the journal holds a few rows, the run is well under way.
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    bool underWay = false;
+    while (!underWay && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<std::string> journals = test::journalsIn(dir.file("Raporlar"));
+        underWay = !journals.empty() && test::readJournal(journals[0]).rows.size() > 10;
+        if (!underWay) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(underWay) << "the run never got going";
+    child.signal(SIGTERM);
+    const std::optional<int> status = child.wait(kTimeout);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "ended by the signal itself, not by the program";
+    EXPECT_EQ(WEXITSTATUS(*status), 143);
+    EXPECT_EQ(fileText(errPath), "") << "a message after the signal";
+
+    ToolRun result;
+    result.out = child.lines();
+    const std::optional<std::vector<std::string>> counts = summaryValues(result.summary());
+    ASSERT_TRUE(counts) << result.summary();
+    const long added = std::stol((*counts)[0]);
+    EXPECT_EQ(std::stol((*counts)[6]), added);
+    EXPECT_LT(added, kProducts);
+
+    const test::JournalFile journal = test::readJournal(result.journal());
+    ASSERT_EQ(journal.rows.size(), 1u + static_cast<std::size_t>(added) + 1u);
+    EXPECT_EQ(journal.rows.back(),
+              (std::vector<std::string>{std::to_string(added + 3), "", "", "DURDU", "", "", "", "Durdurma isteği (SIGTERM)"}));
+    Sql sql(dbPath);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100"), added);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), added);
+}
+
+// ---------------------------------------------------------------------------
+// Dry run
+
+// A dry run changes nothing anywhere, not even the database header, writes
+// no journal, and its summary is exactly the real run's that follows.
+TEST_F(CommandLineTest, DryRunChangesNothingAndPredictsTheRealRun) {
+    test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
+                               listLine("8690000000100", "KNOWN", "25", "8", "01.02.2008", "10"), "",
+                               listLine("8691000000002", "NO PRICE", "25", "8", "01.02.2008", "0"),
+                               listLine("8691000000001", "TWICE", "25", "8", "01.02.2008", "10"),
+                               listLine("8691000000003", "NO DATE", "25", "8", "", "10"),
+                               listLine("8691000000004", "B", "25", "8", "01.02.2008", "10")});
+    const std::string header = headerAttributes(dbPath);
+    const ToolRun dry = import({"--dry-run"});
+    EXPECT_EQ(dry.exitStatus(), 0) << dry.all();
+    EXPECT_TRUE(dry.err.empty()) << dry.err;
+    EXPECT_EQ(dry.journal(), "");
+    EXPECT_EQ(headerAttributes(dbPath), header) << "the dry run changed the database header";
+    EXPECT_FALSE(fs::exists(dir.file("Raporlar")));
+    {
+        Sql sql(dbPath);
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), 1);
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), 0);
+        EXPECT_EQ(sql.value("SELECT GEN_ID(SKOD, 0) FROM RDB$DATABASE"), "500");
+    }
+
+    const ToolRun real = import();
+    EXPECT_EQ(real.exitStatus(), 0) << real.all();
+    EXPECT_EQ(dry.counts(), "added=4 known=2 blank=1 card_failed=0 price_failed=0 without_price=2 lines=7");
+    EXPECT_EQ(dry.counts(), real.counts());
+    EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 1 + 4);
+}
+
+// ---------------------------------------------------------------------------
+// Progress
+
+// Runs the program with its standard error on a pseudo-terminal; returns what
+// the terminal received.
+std::string runOnATerminal(const std::vector<std::string>& argv) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "<no pseudo-terminal>";
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);) {
+            if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+    {
+        test::ChildProcessOptions options;
+        options.standardError = slave;
+        options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+        test::ChildProcess child(argv, options);
+        ::close(slave);
+        child.wait(kTimeout);
+    }
+    reader.join();  // the terminal's last holder has gone: the read ends
+    ::close(master);
+    return received;
+}
+
+TEST_F(CommandLineTest, ProgressLineOnATerminalAndNoneOnAPipe) {
+    test::writeList(listPath, test::newProducts(20));
+    const std::string terminal = runOnATerminal({program, "--import", "--group", "1", "--list", listPath});
+    EXPECT_NE(terminal.find("\r\033[K%"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find(" satır okundu "), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find(" kart eklendi "), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find(" satır/sn"), std::string::npos) << terminal;
+    // Cleared before the final message, which stands on a line of its own.
+    EXPECT_NE(terminal.find("\r\033[KBilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 20"),
+              std::string::npos)
+        << terminal;
+
+    fs::remove_all(dir.file("Raporlar"));
+    test::createDatabase(dbPath);
+    Sql(dbPath).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+    test::ChildProcessOptions pipe;
+    pipe.withStandardError = true;  // standard error on the same pipe as the output
+    const ToolRun piped = run({"--import", "--group", "1", "--list", listPath}, pipe);
+    EXPECT_EQ(piped.exitStatus(), 0) << piped.all();
+    EXPECT_EQ(piped.out, (std::vector<std::string>{"Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 20",
+                                                   piped.summary()}));
+    EXPECT_EQ(piped.all().find("satır/sn"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Password
+
+const std::string kPassword = "Gizli-Şifre_ğüşİ_42";
+
+// Whatever happens, the password appears in no output and no journal.
+void expectPasswordNowhere(const ToolRun& result, const std::string& folder) {
+    EXPECT_EQ(result.all().find(kPassword), std::string::npos) << result.all();
+    for (const std::string& journal : test::journalsIn(folder)) {
+        EXPECT_EQ(fileText(journal).find(kPassword), std::string::npos) << journal;
+    }
+}
+
+struct PasswordFileCase {
+    const char* name;
+    mode_t mode;
+    bool otherOwner;
+    bool symbolicLink;
+    const char* refusal;  // "" when it is taken
+};
+
+void PrintTo(const PasswordFileCase& c, std::ostream* out) { *out << c.name; }
+
+class PasswordFileTest : public CommandLineTest, public ::testing::WithParamInterface<PasswordFileCase> {};
+
+TEST_P(PasswordFileTest, TakenOnlyWhenNobodyElseMayReadIt) {
+    const PasswordFileCase& c = GetParam();
+    const std::string file = dir.file("parola");
+    std::ofstream(file) << kPassword << "\n";
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.otherOwner && ::chown(file.c_str(), 65534, 65534) != 0) {
+        GTEST_SKIP() << "cannot give the file to another user here";
+    }
+    std::string named = file;
+    if (c.symbolicLink) {
+        named = dir.file("parola-bag");
+        fs::create_symlink(file, named);
+    }
+    test::writeList(listPath, test::newProducts(2));
+    const ToolRun result = import({"--password-file", named});
+    expectPasswordNowhere(result, dir.file("Raporlar"));
+    if (std::string(c.refusal).empty()) {
+        EXPECT_EQ(result.exitStatus(), 0) << result.all();
+        EXPECT_EQ(result.counts(), "added=2 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=2");
+        return;
+    }
+    EXPECT_EQ(result.exitStatus(), 1) << result.all();
+    EXPECT_TRUE(result.out.empty()) << result.all();
+    EXPECT_EQ(result.err, "tesvira: " + std::string(c.refusal) + named + "\n");
+    EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasswordFileTest,
+    ::testing::Values(
+        PasswordFileCase{"OwnerReadWrite", 0600, false, false, ""},
+        PasswordFileCase{"OwnerReadOnly", 0400, false, false, ""},
+        PasswordFileCase{"ReadableByOthers", 0644, false, false,
+                         "parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0644; 0600 ya da 0400 "
+                         "olmalı): "},
+        PasswordFileCase{"ReadableByTheGroup", 0640, false, false,
+                         "parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0640; 0600 ya da 0400 "
+                         "olmalı): "},
+        PasswordFileCase{"AnotherUsers", 0600, true, false, "parola dosyası size ait değil: "},
+        PasswordFileCase{"SymbolicLink", 0600, false, true, "parola dosyası sembolik bağ olamaz: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Through a server that requires the password: from a file, from standard
+// input, and a wrong one, which the server refuses with its own message.
+TEST_F(CommandLineTest, ServerRunWithThePasswordFromAFileOrStandardInput) {
+    test::LoopbackServer server(kPassword);
+    if (server.password() != kPassword) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server with its own password";
+    writeSettings(server.connectionString(dbPath));
+    test::writeList(listPath, test::newProducts(3));
+    const std::string file = dir.file("parola");
+    const std::string wrongFile = dir.file("yanlis");
+    std::ofstream(file) << kPassword << "\r\n";
+    std::ofstream(wrongFile) << "yanlis\n";
+    ::chmod(file.c_str(), 0600);
+    ::chmod(wrongFile.c_str(), 0600);
+
+    const ToolRun fromFile = import({"--password-file", file});
+    EXPECT_EQ(fromFile.exitStatus(), 0) << fromFile.all();
+    EXPECT_EQ(fromFile.counts(), "added=3 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=3");
+
+    test::ChildProcessOptions input;
+    input.standardInput = kPassword + "\n";
+    const ToolRun fromInput =
+        run({"--import", "--group", "1", "--list", listPath, "--password-stdin"}, input);
+    EXPECT_EQ(fromInput.exitStatus(), 0) << fromInput.all();
+    EXPECT_EQ(fromInput.counts(), "added=0 known=3 blank=0 card_failed=0 price_failed=0 without_price=0 lines=3");
+
+    const ToolRun wrong = import({"--password-file", wrongFile});
+    EXPECT_EQ(wrong.exitStatus(), 1) << wrong.all();
+    EXPECT_TRUE(wrong.out.empty()) << wrong.all();
+    EXPECT_EQ(wrong.err.rfind("tesvira: ", 0), 0u) << wrong.err;
+    EXPECT_NE(wrong.err.find("password"), std::string::npos) << wrong.err;
+
+    test::ChildProcessOptions noInput;
+    noInput.standardInput = "";
+    const ToolRun none = run({"--list-groups", "--password-stdin"}, noInput);
+    EXPECT_EQ(none.exitStatus(), 1) << none.all();
+    EXPECT_EQ(none.err, "tesvira: standart girdide parola yok\n");
+
+    for (const ToolRun* result : {&fromFile, &fromInput, &wrong, &none}) expectPasswordNowhere(*result, dir.file("Raporlar"));
+    Sql sql(server.connectionString(dbPath), kPassword);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100"), 3);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), 3);
+}
+
+} // namespace
+} // namespace tesvira
