@@ -2,6 +2,7 @@
 
 #include "dbaccess/FbClient.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,12 @@ struct ConnectionSettings {
     std::string password;
 };
 
+// Whether the path begins like a Windows drive path ("C:\..."): a letter, a
+// colon and a backslash. On this platform the client would read the letter
+// as the name of a server and look it up on the network; "server/3050:C:\..."
+// names a server and is a path of that server, not one of these.
+bool isWindowsDrivePath(const std::string& databasePath) noexcept;
+
 // One attachment to the pharmacy database. It knows nothing of the
 // transactions on it: whoever starts one ends it before the detach (the
 // client refuses to detach while a transaction is open), which the session
@@ -30,16 +37,29 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // The longest user name or password an attach request carries, in bytes.
+    static constexpr std::size_t kMaxParameterBytes = 255;
+    // How long an attach waits for a server that does not answer.
+    static constexpr std::uint32_t kConnectTimeoutSeconds = 15;
+
     // The attach request: version 1, user name, password, WIN1254, sweep
-    // interval 20000 (four bytes, least significant first), forced writes on.
+    // interval 20000 (four bytes, least significant first), forced writes on,
+    // connect time-out of kConnectTimeoutSeconds (four bytes, least
+    // significant first).
     static std::string parameterBlock(const std::string& userName, const std::string& password);
 
-    // Attaches; raises DbError on failure and stays detached. No-op when attached.
+    // Attaches; raises DbError on failure and stays detached. No-op when
+    // attached. A Windows drive path is refused (Error) before the client
+    // sees it.
     void connect();
     bool isConnected() const noexcept { return handle_ != 0; }
     // Detaches; harmless when not attached. Never raises: a failing detach
     // is silent, and the handle is given up either way.
     void detach() noexcept;
+    // Gives up the handle of an attachment that is gone (see
+    // DbError::connectionLost()) without calling the client, which could wait
+    // on the network; the client keeps what it held for it.
+    void abandon() noexcept { handle_ = 0; }
 
     const FbClient& client() const noexcept { return client_; }
     const ConnectionSettings& settings() const noexcept { return settings_; }
