@@ -56,10 +56,6 @@ public:
     // Detaches; harmless when not attached. Never raises: a failing detach
     // is silent, and the handle is given up either way.
     void detach() noexcept;
-    // Gives up the handle of an attachment that is gone (see
-    // DbError::connectionLost()) without calling the client, which could wait
-    // on the network; the client keeps what it held for it.
-    void abandon() noexcept { handle_ = 0; }
 
     const FbClient& client() const noexcept { return client_; }
     const ConnectionSettings& settings() const noexcept { return settings_; }

@@ -15,8 +15,8 @@ void Session::open() {
 }
 
 void Session::reconnect() {
-    transaction_.abandon();
-    database_.abandon();
+    transaction_.rollbackSilently();
+    database_.detach();
     groups_.clear();
     database_.connect();
     readGroups();

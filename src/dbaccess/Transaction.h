@@ -35,10 +35,6 @@ public:
     // A full rollback whose failure is not reported; the transaction has
     // ended either way. Harmless when not active; never raises.
     void rollbackSilently() noexcept;
-    // Gives up the handle of a transaction whose attachment is gone, without
-    // calling the client (see Database::abandon()); the server ended the
-    // transaction with the attachment.
-    void abandon() noexcept { handle_ = 0; }
 
     Database& database() noexcept { return database_; }
     isc_tr_handle* handle() noexcept { return &handle_; }
