@@ -87,6 +87,12 @@ protected:
         writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "10"),
                    listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
     }
+    // The price of the first product breaks the price table's check, so its
+    // message comes up in the middle of the run.
+    void writeTwoNewProductsFirstPriceRefused() {
+        writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
+                   listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
+    }
 
     // What the program does at start: the window shows, then its start-up.
     MainWindow& startUp(const std::string& path, const std::string& password = "") {
@@ -423,10 +429,7 @@ TEST_F(MainWindowTest, StopRequestWhileIdleClosesTheWindowAndEndsWithACommit) {
 
 TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
     createPharmacy();
-    // The price of the first product breaks the price table's check, so its
-    // message comes up in the middle of the run.
-    writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
-               listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
+    writeTwoNewProductsFirstPriceRefused();
     MainWindow& window = startUp(dbPath);
     bool probed = false;
     int progressAtEnd = -1;
@@ -474,8 +477,7 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
 // no final message, and the window closes, which ends the program.
 TEST_F(MainWindowTest, ClosingTheWindowDuringARunFinishesTheLineAndEndsTheProgram) {
     createPharmacy();
-    writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
-               listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
+    writeTwoNewProductsFirstPriceRefused();
     MainWindow& window = startUp(dbPath);
     bool closeRefused = false;
     messages.whileShown = [&] { closeRefused = !window.close() && window.isVisible(); };
@@ -494,8 +496,7 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringARunFinishesTheLineAndEndsTheProgra
 
 TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedWithItsCountAndTheNextPressAttachesAgain) {
     createPharmacy();
-    writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
-               listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
+    writeTwoNewProductsFirstPriceRefused();
     MainWindow& window = startUp(dbPath);
     Statement self(window.session().transaction());
     self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
