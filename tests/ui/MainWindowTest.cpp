@@ -498,12 +498,16 @@ TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedWithItsCountAndTheNextPres
     createPharmacy();
     writeTwoNewProductsFirstPriceRefused();
     MainWindow& window = startUp(dbPath);
-    Statement self(window.session().transaction());
-    self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
-    self.execute();
-    ASSERT_TRUE(self.fetch());
-    const std::string attachment = self.asText(0);
-    self.close();
+    std::string attachment;
+    {
+        // Released before the window is: it uses the window's session.
+        Statement self(window.session().transaction());
+        self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        self.execute();
+        ASSERT_TRUE(self.fetch());
+        attachment = self.asText(0);
+        self.close();
+    }
     // While the price failure is on the screen, the administrator cuts the
     // tool's connection: the next lookup fails outside any handling of the run.
     Sql admin(dbPath);
