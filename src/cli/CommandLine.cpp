@@ -13,6 +13,7 @@
 #include "ui/Settings.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -54,11 +55,14 @@ std::string summaryLine(const RunSummary& summary, const std::string& journalPat
 }
 
 // Where the password comes from: a file, standard input, or, as for the
-// window, the credential store. Nothing when a file or standard input gave
-// none; the reason is printed.
-std::optional<std::string> databasePassword(const Options& options) {
+// window, the credential store; from the store, loginHint says how that went,
+// for the report of a login the server refuses. Nothing when a file or
+// standard input gave none; the reason is printed.
+std::optional<std::string> databasePassword(const Options& options, QString& loginHint) {
     if (!options.passwordFile && !options.passwordFromStandardInput) {
-        return PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
+        PasswordRead read = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
+        loginHint = loginRefusalHint(read);
+        return std::move(read.password);
     }
     PasswordInput input =
         options.passwordFile ? passwordFromFile(*options.passwordFile) : passwordFromStandardInput();
@@ -109,7 +113,14 @@ int import(const Options& options, const Settings& settings, Session& session, C
 int run(const Options& options, int argc, char** argv) {
     QCoreApplication application(argc, argv);
     ConsoleHost console(stderr, ::isatty(STDERR_FILENO) == 1);
-    const Settings settings = Settings::load(Settings::besideExecutable());
+    const QString settingsPath = Settings::besideExecutable();
+    const Settings settings = Settings::load(settingsPath);
+    // With --database and no settings file there is nothing to warn of: such a
+    // run needs no file.
+    if (!options.databasePath || QFileInfo::exists(settingsPath)) {
+        for (const QString& problem : settings.problems) console.report(problem, QStringLiteral("Dikkat"));
+    }
+    if (!options.databasePath && !settings.databasePathUsable) return exitStatus::kRefused;
     std::unique_ptr<FbClient> client;
     if (!runReported(console, [&] { client = std::make_unique<FbClient>(settings.clientLibrary); })) {
         return exitStatus::kRefused;
@@ -122,12 +133,22 @@ int run(const Options& options, int argc, char** argv) {
     // Listing the groups and a dry run change nothing, not even the header.
     const bool looksOnly = options.mode == Options::Mode::ListGroups || options.dryRun;
     connection.access = looksOnly ? AccessMode::ReadOnly : AccessMode::ReadWrite;
-    std::optional<std::string> password = databasePassword(options);
+    QString loginHint;
+    std::optional<std::string> password = databasePassword(options, loginHint);
     if (!password) return exitStatus::kRefused;
     connection.password = std::move(*password);
 
     Session session(*client, std::move(connection));
-    if (!runReported(console, [&] { session.open(); })) return exitStatus::kRefused;
+    const bool opened = runReported(console, [&] {
+        try {
+            session.open();
+        } catch (const DbError& error) {
+            // A refused login says first how the password was obtained.
+            if (!error.loginRefused() || loginHint.isEmpty()) throw;
+            throw Error((loginHint + QStringLiteral("\r\n")).toStdString() + error.utf8Text(), TextEncoding::Locale);
+        }
+    });
+    if (!opened) return exitStatus::kRefused;
     if (options.mode == Options::Mode::ListGroups) return listGroups(session);
     return import(options, settings, session, console);
 }

@@ -9,7 +9,7 @@ constexpr const char* kCharacterSet = "WIN1254";
 constexpr std::uint32_t kSweepInterval = 20000;
 
 void appendItem(std::string& block, char code, const std::string& value) {
-    if (value.size() > 255) {
+    if (value.size() > Database::kMaxParameterBytes) {
         throw Error("A connection parameter is longer than 255 bytes");
     }
     block += code;
@@ -17,7 +17,21 @@ void appendItem(std::string& block, char code, const std::string& value) {
     block += value;
 }
 
+// Four bytes, least significant first.
+std::string littleEndian(std::uint32_t value) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes;
+}
+
 } // namespace
+
+bool isWindowsDrivePath(const std::string& databasePath) noexcept {
+    if (databasePath.size() < 3) return false;
+    const char drive = databasePath[0];
+    const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+    return letter && databasePath[1] == ':' && databasePath[2] == '\\';
+}
 
 Database::Database(const FbClient& client, ConnectionSettings settings)
     : client_(client), settings_(std::move(settings)) {}
@@ -31,18 +45,22 @@ std::string Database::parameterBlock(const std::string& userName, const std::str
     appendItem(block, isc_dpb_user_name, userName);
     appendItem(block, isc_dpb_password, password);
     appendItem(block, isc_dpb_lc_ctype, kCharacterSet);
-    if (access == AccessMode::ReadOnly) return block;
-    std::string sweep;
-    for (int shift = 0; shift < 32; shift += 8) {
-        sweep += static_cast<char>((kSweepInterval >> shift) & 0xFF);
+    if (access == AccessMode::ReadWrite) {
+        appendItem(block, isc_dpb_sweep_interval, littleEndian(kSweepInterval));
+        appendItem(block, isc_dpb_force_write, std::string(1, '\1'));
     }
-    appendItem(block, isc_dpb_sweep_interval, sweep);
-    appendItem(block, isc_dpb_force_write, std::string(1, '\1'));
+    appendItem(block, isc_dpb_connect_timeout, littleEndian(kConnectTimeoutSeconds));
     return block;
 }
 
 void Database::connect() {
     if (isConnected()) return;
+    if (isWindowsDrivePath(settings_.databasePath)) {
+        throw Error("Veritabanının Yolu Bu Sistemde Kullanılamaz: " + settings_.databasePath +
+                        " Bir Windows Sürücü Yolu\r\ntesvira.ini Dosyasında [database] Bölümüne path= İle "
+                        "Veritabanının Yolu Yazılmalıdır",
+                    TextEncoding::Locale);
+    }
     const std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password, settings_.access);
     ISC_STATUS_ARRAY status{};
     isc_db_handle attached = 0;

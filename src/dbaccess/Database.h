@@ -2,6 +2,7 @@
 
 #include "dbaccess/FbClient.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,12 @@ struct ConnectionSettings {
     AccessMode access = AccessMode::ReadWrite;
 };
 
+// Whether the path begins like a Windows drive path ("C:\..."): a letter, a
+// colon and a backslash. On this platform the client would read the letter
+// as the name of a server and look it up on the network; "server/3050:C:\..."
+// names a server and is a path of that server, not one of these.
+bool isWindowsDrivePath(const std::string& databasePath) noexcept;
+
 // One attachment to the pharmacy database. It knows nothing of the
 // transactions on it: whoever starts one ends it before the detach (the
 // client refuses to detach while a transaction is open), which the session
@@ -42,13 +49,22 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // The longest user name or password an attach request carries, in bytes.
+    static constexpr std::size_t kMaxParameterBytes = 255;
+    // How long an attach waits for a server that does not answer.
+    static constexpr std::uint32_t kConnectTimeoutSeconds = 15;
+
     // The attach request: version 1, user name, password, WIN1254, sweep
-    // interval 20000 (four bytes, least significant first), forced writes on.
-    // Read-only access leaves out the last two.
+    // interval 20000 (four bytes, least significant first), forced writes on,
+    // connect time-out of kConnectTimeoutSeconds (four bytes, least
+    // significant first). Read-only access leaves out the sweep interval and
+    // forced writes, so that not even the database header changes.
     static std::string parameterBlock(const std::string& userName, const std::string& password,
                                       AccessMode access = AccessMode::ReadWrite);
 
-    // Attaches; raises DbError on failure and stays detached. No-op when attached.
+    // Attaches; raises DbError on failure and stays detached. No-op when
+    // attached. A Windows drive path is refused (Error) before the client
+    // sees it.
     void connect();
     bool isConnected() const noexcept { return handle_ != 0; }
     // Detaches; harmless when not attached. Never raises: a failing detach

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tesvira {
 
@@ -41,17 +43,29 @@ private:
 // it, in the locale's encoding.
 class DbError : public Error {
 public:
-    explicit DbError(const std::string& message, long sqlCode = 0, long gdsCode = 0,
+    explicit DbError(const std::string& message, long sqlCode = 0, std::vector<long> gdsCodes = {},
                      TextEncoding encoding = TextEncoding::Windows1254)
-        : Error(message, encoding), sqlCode_(sqlCode), gdsCode_(gdsCode) {}
+        : Error(message, encoding), sqlCode_(sqlCode), gdsCodes_(std::move(gdsCodes)) {}
 
     long sqlCode() const noexcept { return sqlCode_; }
     // First error code of the client's status vector (isc_* numbers), 0 if none.
-    long gdsCode() const noexcept { return gdsCode_; }
+    long gdsCode() const noexcept { return gdsCodes_.empty() ? 0 : gdsCodes_.front(); }
+    // Every error code of the status vector, in its order.
+    const std::vector<long>& gdsCodes() const noexcept { return gdsCodes_; }
+
+    // The attachment the call went through is gone for good: the network
+    // connection broke (the server stopped, restarted or crashed), the server
+    // or an administrator shut the attachment down, or its handle is no longer
+    // valid. Every later call on it fails the same way; only a new attach helps.
+    bool connectionLost() const noexcept;
+    // The server refused the user name and password.
+    bool loginRefused() const noexcept;
 
 private:
+    bool hasCode(std::initializer_list<long> codes) const noexcept;
+
     long sqlCode_;
-    long gdsCode_;
+    std::vector<long> gdsCodes_;
 };
 
 // A misuse of the tool's own database layer: a transaction verb without an

@@ -6,7 +6,9 @@
 #include <locale.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace tesvira {
 namespace {
@@ -38,9 +40,28 @@ extern "C" int refuseShutdownOnSignal(const int reason, const int /*mask*/, void
     return reason == fb_shutrsn_signal ? 1 : 0;
 }
 
+// The error codes of a status vector, in order; its warnings are left out.
+std::vector<long> errorCodes(const ISC_STATUS* status) {
+    std::vector<long> codes;
+    for (const ISC_STATUS* item = status; *item != isc_arg_end && *item != isc_arg_warning;) {
+        const ISC_STATUS kind = *item++;
+        if (kind == isc_arg_gds) {
+            if (*item != 0) codes.push_back(static_cast<long>(*item));
+            ++item;
+        } else if (kind == isc_arg_cstring) {
+            item += 2;  // length, then the text
+        } else {
+            ++item;     // one value: a number, a text, a system's code
+        }
+    }
+    return codes;
+}
+
 } // namespace
 
-FbClient::CallScope::CallScope(locale_t locale) noexcept {
+FbClient::CallScope::CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt) noexcept
+    : startedAt_(startedAt), start_(std::chrono::steady_clock::now().time_since_epoch().count()) {
+    startedAt_.store(start_);
     ::pthread_sigmask(SIG_BLOCK, &heldBackSignals(), &previousMask_);
     previousLocale_ = ::uselocale(locale);
     errno = 0;
@@ -49,6 +70,17 @@ FbClient::CallScope::CallScope(locale_t locale) noexcept {
 FbClient::CallScope::~CallScope() {
     ::uselocale(previousLocale_);
     ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    // Cleared only when no later call has recorded its own start meanwhile.
+    std::int64_t mine = start_;
+    startedAt_.compare_exchange_strong(mine, 0);
+}
+
+std::chrono::steady_clock::duration FbClient::currentCallDuration() const noexcept {
+    const std::int64_t started = callStartedAt_.load();
+    if (started == 0) return std::chrono::steady_clock::duration::zero();
+    const auto elapsed = std::chrono::steady_clock::now().time_since_epoch() -
+                         std::chrono::steady_clock::duration(started);
+    return std::max(elapsed, std::chrono::steady_clock::duration::zero());
 }
 
 FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
@@ -112,8 +144,7 @@ std::string FbClient::message(const ISC_STATUS* status) const {
 
 void FbClient::raise(const ISC_STATUS* status, TextEncoding encoding) const {
     const long sqlCode = call(api_.sqlCode, status);
-    const long gdsCode = (status[0] == 1 && status[1] != 0) ? static_cast<long>(status[1]) : 0;
-    throw DbError(message(status), sqlCode, gdsCode, encoding);
+    throw DbError(message(status), sqlCode, errorCodes(status), encoding);
 }
 
 } // namespace tesvira

@@ -6,6 +6,9 @@
 #include <locale.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -26,6 +29,11 @@ namespace tesvira {
 // retries some file calls for as long as errno says EINTR, even when the call
 // succeeded, so an EINTR left behind by a signal (in the window's event loop,
 // or inside the library) would make it spin for ever.
+//
+// A call into the library cannot be interrupted: one that waits for a server
+// that does not answer waits until the server answers or the operating
+// system gives up on the connection. The client records when the call in
+// progress began, so that another thread can tell the user that it waits.
 class FbClient {
 public:
     // The usual soname on Linux; a settings file may name another file.
@@ -41,9 +49,15 @@ public:
 
     template <typename Fn, typename... Args>
     auto call(Fn fn, Args&&... args) const {
-        CallScope scope(clientLocale_);
+        CallScope scope(clientLocale_, callStartedAt_);
         return fn(std::forward<Args>(args)...);
     }
+
+    // How long the call into the library now in progress has been running;
+    // zero when none is. Any thread may ask. Meant for a program that calls
+    // the library from one thread at a time: of two calls at once, the later
+    // one is timed.
+    std::chrono::steady_clock::duration currentCallDuration() const noexcept;
 
     // Raises DbError with the client's interpretation of a failed status
     // vector, its text in the given encoding.
@@ -78,10 +92,10 @@ public:
 
 private:
     // For the length of one call: the library's thread locale, the signals
-    // held back, errno cleared.
+    // held back, errno cleared, the call's start recorded.
     class CallScope {
     public:
-        explicit CallScope(locale_t locale) noexcept;
+        CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt) noexcept;
         ~CallScope();
         CallScope(const CallScope&) = delete;
         CallScope& operator=(const CallScope&) = delete;
@@ -89,12 +103,16 @@ private:
     private:
         sigset_t previousMask_;
         locale_t previousLocale_;
+        std::atomic<std::int64_t>& startedAt_;
+        std::int64_t start_;
     };
 
     std::string path_;
     Api api_;
     void* handle_ = nullptr;
     locale_t clientLocale_ = nullptr;
+    // steady_clock ticks at the start of the call in progress; 0: none.
+    mutable std::atomic<std::int64_t> callStartedAt_{0};
 };
 
 } // namespace tesvira

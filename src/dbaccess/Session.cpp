@@ -14,6 +14,14 @@ void Session::open() {
     readGroups();
 }
 
+void Session::reconnect() {
+    transaction_.rollbackSilently();
+    database_.detach();
+    groups_.clear();
+    database_.connect();
+    readGroups();
+}
+
 void Session::readGroups() {
     groups_.clear();
     groups_ = catalogue_.readGroups();

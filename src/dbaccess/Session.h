@@ -47,6 +47,15 @@ public:
     // start; nothing when no group was read.
     std::optional<std::int32_t> firstGroupKey() const noexcept;
 
+    // After the connection was lost (DbError::connectionLost()): drops the
+    // dead attachment and its transaction (the client knows their connection
+    // is broken and releases them without going to the network; nothing of
+    // theirs can be committed any more), attaches again once, and reads the
+    // groups, which starts the transaction again. Raises what fails; the
+    // session is then not connected. Only a user's action calls it: the tool
+    // never reconnects by itself.
+    void reconnect();
+
     bool isConnected() const noexcept { return database_.isConnected(); }
     Database& database() noexcept { return database_; }
     const Database& database() const noexcept { return database_; }

@@ -1,6 +1,7 @@
 #include "ui/GroupChooser.h"
 
 #include "dbaccess/Cp1254.h"
+#include "ui/ErrorReport.h"
 #include "ui/GroupChooserParts.h"
 
 #include <QFocusEvent>
@@ -295,7 +296,9 @@ void GroupChooser::Impl::backspace() {
 bool GroupChooser::Impl::handleKey(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
     if (event->key() == Qt::Key_R && modifiers == Qt::ControlModifier) {
-        q->reload();
+        // What fails goes to the general error report here, not through Qt's
+        // delivery of the key, which is not built to pass exceptions on.
+        runReported(currentErrorReporter(), [this] { q->reload(); });
         return true;
     }
     const bool open = isOpen();

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "dbaccess/Cp1254.h"
+#include "dbaccess/Error.h"
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 #include "import/RegionalSettings.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
@@ -20,6 +22,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace tesvira {
 namespace {
@@ -104,6 +109,24 @@ bool isUserInput(QEvent::Type type) {
 
 constexpr qint64 kRepaintIntervalMs = 100;
 constexpr int kProgressSteps = 1000;
+constexpr std::chrono::milliseconds kServerWatchInterval{250};
+
+const char* const kConnectingText = "Veritabanına Bağlanılıyor...";
+const char* const kServerSilentText = "Sunucu Yanıt Vermiyor, Bekleniyor...";
+const char* const kRunStoppedText = "İşlem Yarıda Kaldı";
+
+// The error that ended a run, told with the count of cards the run had added
+// before; call it only inside a catch block. Anything but an exception passes
+// on as it is.
+[[noreturn]] void rethrowWithCount(std::int32_t count) {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        const QString text =
+            QStringLiteral("Durmadan Önce Eklenen Ürün Adedi : %1\r\n").arg(count) + errorMessage(error);
+        throw Error(text.toStdString(), TextEncoding::Locale);
+    }
+}
 
 } // namespace
 
@@ -119,20 +142,41 @@ const QString& MainWindow::explanation() {
     return text;
 }
 
-// While a run goes on: input to the window is swallowed (it keeps painting,
-// but a click or a key neither reaches the chooser nor starts a second run),
-// closing it is refused, and the progress bar shows. Ends however the run
-// ends.
+// While database work goes on in the worker thread: input to the window is
+// swallowed (it keeps painting, but a click or a key neither reaches the
+// chooser nor starts a second run), closing it is a stop request, and the
+// server's silence is watched. Ends however the work ends.
+class MainWindow::BusyScope {
+public:
+    explicit BusyScope(MainWindow& window) : window_(window), outermost_(!window.busy_) {
+        if (!outermost_) return;
+        window_.busy_ = true;
+        qApp->installEventFilter(&window_);
+        window_.serverWatch_.start(kServerWatchInterval);
+    }
+    ~BusyScope() {
+        if (!outermost_) return;
+        window_.serverWatch_.stop();
+        window_.showServerSilence(false);
+        qApp->removeEventFilter(&window_);
+        window_.busy_ = false;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    MainWindow& window_;
+    bool outermost_;
+};
+
+// While a run goes on: the progress bar shows. Ends however the run ends.
 class MainWindow::RunScope {
 public:
     explicit RunScope(MainWindow& window) : window_(window) {
         window_.running_ = true;
         window_.closedByRun_ = false;
-        window_.progressClock_.invalidate();
-        qApp->installEventFilter(&window_);
     }
     ~RunScope() {
-        qApp->removeEventFilter(&window_);
         window_.progressBar_->hide();
         window_.running_ = false;
     }
@@ -141,6 +185,58 @@ public:
 
 private:
     MainWindow& window_;
+};
+
+// The run's host and message box as the worker thread sees them. Each call is
+// carried out by the window on its own thread while the worker waits (a
+// message box until its OK). Progress goes without waiting, at most every
+// kRepaintIntervalMs and always for the last line; it reaches the window
+// before anything the run asks afterwards. A run that calls its host is not
+// waiting for the server, so the status line stops saying it does.
+class MainWindow::WorkerHost final : public ImportHost, public MessageBox {
+public:
+    explicit WorkerHost(MainWindow& window) : window_(window) {}
+
+    void setStatus(const std::string& text) override {
+        onWindow([this, &text] { window_.setStatus(text); });
+    }
+    void handlePendingEvents() override {
+        onWindow([this] { window_.handlePendingEvents(); });
+    }
+    void closeMainWindow() override {
+        onWindow([this] { window_.closeMainWindow(); });
+    }
+    void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override {
+        const bool lastLine = bytesRead >= totalBytes;
+        if (!lastLine && clock_.isValid() && clock_.elapsed() < kRepaintIntervalMs) return;
+        clock_.start();
+        MainWindow* window = &window_;
+        QMetaObject::invokeMethod(
+            window,
+            [window, bytesRead, totalBytes] {
+                window->showServerSilence(false);
+                window->reportProgress(bytesRead, totalBytes);
+            },
+            Qt::QueuedConnection);
+    }
+    void show(const std::string& text, const std::string& title) override {
+        onWindow([this, &text, &title] { window_.messages().show(text, title); });
+    }
+
+    // Runs action on the window's thread and waits for it.
+    void onWindow(const std::function<void()>& action) {
+        QMetaObject::invokeMethod(
+            &window_,
+            [this, &action] {
+                window_.showServerSilence(false);
+                action();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+private:
+    MainWindow& window_;
+    QElapsedTimer clock_;
 };
 
 MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, MessageBox* messages,
@@ -155,6 +251,7 @@ MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, Mess
     buildControls();
     connect(&stopPoll_, &QTimer::timeout, this, &MainWindow::followStopRequest);
     stopPoll_.start(kStopPollInterval);
+    connect(&serverWatch_, &QTimer::timeout, this, &MainWindow::watchServer);
 }
 
 void MainWindow::buildControls() {
@@ -198,13 +295,30 @@ void MainWindow::buildControls() {
 }
 
 MainWindow::~MainWindow() {
-    // The program's end: commit and detach.
+    // The program's end: commit and detach, waiting for the server at most as
+    // long as a stop does.
+    stopDeadline_.arm();
     session_.close();
+    stopDeadline_.cancel();
 }
 
 void MainWindow::startUp() {
-    runReported(currentErrorReporter(), [this] {
-        session_.open();
+    const bool pathUsable = !isWindowsDrivePath(session_.database().settings().databasePath);
+    const QString problems = settingsProblems_.join(QLatin1Char('\n'));
+    if (!problems.isEmpty() && pathUsable) {
+        messages().show(cp1254FromUtf8(problems.toStdString()), cp1254FromUtf8("Dikkat"));
+    }
+    runReported(currentErrorReporter(), [this, pathUsable, &problems] {
+        // Without a database to attach to, the settings' problems say why.
+        if (!pathUsable && !problems.isEmpty()) throw Error(problems.toStdString(), TextEncoding::Locale);
+        {
+            setStatus(cp1254FromUtf8(kConnectingText));
+            struct ClearStatus {
+                MainWindow& window;
+                ~ClearStatus() { window.setStatus({}); }
+            } clearStatus{*this};
+            runBesideWindow([this] { withLoginHint([this] { session_.open(); }); });
+        }
         groupChooser_->setGroups(session_.groups());
         // The first group by name; an empty group table leaves the chooser
         // without a choice, so that a run refuses instead of filing cards
@@ -214,19 +328,79 @@ void MainWindow::startUp() {
 }
 
 void MainWindow::startImport() {
-    if (running_) return;
+    if (busy_) return;
     runReported(currentErrorReporter(), [this] {
         RunScope scope(*this);
         RegionalSettings regional = RegionalSettings::fromSystemLocale();
         if (listDateOrder_) regional.dateOrder = *listDateOrder_;
-        ImportRun importRun(session_, *this, messages(), regional, currentYear());
+        WorkerHost host(*this);
+        ImportRun importRun(session_, host, host, regional, currentYear());
         if (listPath_) importRun.setListPath(*listPath_);
-        if (importRun.run(groupChooser_->value()) == ImportRun::Outcome::Stopped) {
+        std::optional<std::int32_t> group = groupChooser_->value();
+        ImportRun::Outcome outcome = ImportRun::Outcome::Refused;
+        try {
+            runBesideWindow([&] {
+                try {
+                    outcome = importRun.run(group);
+                    return;
+                } catch (const DbError& error) {
+                    // A connection that was lost before the run added
+                    // anything: attach again once and go on from the top of
+                    // the list. After cards were added, the run's end is
+                    // reported with their count; the next press attaches
+                    // again.
+                    if (!error.connectionLost() || importRun.count() > 0) throw;
+                }
+                reconnect(host);
+                host.onWindow([&] { group = groupChooser_->value(); });
+                outcome = importRun.run(group);
+            });
+        } catch (...) {
+            setStatus(cp1254FromUtf8(kRunStoppedText));
+            rethrowWithCount(importRun.count());
+        }
+        if (outcome == ImportRun::Outcome::Stopped) {
             // The run has finished its line and committed; the program ends.
             closedByRun_ = true;
             close();
         }
     });
+}
+
+void MainWindow::runBesideWindow(const std::function<void()>& work) {
+    BusyScope busy(*this);
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true);
+        // Wakes the window's thread, which waits for events below.
+        QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+    });
+    // Not a nested QEventLoop: once the application was told to quit (the
+    // run closing the window), such a loop would not run again, and the
+    // worker may still wait for the window's thread.
+    while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void MainWindow::withLoginHint(const std::function<void()>& connect) {
+    try {
+        connect();
+    } catch (const DbError& error) {
+        if (!error.loginRefused() || loginRefusalHint_.isEmpty()) throw;
+        throw Error((loginRefusalHint_ + QStringLiteral("\r\n")).toStdString() + error.utf8Text(), TextEncoding::Locale);
+    }
+}
+
+void MainWindow::reconnect(WorkerHost& host) {
+    withLoginHint([this] { session_.reconnect(); });
+    host.onWindow([this] { groupChooser_->setGroups(session_.groups()); });
 }
 
 // Called by stopPoll_, also while a run or a message box handles events, so
@@ -235,6 +409,7 @@ void MainWindow::startImport() {
 // run is under way (a run stops by itself between lines).
 void MainWindow::followStopRequest() {
     if (!stopRequested()) return;
+    if (busy_) stopDeadline_.arm();
     bool confirmed = false;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(top);
@@ -248,24 +423,36 @@ void MainWindow::followStopRequest() {
     }
     // The code that waited for a box goes on first; the window closes at a
     // later look, once nothing waits any more.
-    if (confirmed || running_) return;
+    if (confirmed || busy_) return;
     if (close()) stopPoll_.stop();
 }
 
 // Ctrl+R in the chooser: the groups anew from the database. Reading them
-// connects first when the connection is down; should the reading fail, it is
-// tried once more and that error goes on to the error report.
+// connects first when the connection is down. Should the connection turn out
+// to be lost, it is made again once; should the reading fail otherwise, it is
+// tried once more. What fails then goes on to the error report.
 std::vector<StockGroup> MainWindow::reloadGroups() {
-    try {
-        session_.readGroups();
-    } catch (...) {
-        session_.readGroups();
-    }
+    runBesideWindow([this] {
+        withLoginHint([this] {
+            try {
+                session_.readGroups();
+                return;
+            } catch (const DbError& error) {
+                if (error.connectionLost()) {
+                    session_.reconnect();
+                    return;
+                }
+            } catch (...) {
+            }
+            session_.readGroups();
+        });
+    });
     return session_.groups();
 }
 
 void MainWindow::setStatus(const std::string& text) {
-    statusLabel_->setText(QString::fromStdString(utf8FromCp1254(text)));
+    statusText_ = QString::fromStdString(utf8FromCp1254(text));
+    if (!serverSilent_) statusLabel_->setText(statusText_);
 }
 
 void MainWindow::handlePendingEvents() { QCoreApplication::processEvents(); }
@@ -275,17 +462,22 @@ void MainWindow::closeMainWindow() {
     close();
 }
 
+// The last line is always reported, so the bar ends full under the final
+// message.
 void MainWindow::reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
-    // The last line is always shown, so the bar ends full under the final message.
-    const bool lastLine = bytesRead >= totalBytes;
-    if (!lastLine && progressClock_.isValid() && progressClock_.elapsed() < kRepaintIntervalMs) return;
-    progressClock_.start();
     const std::uint64_t done = std::min(bytesRead, totalBytes);
     progressBar_->setValue(totalBytes == 0 ? 0 : static_cast<int>(done * kProgressSteps / totalBytes));
     progressBar_->show();
-    // Input to this window is swallowed by eventFilter meanwhile, so this
-    // only paints (and lets other windows, such as a message box, work).
-    QCoreApplication::processEvents();
+}
+
+void MainWindow::watchServer() {
+    showServerSilence(session_.database().client().currentCallDuration() >= kServerSilence);
+}
+
+void MainWindow::showServerSilence(bool silent) {
+    if (silent == serverSilent_) return;
+    serverSilent_ = silent;
+    statusLabel_->setText(silent ? QString::fromUtf8(kServerSilentText) : statusText_);
 }
 
 // The first time it opens, the window, frame included, goes to the centre of
@@ -302,8 +494,12 @@ void MainWindow::showEvent(QShowEvent* event) {
     move(outer.topLeft());
 }
 
+// Closing the window while database work goes on asks that work to stop;
+// the window closes once it has (see followStopRequest()).
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (running_ && !closedByRun_) {
+    if (busy_ && !closedByRun_) {
+        requestStop();
+        stopDeadline_.arm();
         event->ignore();
         return;
     }
@@ -313,7 +509,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // Swallows input meant for this window or a popup of one of its controls.
 // Other windows, such as a message box shown during the run, get theirs.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (running_ && isUserInput(event->type())) {
+    if (busy_ && isUserInput(event->type())) {
         if (watched == windowHandle()) return true;
         if (const auto* widget = qobject_cast<QWidget*>(watched)) {
             const QWidget* top = widget->window();

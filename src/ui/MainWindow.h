@@ -3,13 +3,15 @@
 #include "dbaccess/Session.h"
 #include "import/ImportHost.h"
 #include "import/RegionalSettings.h"
+#include "import/StopDeadline.h"
 #include "ui/ScreenMessageBox.h"
 
-#include <QElapsedTimer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,21 +30,37 @@ class GroupChooser;
 // destroying it ends the session (Session::close(): an active transaction
 // committed, the database detached).
 //
+// The database work of the start-up, of Ctrl+R and of a run goes on in a
+// worker thread while the window's thread keeps handling events: the window
+// keeps painting, and input to it is swallowed until the work is done. The
+// run's calls to its host and its message boxes are carried out on the
+// window's thread, and the run waits for each (a box until its OK). When a
+// call into the database client has had no answer for kServerSilence, the
+// status line says that the server does not answer, until it does.
+//
 // Messages of the run go to the given message box (nullptr: on the screen);
 // errors that escape a handler go to the general error report
-// (currentErrorReporter()).
+// (currentErrorReporter()). An error that ends a run leaves the status line
+// saying that the run stopped, and its report tells how many cards the run
+// had added. An action ("Güncelle", Ctrl+R) that meets a connection that is
+// lost attaches again once (Session::reconnect()) and goes on.
 //
-// A stop request (a signal, see import/StopRequest.h) is looked for every
-// kStopPollInterval: a message box open at that moment closes as if its OK
-// was pressed; a run finishes its line and stops, then the window closes;
-// without a run the window closes at once. Closing the window ends the
-// program as usual.
+// A stop request (a signal, see import/StopRequest.h, or closing the window
+// while the database work goes on) is looked for every kStopPollInterval: a
+// message box open at that moment closes as if its OK was pressed; a run
+// finishes its line and stops, then the window closes; without a run the
+// window closes at once. Should the database work not end within
+// StopDeadline::kLimit of the request, the program ends anyway; so does the
+// program's end when committing and detaching take longer than that.
 class MainWindow : public QWidget, public ImportHost {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 441;
     static constexpr int kClientHeight = 285;
     static constexpr std::chrono::milliseconds kStopPollInterval{150};
+    // How long a call into the database client may go without an answer
+    // before the status line says that the server does not answer.
+    static constexpr std::chrono::milliseconds kServerSilence{10000};
     // The explanation in the notice label: seven lines joined by CR LF, each
     // keeping its trailing space.
     static const QString& explanation();
@@ -53,9 +71,19 @@ public:
                std::optional<std::string> listPath = std::nullopt, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Start-up: connects, reads the groups and presets the chooser to the
-    // first one. An error skips the rest and goes to the error report; the
-    // window can open anyway.
+    // Problems found in the settings file (Settings::problems), shown once by
+    // startUp().
+    void setSettingsProblems(QStringList problems) { settingsProblems_ = std::move(problems); }
+    // Said before the server's text when the server refuses the login: how
+    // the password was obtained (loginRefusalHint()); empty: nothing.
+    void setLoginRefusalHint(QString hint) { loginRefusalHint_ = std::move(hint); }
+
+    // Start-up: shows the settings' problems under "Dikkat" (unless they
+    // leave no database path to use: then they are the start-up's error),
+    // then connects, reads the groups and presets the chooser to the first
+    // one, the status line saying meanwhile that it connects. An error skips
+    // the rest and goes to the error report; the window can open anyway.
+    // Show the window first, so that the user sees it connect.
     void startUp();
     // "Güncelle": the import run into the chooser's group, with this window
     // as its host.
@@ -73,6 +101,9 @@ public:
     Session& session() noexcept { return session_; }
     // True while an import run goes on.
     bool isRunning() const noexcept { return running_; }
+    // True while database work goes on in the worker thread (start-up,
+    // Ctrl+R, a run).
+    bool isBusy() const noexcept { return busy_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,12 +111,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class BusyScope;
     class RunScope;
+    class WorkerHost;
 
     void buildControls();
     std::vector<StockGroup> reloadGroups();
     void followStopRequest();
     MessageBox& messages() noexcept { return messages_ ? *messages_ : screenMessages_; }
+    // Runs work in a worker thread while this thread handles events, and
+    // returns when the work is done, raising what it raised.
+    void runBesideWindow(const std::function<void()>& work);
+    // Runs connect; a login that the server refuses is reported with the
+    // login refusal hint before the server's text.
+    void withLoginHint(const std::function<void()>& connect);
+    // Connects again after the connection was lost and gives the chooser the
+    // groups read (it keeps its choice when that group is still there).
+    void reconnect(WorkerHost& host);
+    void watchServer();
+    void showServerSilence(bool silent);
 
     // The controls, top to bottom; tests find them by their object names.
     QLabel* noticeLabel_ = nullptr;
@@ -101,11 +145,20 @@ private:
     std::optional<RegionalSettings::DateOrder> listDateOrder_;
     Session session_;
 
+    QStringList settingsProblems_;
+    QString loginRefusalHint_;
+
+    bool busy_ = false;
     bool running_ = false;
     bool closedByRun_ = false;
     bool centred_ = false;
-    QElapsedTimer progressClock_;
+    // The status line's text as last set, and whether the line shows the
+    // server's silence instead.
+    QString statusText_;
+    bool serverSilent_ = false;
     QTimer stopPoll_;
+    QTimer serverWatch_;
+    StopDeadline stopDeadline_;
 };
 
 } // namespace tesvira

@@ -17,19 +17,24 @@ namespace tesvira {
 namespace {
 
 // Starts the job and waits until it has finished or the time is up; true when
-// it finished. The job must not delete itself.
-bool runToEnd(QKeychain::Job& job, std::chrono::milliseconds timeout) {
+// it finished. stillWaiting, when given, is called once if the job has not
+// finished after PasswordStore::kWaitNotice. The job must not delete itself.
+bool runToEnd(QKeychain::Job& job, std::chrono::milliseconds timeout, const std::function<void()>& stillWaiting = {}) {
     bool finished = false;
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
+    QTimer notice;
+    notice.setSingleShot(true);
     QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
         finished = true;
         loop.quit();
     });
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (stillWaiting) QObject::connect(&notice, &QTimer::timeout, &loop, stillWaiting);
     job.start();
     deadline.start(timeout);
+    if (stillWaiting) notice.start(PasswordStore::kWaitNotice);
     if (!finished) loop.exec();
     return finished;
 }
@@ -80,21 +85,61 @@ private:
 
 } // namespace
 
-std::string PasswordStore::read(const QString& user, std::chrono::milliseconds timeout) {
+QString loginRefusalHint(const PasswordRead& read) {
+    switch (read.outcome) {
+    case PasswordRead::Outcome::Read:
+        return QStringLiteral("Kimlik Deposundan Okunan SYSDBA Şifresini Sunucu Kabul Etmedi\n"
+                              "Doğru Şifreyi tesvira --set-password İle Kaydediniz");
+    case PasswordRead::Outcome::NotFound:
+        return QStringLiteral("Kimlik Deposunda SYSDBA Şifresi Bulunamadı (Kaydedilmemiş Ya Da Anahtarlık Kilitli)\n"
+                              "Şifreyi tesvira --set-password İle Kaydediniz Ya Da Anahtarlığın Kilidini Açınız");
+    case PasswordRead::Outcome::StoreUnreachable:
+        return QStringLiteral("Kimlik Deposuna Ulaşılamadı (%1)\n"
+                              "Masaüstü Oturumunda gnome-keyring Gibi Bir Kimlik Deposu Çalışmalıdır; Kurulu Değilse "
+                              "sudo apt install gnome-keyring İle Kurup Oturumu Yeniden Açınız")
+            .arg(read.reason);
+    }
+    return {};
+}
+
+PasswordRead PasswordStore::read(const QString& user, std::chrono::milliseconds timeout) {
     QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
     job.setAutoDelete(false);
     job.setKey(user);
-    if (!runToEnd(job, timeout) || job.error() != QKeychain::NoError) return {};
-    return job.textData().toStdString();
+    PasswordRead result;
+    if (!runToEnd(job, timeout)) {
+        result.outcome = PasswordRead::Outcome::StoreUnreachable;
+        result.reason = QStringLiteral("%1 sn İçinde Yanıt Vermedi").arg(timeout.count() / 1000);
+        return result;
+    }
+    switch (job.error()) {
+    case QKeychain::NoError:
+        result.outcome = PasswordRead::Outcome::Read;
+        result.password = job.textData().toStdString();
+        break;
+    // A store that answers but gives nothing: none stored, a locked keyring,
+    // an unlock the user declined.
+    case QKeychain::EntryNotFound:
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        result.outcome = PasswordRead::Outcome::NotFound;
+        break;
+    default:
+        result.outcome = PasswordRead::Outcome::StoreUnreachable;
+        result.reason = job.errorString();
+        break;
+    }
+    return result;
 }
 
 std::optional<QString> PasswordStore::write(const QString& user, const std::string& password,
-                                            std::chrono::milliseconds timeout) {
+                                            std::chrono::milliseconds timeout,
+                                            const std::function<void()>& stillWaiting) {
     QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
     job.setAutoDelete(false);
     job.setKey(user);
     job.setTextData(QString::fromStdString(password));
-    if (!runToEnd(job, timeout)) return QStringLiteral("the credential store did not answer");
+    if (!runToEnd(job, timeout, stillWaiting)) return QStringLiteral("the credential store did not answer");
     if (job.error() != QKeychain::NoError) return job.errorString();
     return std::nullopt;
 }
@@ -133,7 +178,17 @@ int setPasswordCommand() {
         std::fputs("tesvira: no password on standard input; nothing stored\n", stderr);
         return 1;
     }
-    if (const std::optional<QString> failure = PasswordStore::write(user, *password)) {
+    if (password->size() > Database::kMaxParameterBytes) {
+        std::fprintf(stderr,
+                     "tesvira: şifre çok uzun (%zu bayt); bağlantı en çok %zu bayt (UTF-8) taşır, şifre kaydedilmedi\n",
+                     password->size(), Database::kMaxParameterBytes);
+        return 1;
+    }
+    const auto sayWaiting = [] {
+        std::fputs("tesvira: kimlik deposu bekleniyor (bir kilit açma penceresi açık olabilir)...\n", stderr);
+        std::fflush(stderr);
+    };
+    if (const std::optional<QString> failure = PasswordStore::write(user, *password, PasswordStore::kTimeout, sayWaiting)) {
         std::fprintf(stderr, "tesvira: could not store the password in the credential store: %s\n",
                      failure->toLocal8Bit().constData());
         return 1;

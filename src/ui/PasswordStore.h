@@ -3,10 +3,34 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace tesvira {
+
+// The password as the program start read it from the credential store, and
+// how that went.
+struct PasswordRead {
+    enum class Outcome {
+        // A password was stored and read.
+        Read,
+        // The store answered that it holds none. A locked keyring answers the
+        // same (QtKeychain 0.13 cannot tell the two apart).
+        NotFound,
+        // The store could not be reached: no session bus, no Secret Service
+        // on it, or no answer in time.
+        StoreUnreachable,
+    };
+    Outcome outcome = Outcome::NotFound;
+    std::string password;  // UTF-8; empty unless read
+    QString reason;        // the store's own explanation when unreachable
+};
+
+// What the report of a login that the server refused says before the
+// server's own text: how the password was obtained and what to do (Turkish,
+// lines broken by "\n").
+QString loginRefusalHint(const PasswordRead& read);
 
 // The database password in the operating system's credential store (the
 // Secret Service on a Linux desktop), under the service "Tesvira" and the
@@ -18,13 +42,19 @@ public:
     // Long enough for the user to answer the store's own unlock prompt.
     static constexpr std::chrono::milliseconds kTimeout{60000};
 
-    // The stored password; empty when none is stored or the store cannot be
-    // reached (the caller then connects without one).
-    static std::string read(const QString& user, std::chrono::milliseconds timeout = kTimeout);
+    // After this long without an answer, --set-password says that it waits.
+    static constexpr std::chrono::milliseconds kWaitNotice{2000};
+
+    // The stored password and how it was obtained; without one the caller
+    // connects with an empty password.
+    static PasswordRead read(const QString& user, std::chrono::milliseconds timeout = kTimeout);
 
     // Stores the password; on failure returns the store's explanation.
+    // stillWaiting, when given, is called once if the store has not answered
+    // after kWaitNotice.
     static std::optional<QString> write(const QString& user, const std::string& password,
-                                        std::chrono::milliseconds timeout = kTimeout);
+                                        std::chrono::milliseconds timeout = kTimeout,
+                                        const std::function<void()>& stillWaiting = {});
 };
 
 // Reads one line from the file descriptor: without echo and after a prompt
@@ -34,7 +64,9 @@ public:
 std::optional<std::string> readSecretLine(int fd, const char* prompt);
 
 // "tesvira --set-password": reads the password from standard input, stores it
-// and reports on standard output or error. Returns the exit status.
+// and reports on standard output or error. A password longer than an attach
+// request carries is refused, and when the store keeps it waiting (an unlock
+// prompt may be open) it says so. Returns the exit status.
 int setPasswordCommand();
 
 } // namespace tesvira

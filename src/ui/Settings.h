@@ -3,6 +3,7 @@
 #include "import/RegionalSettings.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -17,13 +18,15 @@ namespace tesvira {
 //   [list]
 //   date_order=DMY                      (or MDY, YMD)
 //
-// date_order gives the order of day, month and year in the list's dates and
-// overrides the desktop's regional date format; any other value is ignored.
-// Every key is optional; a missing file means the defaults. The file never
-// holds the password, which lives in the system's credential store.
-// The file follows QSettings' INI rules: a value with a backslash or a
-// semicolon goes in double quotes, its backslashes doubled
-// (path="C:\\KOVRANT\\DATABASE\\ECZANE.FDB").
+// path is required: without it, or with a Windows drive path ("C:\...", which
+// the client would take for a server named "C"), the tool has no database to
+// attach to. client_library and date_order are optional; date_order gives the
+// order of day, month and year in the list's dates and overrides the
+// desktop's regional date format. Section and key names are exact, lower
+// case. The file never holds the password, which lives in the system's
+// credential store. The file follows QSettings' INI rules: a value with a
+// backslash or a semicolon goes in double quotes, its backslashes doubled
+// (path="server/3050:C:\\KOVRANT\\DATABASE\\ECZANE.FDB").
 struct Settings {
     static constexpr const char* kFileName = "tesvira.ini";
 
@@ -31,8 +34,18 @@ struct Settings {
     std::string clientLibrary;
     // Order of the list's dates; none: the desktop's regional order.
     std::optional<RegionalSettings::DateOrder> listDateOrder;
+    // Whether databasePath may be handed to the client: the file gave one,
+    // and it is not a Windows drive path.
+    bool databasePathUsable = false;
+    // What is wrong with the file, one Turkish text each (its lines broken by
+    // "\n"), each naming the file: a missing or unreadable file, no usable
+    // path, unknown sections and keys (with the right spelling when only the
+    // case differs), values that are not valid. Any front end shows them
+    // once at its start; empty when nothing is wrong.
+    QStringList problems;
 
-    // Reads the file at iniPath; keys it lacks keep their defaults.
+    // Reads the file at iniPath; what it lacks or gets wrong keeps its
+    // default (the database path then is not usable).
     static Settings load(const QString& iniPath);
     // tesvira.ini in the executable's folder (needs the application object).
     static QString besideExecutable();

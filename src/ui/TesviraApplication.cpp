@@ -30,7 +30,7 @@ bool TesviraApplication::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-MainWindow* TesviraApplication::startUp() {
+MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
     translator_ = installQtTranslation();
     const Settings settings = Settings::load(Settings::besideExecutable());
     if (!runReported(currentErrorReporter(),
@@ -41,9 +41,20 @@ MainWindow* TesviraApplication::startUp() {
     installStopSignalHandlers();
     ConnectionSettings connection;
     connection.databasePath = settings.databasePath;
-    connection.password = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
+    QString loginHint;
+    if (password) {
+        connection.password = std::move(*password);
+    } else {
+        const PasswordRead read = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
+        connection.password = read.password;
+        loginHint = loginRefusalHint(read);
+    }
     window_ = std::make_unique<MainWindow>(*client_, std::move(connection));
     window_->setListDateOrder(settings.listDateOrder);
+    window_->setSettingsProblems(settings.problems);
+    window_->setLoginRefusalHint(loginHint);
+    // Shown before it connects, so that the user sees it do so.
+    window_->show();
     window_->startUp();
     return window_.get();
 }

@@ -7,6 +7,8 @@
 #include <QTranslator>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tesvira {
 
@@ -24,12 +26,13 @@ public:
     // Program start: Qt's own texts in Turkish, the settings beside the
     // executable, the client library, the handlers that turn SIGTERM, SIGINT
     // and SIGHUP into a stop request (which the window follows), the password
-    // from the credential store, then the main window with its start-up done
-    // (its errors reported). nullptr, after a report
-    // naming the library, when the client library cannot be loaded (the
-    // signals then still end the program at once). The window and the
-    // library live as long as this object; the window goes first.
-    MainWindow* startUp();
+    // from the credential store (or the one given, got another way), then
+    // the main window, shown, with its start-up done (the settings' problems
+    // and its errors reported). nullptr, after a report naming the library,
+    // when the client library cannot be loaded (the signals then still end
+    // the program at once). The window and the library live as long as this
+    // object; the window goes first.
+    MainWindow* startUp(std::optional<std::string> password = std::nullopt);
 
     // Runs the event loop until the main window is closed. The exit status is
     // the loop's (0), or 128 + the signal's number when a signal ended the

@@ -27,16 +27,31 @@ TEST(ParameterBlocks, AttachBlockIsExactlyTheFixedItemsInOrder) {
                                  + "\x1d\x02pw"                       // isc_dpb_password
                                  + "\x30\x07WIN1254"                  // isc_dpb_lc_ctype
                                  + std::string("\x16\x04\x20\x4e\x00\x00", 6)  // sweep 20000 LE
-                                 + std::string("\x18\x01\x01", 3);    // isc_dpb_force_write 1
+                                 + std::string("\x18\x01\x01", 3)     // isc_dpb_force_write 1
+                                 + std::string("\x39\x04\x0f\x00\x00\x00", 6);  // isc_dpb_connect_timeout 15 LE
     EXPECT_EQ(block, expected);
     // Read-only access leaves the database header alone: no sweep interval,
-    // no forced writes.
+    // no forced writes; the connect time-out stays.
     EXPECT_EQ(Database::parameterBlock("SYSDBA", "pw", AccessMode::ReadOnly),
-              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254"));
+              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") +
+                  std::string("\x39\x04\x0f\x00\x00\x00", 6));
 }
 
 TEST(ParameterBlocks, PasswordLongerThanAnItemCanHoldIsRefused) {
     EXPECT_THROW(Database::parameterBlock("SYSDBA", std::string(256, 'x')), Error);
+}
+
+TEST(DatabasePath, WindowsDrivePathIsALetterAColonAndABackslash) {
+    struct Case {
+        const char* path;
+        bool drivePath;
+    };
+    for (const Case& c : {Case{"C:\\KOVRANT\\DATABASE\\ECZANE.FDB", true}, Case{"d:\\eczane.fdb", true},
+                          Case{"server/3050:C:\\KOVRANT\\ECZANE.FDB", false}, Case{"server:C:\\ECZANE.FDB", false},
+                          Case{"C:", false}, Case{"C:eczane.fdb", false}, Case{"/srv/C:\\eczane.fdb", false},
+                          Case{"1:\\eczane.fdb", false}, Case{"", false}}) {
+        EXPECT_EQ(isWindowsDrivePath(c.path), c.drivePath) << c.path;
+    }
 }
 
 TEST(ParameterBlocks, TransactionBlockIsReadCommittedRecordVersionNoWait) {

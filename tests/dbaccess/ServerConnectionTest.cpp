@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 namespace tesvira {
 namespace {
@@ -26,6 +29,13 @@ protected:
     void SetUp() override {
         test::createDatabase(path);
         test::Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+    }
+    // A test that paused or ended the shared server and failed halfway
+    // leaves it running for the next.
+    void TearDown() override {
+        if (!server->controllable()) return;
+        server->resume();
+        server->start();
     }
 
     static test::LoopbackServer* server;
@@ -44,6 +54,8 @@ TEST_F(ServerConnectionTest, WrongOrMissingPasswordGivesTheServersError) {
         } catch (const DbError& error) {
             EXPECT_NE(std::string(error.what()).find("user name and password are not defined"), std::string::npos)
                 << error.what();
+            EXPECT_TRUE(error.loginRefused());
+            EXPECT_FALSE(error.connectionLost());
         }
         EXPECT_FALSE(database.isConnected());
     }
@@ -97,6 +109,117 @@ TEST_F(ServerConnectionTest, PasswordWithTurkishLettersIsAcceptedExactly) {
         EXPECT_NE(std::string(error.what()).find("user name and password are not defined"), std::string::npos)
             << error.what();
     }
+}
+
+// A Windows drive path would reach the client as a server named "C" (a name
+// looked up on the network); it is refused before, with the tool's own text.
+// The same text after a server's name is that server's path and goes on to
+// the server, which answers for it.
+TEST_F(ServerConnectionTest, WindowsDrivePathIsRefusedButAServersOwnPathIsPassedOn) {
+    const std::string drivePath = "C:\\KOVRANT\\DATABASE\\ECZANE.FDB";
+    Database local(test::client(), {drivePath, ""});
+    try {
+        local.connect();
+        FAIL() << "attached to " << drivePath;
+    } catch (const DbError& error) {
+        FAIL() << "handed to the client: " << error.what();
+    } catch (const Error& error) {
+        const std::string text = error.utf8Text();
+        EXPECT_NE(text.find(drivePath), std::string::npos) << text;
+        EXPECT_NE(text.find("tesvira.ini Dosyasında [database] Bölümüne path="), std::string::npos) << text;
+    }
+    EXPECT_FALSE(local.isConnected());
+
+    Database remote(test::client(), {server->connectionString(drivePath), server->password()});
+    EXPECT_THROW(remote.connect(), DbError);
+}
+
+struct ServerEnding {
+    const char* name;
+    void (test::LoopbackServer::*end)();
+};
+
+void PrintTo(const ServerEnding& ending, std::ostream* out) { *out << ending.name; }
+
+class LostConnectionTest : public ServerConnectionTest, public ::testing::WithParamInterface<ServerEnding> {};
+
+// The server stops or crashes under an open session. While it is down, every
+// call fails as a lost connection and attaching again fails too, leaving the
+// session without a connection; once it is back, attaching again gives a
+// session that reads and writes as before, in the same transaction settings.
+TEST_P(LostConnectionTest, SessionAttachesAgainOnceTheServerIsBack) {
+    if (!server->controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not stop";
+    Session session(test::client(), {server->connectionString(path), server->password()});
+    session.open();
+    ASSERT_EQ(session.firstGroupKey(), 1);
+
+    (server->*GetParam().end)();
+    for (int call = 0; call < 2; ++call) {
+        try {
+            session.catalogue().findStockCode("8691234567890");
+            FAIL() << "a call went through a server that is down";
+        } catch (const DbError& error) {
+            EXPECT_TRUE(error.connectionLost()) << error.what();
+        }
+    }
+    EXPECT_THROW(session.reconnect(), DbError);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_TRUE(session.groups().empty());
+    server->start();
+    session.reconnect();  // as the user's next action does
+
+    // Down and back while the session was away: the first call tells.
+    server->stop();
+    server->start();
+    try {
+        session.readGroups();
+        FAIL() << "the old attachment still worked";
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.connectionLost()) << error.what();
+    }
+    session.reconnect();
+    EXPECT_TRUE(session.isConnected());
+    EXPECT_TRUE(session.transaction().isActive());
+    EXPECT_EQ(session.firstGroupKey(), 1);
+    const std::int32_t code = session.catalogue().nextStockCode();
+    session.catalogue().insertCard(code, "8691234567890", "YENIDEN", 1, 8, 25);
+    session.transaction().commitRetaining();
+    test::Sql check(server->connectionString(path), server->password());
+    EXPECT_EQ(check.count("SELECT COUNT(*) FROM STOK WHERE BARKOD1 = '8691234567890'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopOrKill, LostConnectionTest,
+                         ::testing::Values(ServerEnding{"stop", &test::LoopbackServer::stop},
+                                           ServerEnding{"kill", &test::LoopbackServer::kill}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A call that waits for a server that does not answer is timed while it
+// waits, so that the window can say so; after it returns no call is.
+TEST_F(ServerConnectionTest, CallThatWaitsForAPausedServerIsTimed) {
+    using namespace std::chrono_literals;
+    if (!server->controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not pause";
+    Session session(test::client(), {server->connectionString(path), server->password()});
+    session.open();
+    const FbClient& client = test::client();
+    EXPECT_EQ(client.currentCallDuration(), std::chrono::steady_clock::duration::zero());
+
+    server->pause();
+    auto lookup = std::async(std::launch::async, [&session] {
+        return session.catalogue().findStockCode("8691234567890");
+    });
+    bool timed = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+        if (client.currentCallDuration() >= 500ms) {
+            timed = true;
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(lookup.wait_for(0s), std::future_status::timeout) << "a paused server answered";
+    server->resume();
+    EXPECT_TRUE(timed);
+    EXPECT_EQ(lookup.get(), 0);
+    EXPECT_EQ(client.currentCallDuration(), std::chrono::steady_clock::duration::zero());
 }
 
 } // namespace

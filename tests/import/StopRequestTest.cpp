@@ -1,10 +1,14 @@
 // The stop request: SIGTERM, SIGINT and SIGHUP only record it, the first
 // signal is the one remembered, and the program can request and forget it.
+// The stop deadline ends a process that has not stopped in time.
+#include "import/StopDeadline.h"
 #include "import/StopRequest.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace tesvira {
 namespace {
@@ -41,6 +45,31 @@ TEST_F(StopRequestTest, RequestWithoutASignalNamesNone) {
     EXPECT_EQ(stopSignal(), 0);
     ASSERT_EQ(std::raise(SIGINT), 0);
     EXPECT_EQ(stopSignal(), SIGINT) << "a signal after a request is still remembered";
+}
+
+// A process whose stop hangs ends when the deadline passes, with the status
+// of the stop (128 + the signal, or 0 without one), saying so on standard
+// error. One whose deadline is cancelled goes on.
+TEST_F(StopRequestTest, DeadlineEndsAProcessThatDoesNotStopInTime) {
+    using namespace std::chrono_literals;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto hangAfterTheRequest = [](int signal) {
+        installStopSignalHandlers();
+        if (signal != 0) std::raise(signal); else requestStop();
+        StopDeadline deadline(200ms);
+        deadline.arm();
+        std::this_thread::sleep_for(60s);
+    };
+    EXPECT_EXIT(hangAfterTheRequest(SIGTERM), ::testing::ExitedWithCode(128 + SIGTERM), "sunucu yanıt vermiyor");
+    EXPECT_EXIT(hangAfterTheRequest(0), ::testing::ExitedWithCode(0), "program yine de bitiriliyor");
+
+    StopDeadline cancelled(200ms);
+    cancelled.arm();
+    EXPECT_TRUE(cancelled.armed());
+    cancelled.cancel();
+    EXPECT_FALSE(cancelled.armed());
+    std::this_thread::sleep_for(400ms);  // still here
+    cancelled.arm();                     // counts again, and its end cancels it
 }
 
 } // namespace

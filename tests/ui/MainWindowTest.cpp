@@ -6,6 +6,7 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "import/StopRequest.h"
+#include "support/LoopbackServer.h"
 #include "support/RecordingMessageBox.h"
 #include "support/Sql.h"
 #include "support/StockListWriter.h"
@@ -14,9 +15,11 @@
 #include "ui/ErrorReport.h"
 #include "ui/GroupChooser.h"
 #include "ui/MainWindow.h"
+#include "ui/PasswordStore.h"
 #include "ui/Settings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -83,11 +87,22 @@ protected:
         writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "10"),
                    listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
     }
+    // The price of the first product breaks the price table's check, so its
+    // message comes up in the middle of the run.
+    void writeTwoNewProductsFirstPriceRefused() {
+        writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
+                   listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
+    }
 
-    // What the program does at start: the window, its start-up, then it shows.
-    MainWindow& startUp(const std::string& path) {
-        mainWindow = std::make_unique<MainWindow>(test::client(), ConnectionSettings{path, ""}, &messages, listPath);
+    // What the program does at start: the window shows, then its start-up.
+    MainWindow& startUp(const std::string& path, const std::string& password = "") {
+        showWindow(path, password);
         mainWindow->startUp();
+        return *mainWindow;
+    }
+    MainWindow& showWindow(const std::string& path, const std::string& password = "") {
+        mainWindow =
+            std::make_unique<MainWindow>(test::client(), ConnectionSettings{path, password}, &messages, listPath);
         mainWindow->show();
         mainWindow->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
@@ -414,10 +429,7 @@ TEST_F(MainWindowTest, StopRequestWhileIdleClosesTheWindowAndEndsWithACommit) {
 
 TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
     createPharmacy();
-    // The price of the first product breaks the price table's check, so its
-    // message comes up in the middle of the run.
-    writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
-               listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
+    writeTwoNewProductsFirstPriceRefused();
     MainWindow& window = startUp(dbPath);
     bool probed = false;
     int progressAtEnd = -1;
@@ -431,11 +443,10 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
         EXPECT_EQ(statusLabel()->text(), "İşlem Yapılıyor, Lütfen Bekleyiniz");
         EXPECT_TRUE(progressBar()->isVisible());
         EXPECT_GT(progressBar()->value(), 0);
-        // Keys and clicks meant for the window are swallowed, a close refused.
+        // Keys and clicks meant for the window are swallowed.
         chooser()->setFocus();
         QTest::keyClick(chooser(), Qt::Key_Delete);
         QTest::mouseClick(updateButton(), Qt::LeftButton);
-        EXPECT_FALSE(window.close());
         EXPECT_TRUE(window.isVisible());
         // A window of its own over it, as the real message box is, still
         // takes its clicks.
@@ -461,17 +472,42 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
     EXPECT_TRUE(errors.reports.empty());
 }
 
-TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedAndTheWindowStaysUsable) {
+// Closing the window while a run goes on asks it to stop, as the end of the
+// desktop session does: the line in progress is finished, nothing after it,
+// no final message, and the window closes, which ends the program.
+TEST_F(MainWindowTest, ClosingTheWindowDuringARunFinishesTheLineAndEndsTheProgram) {
     createPharmacy();
-    writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
-               listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
+    writeTwoNewProductsFirstPriceRefused();
     MainWindow& window = startUp(dbPath);
-    Statement self(window.session().transaction());
-    self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
-    self.execute();
-    ASSERT_TRUE(self.fetch());
-    const std::string attachment = self.asText(0);
-    self.close();
+    bool closeRefused = false;
+    messages.whileShown = [&] { closeRefused = !window.close() && window.isVisible(); };
+
+    clickButton();
+    EXPECT_TRUE(closeRefused) << "the window closed in the middle of a line";
+    ASSERT_EQ(shown().size(), 1u);  // the first line's failed price, no final message
+    EXPECT_EQ(shown()[0].second, "Dikkat");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isBusy());
+    EXPECT_TRUE(errors.reports.empty());
+    mainWindow.reset();
+    Sql other(dbPath);
+    EXPECT_EQ(cards(other), (Rows{{kNew1, "30"}}));
+}
+
+TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedWithItsCountAndTheNextPressAttachesAgain) {
+    createPharmacy();
+    writeTwoNewProductsFirstPriceRefused();
+    MainWindow& window = startUp(dbPath);
+    std::string attachment;
+    {
+        // Released before the window is: it uses the window's session.
+        Statement self(window.session().transaction());
+        self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        self.execute();
+        ASSERT_TRUE(self.fetch());
+        attachment = self.asText(0);
+        self.close();
+    }
     // While the price failure is on the screen, the administrator cuts the
     // tool's connection: the next lookup fails outside any handling of the run.
     Sql admin(dbPath);
@@ -484,17 +520,281 @@ TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedAndTheWindowStaysUsable) {
     clickButton();
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.reports[0].title, applicationTitle());
+    EXPECT_EQ(errors.reports[0].text, "Durmadan Önce Eklenen Ürün Adedi : 1\nconnection shutdown.");
     EXPECT_EQ(shown().size(), 1u);  // no final message
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isRunning());
     EXPECT_FALSE(progressBar()->isVisible());
-    EXPECT_EQ(statusLabel()->text(), "İşlem Yapılıyor, Lütfen Bekleyiniz");
+    EXPECT_EQ(statusLabel()->text(), "İşlem Yarıda Kaldı");
     EXPECT_EQ(cards(admin), (Rows{{kNew1, "30"}}));
 
-    // The button answers again: a new run starts (and meets the dead
-    // connection at once).
+    // The next press meets the lost connection, attaches again and goes on
+    // from the top of the list: the card added before is known.
     clickButton();
-    EXPECT_EQ(errors.reports.size(), 2u);
+    EXPECT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(shown().back(), (std::pair<std::string, std::string>{
+                                  "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 1", "Bilgi"}));
+    EXPECT_FALSE(window.isVisible());
+    mainWindow.reset();
+    EXPECT_EQ(cards(admin), (Rows{{kNew1, "30"}, {kNew2, "30"}}));
+}
+
+// The settings' problems come once, under "Dikkat", before the start-up
+// connects; when they leave no database path, they are the start-up's error
+// instead, and the path is never handed to the client.
+TEST_F(MainWindowTest, SettingsProblemsAreShownOnceBeforeConnecting) {
+    createPharmacy();
+    MainWindow& window = showWindow(dbPath);
+    window.setSettingsProblems({QStringLiteral("tesvira.ini: Bilinmeyen Bölüm [yedek]"),
+                                QStringLiteral("tesvira.ini: [list] date_order=XYZ Geçersiz")});
+    std::optional<bool> connectedMeanwhile;
+    messages.whileShown = [&] { connectedMeanwhile = window.session().isConnected(); };
+    window.startUp();
+    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
+                           {"tesvira.ini: Bilinmeyen Bölüm [yedek]\ntesvira.ini: [list] date_order=XYZ Geçersiz",
+                            "Dikkat"}}));
+    EXPECT_EQ(connectedMeanwhile, false);
+    EXPECT_TRUE(window.session().isConnected());
+    EXPECT_EQ(chooser()->value(), 30);
+    EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(MainWindowTest, WithoutAUsableDatabasePathTheSettingsProblemsAreTheStartUpsError) {
+    MainWindow& window = showWindow(ConnectionSettings::kDefaultDatabasePath);
+    const QString problem = QStringLiteral("Ayar Dosyası Yok: /opt/tesvira/tesvira.ini\n"
+                                           "Veritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır");
+    window.setSettingsProblems({problem});
+    window.startUp();
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].text, problem + QLatin1Char('.'));
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(window.session().isConnected());
+    EXPECT_EQ(statusLabel()->text(), "");
+
+    // Ctrl+R tries again; the path is still refused before the client sees it.
+    press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(errors.reports.size(), 2u);
+    EXPECT_TRUE(errors.reports[1].text.contains(QStringLiteral("Bir Windows Sürücü Yolu")))
+        << errors.reports[1].text.toStdString();
+}
+
+// The window on a private server that the tests pause, stop and start.
+class MainWindowServerTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        if (!server.controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server these tests may not control";
+        createPharmacy();
+    }
+    void TearDown() override {
+        if (!server.controllable()) return;
+        server.resume();
+        server.start();
+        mainWindow.reset();
+    }
+    MainWindow& startUpThroughServer() { return startUp(remote(), server.password()); }
+    std::string remote() const { return server.connectionString(dbPath); }
+    Sql check() const { return Sql(remote(), server.password()); }
+
+    test::LoopbackServer server;
+};
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Start-up against a server that does not answer: the window shows that it
+// connects and keeps painting; after 10 s it says that the server does not
+// answer; after 15 s the attach gives up (the client's own default would wait
+// 180 s) and the error is reported; the window opens without a choice.
+TEST_F(MainWindowServerTest, StartUpShowsThatItConnectsAndGivesUpOnAServerThatDoesNotAnswer) {
+    using namespace std::chrono_literals;
+    server.pause();
+    MainWindow& window = showWindow(remote(), server.password());
+    PaintCounter statusPaints(statusLabel());
+    QString atFirst;
+    QString afterSilence;
+    QTimer::singleShot(1s, [&] { atFirst = statusLabel()->text(); });
+    QTimer::singleShot(MainWindow::kServerSilence + 1500ms, [&] { afterSilence = statusLabel()->text(); });
+    QElapsedTimer clock;
+    clock.start();
+    window.startUp();
+    const auto took = std::chrono::milliseconds(clock.elapsed());
+    server.resume();
+
+    EXPECT_EQ(atFirst, "Veritabanına Bağlanılıyor...");
+    EXPECT_EQ(afterSilence, "Sunucu Yanıt Vermiyor, Bekleniyor...");
+    EXPECT_GT(statusPaints.paints, 1);
+    EXPECT_LT(took, 60s) << "the start-up waited as long as the client's default";
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(errors.reports[0].text.contains(QStringLiteral("connection rejected by remote interface")))
+        << errors.reports[0].text.toStdString();
+    EXPECT_EQ(statusLabel()->text(), "");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.session().isConnected());
+    EXPECT_EQ(chooser()->value(), std::nullopt);
+}
+
+// The server stops answering in the middle of a run (while the message of a
+// failed price is open): the window keeps painting and says after 10 s that
+// the server does not answer; when it answers again the run goes on, the
+// status line says so again at once, and every product is added once.
+TEST_F(MainWindowServerTest, RunKeepsPaintingAndSaysWhenTheServerDoesNotAnswer) {
+    using namespace std::chrono_literals;
+    const int kProducts = 6;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= kProducts; ++i) {
+        // The first and the fifth price break the price table's check.
+        lines.push_back(listLine("869400000000" + std::to_string(i), "URUN", "25", "8", "01.02.2024",
+                                 i == 1 || i == 5 ? "2000000" : "10"));
+    }
+    writeList(lines);
+    MainWindow& window = startUpThroughServer();
+    const QString silent = QStringLiteral("Sunucu Yanıt Vermiyor, Bekleniyor...");
+    QStringList statusAtBoxes;
+    QElapsedTimer sincePause;
+    messages.whileShown = [&] {
+        statusAtBoxes << statusLabel()->text();
+        if (statusAtBoxes.size() == 1) {
+            server.pause();
+            sincePause.start();
+        }
+    };
+    PaintCounter statusPaints(statusLabel());
+    bool silenceSeen = false;
+    int paintsAtSilence = 0;
+    bool repaintedWhileSilent = false;
+    bool resumed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!sincePause.isValid() || resumed) return;
+        if (statusLabel()->text() == silent) {
+            if (!silenceSeen) {
+                silenceSeen = true;
+                paintsAtSilence = statusPaints.paints;
+                window.update();
+            } else if (statusPaints.paints > paintsAtSilence) {
+                repaintedWhileSilent = true;
+            }
+        }
+        // Resumed once the window has painted meanwhile, or in any case
+        // well before anything would give up.
+        if (repaintedWhileSilent || sincePause.elapsed() > 40000) {
+            server.resume();
+            resumed = true;
+        }
+    });
+    watch.start(100);
+    clickButton();
+    watch.stop();
+
+    EXPECT_TRUE(silenceSeen);
+    EXPECT_TRUE(repaintedWhileSilent);
+    EXPECT_GE(sincePause.elapsed(), 10000);
+    const QString working = QStringLiteral("İşlem Yapılıyor, Lütfen Bekleyiniz");
+    EXPECT_EQ(statusAtBoxes, (QStringList{working, working, QStringLiteral("İşlem Tamamlandı")}));
+    ASSERT_EQ(shown().size(), 3u);
+    EXPECT_EQ(shown()[1].second, "Dikkat");
+    EXPECT_EQ(shown()[2], (std::pair<std::string, std::string>{
+                              "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : " + std::to_string(kProducts), "Bilgi"}));
+    EXPECT_TRUE(errors.reports.empty());
+    mainWindow.reset();
+    Sql sql = check();
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kProducts);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), kProducts - 2);
+}
+
+// The server was stopped and started again while the window waited: the
+// next "Güncelle" attaches again once and imports into the chosen group.
+TEST_F(MainWindowServerTest, UpdateAfterTheServerRestartedAttachesAgainAndImports) {
+    writeTwoNewProducts();
+    startUpThroughServer();
+    chooser()->setValue(10);
+    server.stop();
+    server.start();
+
+    clickButton();
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports[0].text.toStdString();
+    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
+                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}}));
+    mainWindow.reset();
+    Sql sql = check();
+    EXPECT_EQ(cards(sql), (Rows{{kNew1, "10"}, {kNew2, "10"}}));
+}
+
+// Ctrl+R after the server restarted: attaches again, reads the groups (one
+// added meanwhile among them) and keeps the chosen group.
+TEST_F(MainWindowServerTest, CtrlRAfterTheServerRestartedReloadsKeepingTheChoice) {
+    MainWindow& window = startUpThroughServer();
+    chooser()->setValue(20);
+    check().exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (40, 'ACIK')");
+    server.stop();
+    server.start();
+
+    press(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports[0].text.toStdString();
+    EXPECT_TRUE(window.session().isConnected());
+    EXPECT_EQ(chooser()->value(), 20);
+    EXPECT_EQ(chooser()->text(), "İLAÇ");
+    ASSERT_TRUE(chooser()->isListOpen());
+    auto* list = chooser()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 4);
+    press(Qt::Key_Escape);
+}
+
+// "Güncelle" while the server is down: attaching again fails and is reported
+// as any error that ends a run; the tool does not try again by itself. Once
+// the server is back, Ctrl+R connects and a run goes through.
+TEST_F(MainWindowServerTest, UpdateWhileTheServerIsDownReportsTheFailedAttach) {
+    writeTwoNewProducts();
+    MainWindow& window = startUpThroughServer();
+    server.stop();
+
+    clickButton();
+    ASSERT_EQ(errors.reports.size(), 1u);
+    const QString report = errors.reports[0].text;
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Durmadan Önce Eklenen Ürün Adedi : 0\n"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Unable to complete network request"))) << report.toStdString();
+    EXPECT_EQ(statusLabel()->text(), "İşlem Yarıda Kaldı");
+    EXPECT_FALSE(window.session().isConnected());
+    clickButton();
+    EXPECT_EQ(shown(), (std::vector{kNoConnection}));
+
+    server.start();
+    chooser()->setFocus();
+    press(Qt::Key_R, Qt::ControlModifier);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(errors.reports.size(), 1u);
+    ASSERT_TRUE(window.session().isConnected());
+    EXPECT_EQ(chooser()->value(), 30);
+    clickButton();
+    EXPECT_EQ(shown().back(), (std::pair<std::string, std::string>{
+                                  "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
+}
+
+// A login that the server refuses is told with how the password was
+// obtained, then the server's own text; at the start and at Ctrl+R.
+TEST_F(MainWindowServerTest, RefusedLoginIsToldWithHowThePasswordWasObtained) {
+    const QString hint = loginRefusalHint(PasswordRead{PasswordRead::Outcome::Read, "yanlış", {}});
+    MainWindow& window = showWindow(remote(), "yanlış");
+    window.setLoginRefusalHint(hint);
+    window.startUp();
+    press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(errors.reports.size(), 2u);
+    for (const auto& report : errors.reports) {
+        EXPECT_TRUE(report.text.startsWith(hint + QLatin1Char('\n'))) << report.text.toStdString();
+        EXPECT_TRUE(report.text.contains(QStringLiteral("Your user name and password are not defined")))
+            << report.text.toStdString();
+    }
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("Kimlik Deposundan Okunan SYSDBA Şifresini Sunucu Kabul Etmedi")));
+    EXPECT_FALSE(window.session().isConnected());
 }
 
 TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {
@@ -505,6 +805,7 @@ TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {
         const char* ini;
         std::optional<Order> order;
     };
+    int file = 0;
     for (const Case& c : {Case{"[list]\ndate_order=DMY\n", Order::DayMonthYear},
                           Case{"[list]\ndate_order=MDY\n", Order::MonthDayYear},
                           Case{"[list]\ndate_order = YMD \n", Order::YearMonthDay},
@@ -513,13 +814,15 @@ TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {
                           Case{"[list]\ndate_order=\n", std::nullopt},
                           Case{"[database]\ndate_order=MDY\n", std::nullopt}}) {
         SCOPED_TRACE(c.ini);
-        const std::string ini = dir.file("tesvira.ini");
+        // A file of its own each: QSettings keeps what it read of a file
+        // whose size and time have not changed.
+        const std::string ini = dir.file("tesvira" + std::to_string(++file) + ".ini");
         std::ofstream(ini, std::ios::trunc) << c.ini;
         EXPECT_EQ(Settings::load(QString::fromStdString(ini)).listDateOrder, c.order);
     }
 }
 
-TEST(SettingsFile, MissingFileGivesDefaultsAndKeysOverrideThem) {
+TEST(SettingsFile, KeysOverrideTheDefaults) {
     TempDir dir;
     const Settings defaults = Settings::load(QString::fromStdString(dir.file("none.ini")));
     EXPECT_EQ(defaults.databasePath, "C:\\KOVRANT\\DATABASE\\ECZANE.FDB");
@@ -529,18 +832,89 @@ TEST(SettingsFile, MissingFileGivesDefaultsAndKeysOverrideThem) {
         const char* line;
         const char* path;
     };
+    int file = 0;
     for (const Case& c : {Case{"path=localhost/3051:/srv/eczane.fdb", "localhost/3051:/srv/eczane.fdb"},
                           Case{"path=/srv/a,b/eczane.fdb", "/srv/a,b/eczane.fdb"},
-                          Case{"path=\"C:\\\\KOVRANT\\\\DATABASE\\\\ECZANE.FDB\"", "C:\\KOVRANT\\DATABASE\\ECZANE.FDB"},
+                          Case{"path=\"server/3050:C:\\\\KOVRANT\\\\DATABASE\\\\ECZANE.FDB\"",
+                               "server/3050:C:\\KOVRANT\\DATABASE\\ECZANE.FDB"},
                           Case{"path=/srv/Eczane Ş.fdb", "/srv/Eczane Ş.fdb"}}) {
         SCOPED_TRACE(c.line);
-        const std::string ini = dir.file("tesvira.ini");
+        const std::string ini = dir.file("tesvira" + std::to_string(++file) + ".ini");
         std::ofstream(ini, std::ios::trunc) << "[database]\n" << c.line << "\nclient_library=/opt/fb/libfbclient.so\n";
         const Settings read = Settings::load(QString::fromStdString(ini));
         EXPECT_EQ(read.databasePath, c.path);
         EXPECT_EQ(read.clientLibrary, "/opt/fb/libfbclient.so");
+        EXPECT_TRUE(read.databasePathUsable);
+        EXPECT_TRUE(read.problems.isEmpty()) << read.problems.join(QLatin1Char('\n')).toStdString();
     }
 }
+
+// What the settings file gets wrong, each named with the file's path; "{}"
+// stands for that path. Without a usable database path the defaults' Windows
+// path is never offered as usable.
+struct SettingsProblemCase {
+    const char* name;
+    const char* ini;  // nullptr: no file
+    bool pathUsable;
+    std::vector<const char*> problems;
+};
+
+void PrintTo(const SettingsProblemCase& c, std::ostream* out) { *out << c.name; }
+
+class SettingsProblemTest : public ::testing::TestWithParam<SettingsProblemCase> {};
+
+TEST_P(SettingsProblemTest, AreReportedWithTheFilesPath) {
+    const SettingsProblemCase& c = GetParam();
+    TempDir dir;
+    const std::string ini = dir.file("tesvira.ini");
+    if (c.ini) std::ofstream(ini, std::ios::binary) << c.ini;
+    const Settings read = Settings::load(QString::fromStdString(ini));
+    QStringList expected;
+    for (const char* problem : c.problems) {
+        expected << QString::fromUtf8(problem).replace(QStringLiteral("{}"), QString::fromStdString(ini));
+    }
+    EXPECT_EQ(read.problems.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(read.databasePathUsable, c.pathUsable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsProblemTest,
+    ::testing::Values(
+        SettingsProblemCase{"Right", "[database]\npath=/srv/eczane.fdb\nclient_library=libfbclient.so.2\n"
+                                     "[list]\ndate_order=DMY\n", true, {}},
+        SettingsProblemCase{"NoFile", nullptr, false,
+                            {"Ayar Dosyası Yok: {}\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
+                             "Yazılmalıdır"}},
+        SettingsProblemCase{"EmptyPath", "[database]\npath=\n", false,
+                            {"{}: Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
+                             "Yazılmalıdır"}},
+        SettingsProblemCase{"WindowsDrivePath", "[database]\npath=\"C:\\\\KOVRANT\\\\DATABASE\\\\ECZANE.FDB\"\n", false,
+                            {"{}: path=C:\\KOVRANT\\DATABASE\\ECZANE.FDB Bir Windows Sürücü Yolu, Bu Sistemde "
+                             "Kullanılamaz\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır"}},
+        SettingsProblemCase{"WrongCase", "[Database]\nPath=/srv/eczane.fdb\n", false,
+                            {"{}: Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
+                             "Yazılmalıdır",
+                             "{}: Bilinmeyen Bölüm [Database] (Doğrusu [database])",
+                             "{}: [Database] Bölümünde Bilinmeyen Anahtar Path= (Doğrusu path=)"}},
+        SettingsProblemCase{"KeyOutsideSections", "path=/srv/eczane.fdb\n[database]\npath=/srv/eczane.fdb\n", true,
+                            {"{}: Bölüm Dışında Bilinmeyen Anahtar path= (Doğrusu [database] Bölümünde path=)"}},
+        SettingsProblemCase{"UnknownKeyAndSection",
+                            "[database]\npath=/srv/eczane.fdb\nuser=SYSDBA\n[yedek]\nklasor=/srv/yedek\n", true,
+                            {"{}: [database] Bölümünde Bilinmeyen Anahtar user=", "{}: Bilinmeyen Bölüm [yedek]"}},
+        SettingsProblemCase{"InvalidDateOrder", "[database]\npath=/srv/eczane.fdb\n[list]\ndate_order=XYZ\n", true,
+                            {"{}: [list] date_order=XYZ Geçersiz (DMY, MDY Ya Da YMD Olmalıdır)"}},
+        SettingsProblemCase{"NotASettingsFile",
+                            "Bu bir ayar dosyası değil, eczanenin 2024 yılı kasa defterinden kalan bir satırdır\n",
+                            false,
+                            {"{}: Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
+                             "Yazılmalıdır"}},
+        SettingsProblemCase{"LongUnknownKeyIsCut",
+                            "[database]\npath=/srv/eczane.fdb\n"
+                            "Bu bir ayar dosyası değil, eczanenin 2024 yılı kasa defterinden=kalan bir satır\n",
+                            true,
+                            {"{}: [database] Bölümünde Bilinmeyen Anahtar Bu bir ayar dosyası değil, eczanenin 202"
+                             "…="}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tesvira

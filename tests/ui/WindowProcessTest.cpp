@@ -3,10 +3,13 @@
 // tesvira.ini and KAMUSTOK.TXT, on the embedded engine, Qt offscreen. The
 // signals of a session's end (SIGTERM), of Ctrl-C (SIGINT) and of a closed
 // terminal (SIGHUP) end it the way closing its window does; a run first
-// finishes its line, and every card keeps its price.
+// finishes its line, and every card keeps its price; on a server that does
+// not answer, the program ends anyway at the stop's deadline.
 #include "dbaccess/Session.h"
 #include "import/ImportRun.h"
+#include "import/StopDeadline.h"
 #include "support/ChildProcess.h"
+#include "support/LoopbackServer.h"
 #include "support/RecordingHost.h"
 #include "support/RecordingMessageBox.h"
 #include "support/Sql.h"
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace tesvira {
 namespace {
@@ -85,11 +89,13 @@ protected:
         if (!clientLibrary.empty()) ini << "client_library=" << clientLibrary << "\n";
     }
 
-    std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments) {
+    std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments,
+                                              bool withStandardError = false) {
         std::vector<std::string> argv{(bin / "tesvira.probe").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         test::ChildProcessOptions offscreen;
         offscreen.environment = {"QT_QPA_PLATFORM=offscreen"};
+        offscreen.withStandardError = withStandardError;
         return std::make_unique<test::ChildProcess>(argv, offscreen);
     }
 
@@ -157,6 +163,42 @@ TEST_F(WindowProcessTest, SignalWhileABoxIsOpenDuringARunConfirmsItAndEndsThePro
         EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), kDearLine - 1);
     }
     EXPECT_EQ(laterRunAdds(dbPath, listPath), kProducts - kDearLine);
+}
+
+// The server stops answering in the middle of a run, then the session ends:
+// the line in progress cannot finish, and the program ends anyway once the
+// stop's deadline has passed, with the signal's status, saying so; what was
+// committed before stays.
+TEST_F(WindowProcessTest, SignalDuringARunOnAServerThatDoesNotAnswerEndsTheProgramAtTheDeadline) {
+    test::LoopbackServer server;
+    if (!server.controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not pause";
+    const int kProducts = 3000;
+    test::writeList(listPath, newProducts(kProducts));
+    writeSettings(server.connectionString(dbPath));
+    const std::string passwordFile = dir.file("password");
+    std::ofstream(passwordFile) << server.password() << "\n";
+    auto child = start({"--password-file", passwordFile, "--import"}, true);
+    ASSERT_TRUE(child->waitForLineStartingWith("progress ", kStartTimeout)) << "the run did not start";
+    // Paused once the run has committed its first cards.
+    const auto startedBy = std::chrono::steady_clock::now() + kStartTimeout;
+    while (Sql(server.connectionString(dbPath), server.password()).count("SELECT COUNT(*) FROM STOK") < 10) {
+        ASSERT_LT(std::chrono::steady_clock::now(), startedBy) << "the run added no cards";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    server.pause();
+    child->signal(SIGTERM);
+    const std::optional<int> status = child->wait(kEndTimeout + StopDeadline::kLimit);
+    server.resume();
+    ASSERT_TRUE(status.has_value()) << "the program did not end after the signal";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by the signal itself, not by the program";
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
+    EXPECT_EQ(child->countLines("tesvira: sunucu yanıt vermiyor, program yine de bitiriliyor"), 1);
+    EXPECT_EQ(child->countLines("box "), 0);
+
+    Sql sql(server.connectionString(dbPath), server.password());
+    const long cards = sql.count("SELECT COUNT(*) FROM STOK");
+    EXPECT_GE(cards, 10);
+    EXPECT_LT(cards, kProducts) << "the run went through the whole list";
 }
 
 // Folders named on a Turkish desktop: the database and the client library

@@ -4,7 +4,11 @@
 # gnome-keyring, HOME in a temporary folder), and the program's start-up then
 # reads it and connects to a private loopback Firebird server that requires
 # it. The window is started headless through window_probe, which runs the
-# program's own start-up and prints what the window shows.
+# program's own start-up and prints what the window shows. On the way, each
+# way the password can fail is told apart in the start-up's report: none
+# stored, a stored one that the server refuses, no credential store at all;
+# and --set-password refuses a password too long for the connection and says
+# when the credential store keeps it waiting.
 #
 #   set_password_test.sh TESVIRA WINDOW_PROBE SCHEMA_SQL LOOPBACK_SERVER
 set -u
@@ -93,13 +97,35 @@ export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/home/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS
 
-# Inside the private session: a probe before anything is stored, storing the
-# password, a probe after.
+# Inside the private session: a probe before anything is stored; a password
+# too long; a wrong password stored while the keyring daemon is frozen (the
+# command says that it waits; the daemon goes on once it did) and a probe
+# with it; storing the right password, a probe after.
 cat >"$tmp/session.sh" <<'EOF'
 set -u
 printf '%s' "$KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 90
 QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/before.out" 2>"$TMP/before.err"
 echo "$?" >"$TMP/before.rc"
+head -c 256 /dev/zero | tr '\0' x | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-password >"$TMP/long.out" 2>"$TMP/long.err"
+echo "$?" >"$TMP/long.rc"
+keyring=
+for proc in /proc/[0-9]*; do
+    [[ "$(tr '\0' ' ' <"$proc/cmdline" 2>/dev/null)" == gnome-keyring-daemon* ]] || continue
+    tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "HOME=$HOME" && keyring=${proc#/proc/}
+done
+[[ -n $keyring ]] || exit 91
+kill -STOP "$keyring"
+printf '%s\n' "yanlis-$PASSWORD" | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-password >"$TMP/wait.out" 2>"$TMP/wait.err" &
+setter=$!
+for _ in $(seq 100); do
+    grep -q 'kimlik deposu bekleniyor' "$TMP/wait.err" && break
+    sleep 0.2
+done
+kill -CONT "$keyring"
+wait "$setter"
+echo "$?" >"$TMP/wait.rc"
+QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/wrong.out" 2>"$TMP/wrong.err"
+echo "$?" >"$TMP/wrong.rc"
 printf '%s\n' "$PASSWORD" | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-password >"$TMP/set.out" 2>"$TMP/set.err"
 echo "$?" >"$TMP/set.rc"
 QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/after.out" 2>"$TMP/after.err"
@@ -110,15 +136,32 @@ timeout $((4 * STEP_TIMEOUT)) dbus-run-session -- bash "$tmp/session.sh" 2>"$tmp
 rc=$?
 if [[ $rc -ne 0 ]]; then
     cat "$tmp/session.err" >&2
-    echo "FAIL: the private D-Bus session ended with status $rc (90: gnome-keyring did not start)" >&2
+    echo "FAIL: the private D-Bus session ended with status $rc (90: gnome-keyring did not start, 91: not found)" >&2
     exit 1
 fi
+
+# No session bus at all: the credential store cannot be reached, and the
+# report says so (and how to get one) before the server's refusal.
+QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$bin/tesvira.probe" >"$tmp/nobus.out" 2>"$tmp/nobus.err"
+[[ $? -eq 0 ]] || fail "probe without a session bus: exit status not 0"
+grep -q '^error report \[tesvira\]: Kimlik Deposuna Ulaşılamadı (.*)|.*gnome-keyring.*|.*password are not defined' \
+    "$tmp/nobus.out" || fail "probe without a session bus: no report that the credential store cannot be reached"
 
 # Nothing stored yet: an empty password, which the server refuses; the
 # start-up reports it and the window opens without groups.
 [[ $(cat "$tmp/before.rc") -eq 0 ]] || fail "probe before storing: exit status $(cat "$tmp/before.rc")"
 expect_line "connected: no" "$tmp/before.out"
-grep -q '^error report \[tesvira\]: ' "$tmp/before.out" || fail "probe before storing: no error report titled tesvira"
+grep -q '^error report \[tesvira\]: Kimlik Deposunda SYSDBA Şifresi Bulunamadı .*|.*tesvira --set-password.*|.*password are not defined' \
+    "$tmp/before.out" || fail "probe before storing: no report that no password was found"
+
+[[ $(cat "$tmp/long.rc") -eq 1 ]] || fail "--set-password with 256 bytes: exit status $(cat "$tmp/long.rc"), expected 1"
+grep -q 'şifre çok uzun (256 bayt); bağlantı en çok 255 bayt' "$tmp/long.err" || fail "--set-password with 256 bytes: no refusal"
+
+[[ $(cat "$tmp/wait.rc") -eq 0 ]] || fail "--set-password while the store waits: exit status $(cat "$tmp/wait.rc")"
+expect_line "tesvira: kimlik deposu bekleniyor (bir kilit açma penceresi açık olabilir)..." "$tmp/wait.err"
+expect_line "connected: no" "$tmp/wrong.out"
+grep -q '^error report \[tesvira\]: Kimlik Deposundan Okunan SYSDBA Şifresini Sunucu Kabul Etmedi|.*password are not defined' \
+    "$tmp/wrong.out" || fail "probe with a wrong password: no report that the stored password was refused"
 
 [[ $(cat "$tmp/set.rc") -eq 0 ]] || { fail "--set-password: exit status $(cat "$tmp/set.rc")"; cat "$tmp/set.err" >&2; }
 grep -q 'stored' "$tmp/set.out" || fail "--set-password: no confirmation"
@@ -137,7 +180,7 @@ if grep -rqF -- "$PASSWORD" "$tmp"/*.out "$tmp"/*.err "$bin" "$HOME" 2>/dev/null
 fi
 
 if [[ $failures -ne 0 ]]; then
-    for f in before after set; do
+    for f in before long wait wrong set after nobus; do
         echo "--- $f:" >&2
         cat "$tmp/$f.out" "$tmp/$f.err" >&2
     done

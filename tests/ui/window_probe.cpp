@@ -1,17 +1,20 @@
 // Starts the window exactly as the program does (settings and tesvira.ini
 // beside this executable, password from the credential store, client library,
 // start-up) and prints what the user would see. Errors are printed instead of
-// shown, so nothing waits for a click.
+// shown (a line break as "|"), so nothing waits for a click.
 //
 //   window_probe            prints the window after start-up and ends (0)
 //   window_probe --stay     then goes on as the program does: the event loop
 //                           until the window closes, and the program's exit
 //                           status
 //   window_probe --import   the same, after pressing "Güncelle"
+//   --password-file FILE    (before the others) the password is the file's
+//                           first line instead of the credential store's
 //
-// While it goes on it prints "box [TITLE]: TEXT" when a message box opens and
-// "progress N" when the progress bar moves; message boxes are real ones and
-// wait for their OK.
+// It prints "box [TITLE]: TEXT" when a message box opens (a line break in the
+// text as "|"); boxes of the start-up are confirmed at once, later ones are
+// real and wait for their OK. While it goes on it prints "progress N" when
+// the progress bar moves.
 #include "dbaccess/Cp1254.h"
 #include "ui/ErrorReport.h"
 #include "ui/GroupChooser.h"
@@ -25,44 +28,64 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
 
 namespace {
 
 class PrintingReporter : public tesvira::ErrorReporter {
 public:
     void report(const QString& text, const QString& title) override {
-        std::printf("error report [%s]: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+        QString oneLine = text;
+        oneLine.replace(QLatin1Char('\n'), QLatin1Char('|'));
+        std::printf("error report [%s]: %s\n", title.toUtf8().constData(), oneLine.toUtf8().constData());
         std::fflush(stdout);
     }
 };
 
-// Prints every message box as it opens.
+// Prints every message box as it opens, and confirms it while confirming.
 class BoxPrinter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                std::printf("box [%s]: %s\n", box->windowTitle().toUtf8().constData(),
-                            box->text().toUtf8().constData());
+                QString text = box->text();
+                text.replace(QLatin1Char('\n'), QLatin1Char('|'));
+                std::printf("box [%s]: %s\n", box->windowTitle().toUtf8().constData(), text.toUtf8().constData());
                 std::fflush(stdout);
+                if (confirming) QTimer::singleShot(0, box, &QMessageBox::accept);
             }
         }
         return false;
     }
+    bool confirming = true;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool stay = argc > 1 && (std::strcmp(argv[1], "--stay") == 0 || std::strcmp(argv[1], "--import") == 0);
-    const bool import = argc > 1 && std::strcmp(argv[1], "--import") == 0;
+    int next = 1;
+    std::optional<std::string> password;
+    if (argc > next + 1 && std::strcmp(argv[next], "--password-file") == 0) {
+        std::ifstream file(argv[next + 1]);
+        std::string line;
+        std::getline(file, line);
+        password = line;
+        next += 2;
+    }
+    const bool stay = argc > next && (std::strcmp(argv[next], "--stay") == 0 || std::strcmp(argv[next], "--import") == 0);
+    const bool import = argc > next && std::strcmp(argv[next], "--import") == 0;
     tesvira::TesviraApplication app(argc, argv);
     PrintingReporter printing;
     tesvira::setErrorReporter(&printing);
-    tesvira::MainWindow* window = app.startUp();
+    BoxPrinter boxes;
+    app.installEventFilter(&boxes);
+    tesvira::MainWindow* window = app.startUp(password);
     if (!window) return 1;
     window->show();
     QCoreApplication::processEvents();
+    boxes.confirming = false;
 
     const auto* chooser = window->findChild<tesvira::GroupChooser*>(QStringLiteral("groupChooser"));
     const auto value = chooser->value();
@@ -79,8 +102,6 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    BoxPrinter boxes;
-    app.installEventFilter(&boxes);
     const auto* progressBar = window->findChild<QProgressBar*>(QStringLiteral("progressBar"));
     QObject::connect(progressBar, &QProgressBar::valueChanged, [](int step) {
         std::printf("progress %d\n", step);
