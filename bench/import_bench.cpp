@@ -4,7 +4,10 @@
 // time covers the run alone, after connecting and reading the groups.
 // Messages are counted, not shown; the first group of the list is the chosen
 // group. Like the real run it writes its journal (Raporlar beside the list)
-// unless --no-journal is given; journal= is then empty.
+// unless --no-journal is given; journal= is then empty. DBPATH may name a
+// server ("host/port:path"); the password then comes from the environment
+// variable ISC_PASSWORD (here only: the program itself reads it from the
+// credential store).
 //
 //   import_bench [--no-journal] DBPATH LISTFILE
 #include "dbaccess/Error.h"
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
 
@@ -55,7 +59,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");  // as the window does at start
     try {
         tesvira::FbClient client;
-        tesvira::Session session(client, {databasePath, ""});
+        const char* password = std::getenv("ISC_PASSWORD");
+        tesvira::Session session(client, {databasePath, password ? password : ""});
         HeadlessHost host;
         session.open();
 

@@ -2,6 +2,8 @@
 // with no list file and none of our own layers: the yardstick for
 // import_bench. Product i has the barcode "869" followed by i in ten digits,
 // as the generated lists have. Prints "lines=N added=M seconds=S maxrss_kb=K".
+// DBPATH may name a server ("host/port:path"); the password then comes from
+// the environment variable ISC_PASSWORD.
 //
 // usage: raw_import DBPATH LINES
 #include <ibase.h>
@@ -100,7 +102,8 @@ int main(int argc, char** argv) {
         dpb += value;
     };
     item(isc_dpb_user_name, "SYSDBA");
-    item(isc_dpb_password, "");
+    const char* password = std::getenv("ISC_PASSWORD");
+    item(isc_dpb_password, password ? password : "");
     item(isc_dpb_lc_ctype, "WIN1254");
     item(isc_dpb_sweep_interval, std::string("\x20\x4e\x00\x00", 4));
     item(isc_dpb_force_write, std::string("\x01", 1));

@@ -1,73 +1,138 @@
 #!/usr/bin/env bash
 # Times the real import (bench/import_bench) against the same statement
-# sequence through the bare client API (bench/raw_import) on copies of the same
-# generated database and list, alternating the two, and prints the medians and
-# their ratio for two workloads (import_bench writes its journal beside the
-# list, as the real run does; the bare program writes none; the known workload
-# also times import_bench --no-journal, so the journal's own cost shows):
-#   known: 50,000 products that are all in the catalogue (lookups only)
-#   new:   2,000 products that are all new (card, price, three commits each,
-#          with forced writes on, as the tool's attach sets them)
-# then the peak memory of both over 1,000 and 1,000,000 known products: the
-# engine's page cache grows with the database in both, so what the import
-# itself holds is the difference between the two.
+# sequence through the bare client API (bench/raw_import, which looks up every
+# line) on copies of the same generated database and list, alternating the
+# two, and prints the medians and their ratio for two workloads:
+#   known: 50,000 products that are all in the catalogue
+#   new:   2,000 products (or NEW) that are all new (card, price, three
+#          commits each, with forced writes on, as the tool's attach sets
+#          them: on a busy disk a run of 2,000 can take minutes)
+# each on the embedded engine and through a private Firebird server on the
+# loopback interface (tests/support's loopback_server, with a password that
+# both programs take from ISC_PASSWORD). Then the peak memory of both: over
+# the server for catalogues of 1,000 and 200,000 cards, where the engine's page
+# cache lives in the server and what the import itself holds shows; on the
+# embedded engine for 1,000 and 1,000,000, where the page cache grows with the
+# database in both. Last, the set of known barcodes alone against a
+# std::unordered_set (bench/known_barcodes_bench).
+# import_bench writes its journal beside the list, as the real run does; the
+# bare program writes none. The known workload on the embedded engine also
+# times import_bench --no-journal, so the journal's own cost shows.
 #
-# usage: scripts/bench-import.sh [BUILD_DIR] [REPEATS]
+# PARTS picks what runs, from "known new memory set" (all by default).
+#
+# usage: scripts/bench-import.sh [BUILD_DIR] [REPEATS] [NEW] [PARTS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
 repeats="${2:-5}"
+new_lines="${3:-2000}"
+parts=" ${4:-known new memory set} "
 import_bench="$build/bench/import_bench"
 raw_import="$build/bench/raw_import"
-[ -x "$import_bench" ] && [ -x "$raw_import" ] || { echo "build first: $import_bench / $raw_import missing" >&2; exit 1; }
+known_barcodes_bench="$build/bench/known_barcodes_bench"
+loopback_server="$build/tests/support/loopback_server"
+for program in "$import_bench" "$raw_import" "$known_barcodes_bench" "$loopback_server"; do
+    [ -x "$program" ] || { echo "build first: $program missing" >&2; exit 1; }
+done
 
 work="$(mktemp -d /tmp/tesvira-bench-XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+cleanup() {
+    if [ -n "${server_PID:-}" ]; then
+        kill "$server_PID" 2>/dev/null || true
+        wait "$server_PID" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The private server; it stops when this script ends.
+export ISC_PASSWORD="bench-$RANDOM-$RANDOM"
+coproc server { exec "$loopback_server" "$ISC_PASSWORD" 2>"$work/server.log"; }
+if ! read -r -t 60 -u "${server[0]}" line || [[ $line != port=* ]]; then
+    cat "$work/server.log" >&2
+    echo "the loopback server did not start" >&2
+    exit 1
+fi
+port=${line#port=}
 
 seconds() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The name a program attaches to: the file itself, or the file through the server.
+target() { if [ "$1" = server ]; then echo "127.0.0.1/$port:$2"; else echo "$2"; fi; }
 
-workload() {
+generate() {
     local name="$1" lines="$2" known="$3"
     mkdir -p "$work/$name"
     python3 "$here/generate-pharmacy.py" --database "$work/$name/template.fdb" --list "$work/$name/KAMUSTOK.TXT" \
         --lines "$lines" --known "$known"
-    local bare="$4"
-    : > "$work/$name/ours" ; : > "$work/$name/raw" ; : > "$work/$name/bare"
+}
+
+# compare NAME LINES PLACE GOAL: both programs REPEATS times each, alternating,
+# each on a fresh copy of NAME's database.
+compare() {
+    local name="$1" lines="$2" place="$3" goal="$4" bare="${5:-no}" runs="$work/$1/$3" db i
+    : > "$runs.ours"; : > "$runs.raw"; : > "$runs.bare"
     for ((i = 1; i <= repeats; i++)); do
-        cp "$work/$name/template.fdb" "$work/$name/run.fdb"
-        "$import_bench" "$work/$name/run.fdb" "$work/$name/KAMUSTOK.TXT" | tee -a "$work/$name/ours.log" | seconds >> "$work/$name/ours"
+        db="$work/$name/ours-$place-$i.fdb"
+        cp "$work/$name/template.fdb" "$db"
+        "$import_bench" "$(target "$place" "$db")" "$work/$name/KAMUSTOK.TXT" | tee -a "$runs.ours.log" | seconds >> "$runs.ours"
+        rm -f "$db"
         rm -rf "$work/$name/Raporlar"
-        cp "$work/$name/template.fdb" "$work/$name/run.fdb"
-        "$raw_import" "$work/$name/run.fdb" "$lines" | tee -a "$work/$name/raw.log" | seconds >> "$work/$name/raw"
         if [[ $bare == yes ]]; then
-            cp "$work/$name/template.fdb" "$work/$name/run.fdb"
-            "$import_bench" --no-journal "$work/$name/run.fdb" "$work/$name/KAMUSTOK.TXT" | seconds >> "$work/$name/bare"
+            cp "$work/$name/template.fdb" "$db"
+            "$import_bench" --no-journal "$(target "$place" "$db")" "$work/$name/KAMUSTOK.TXT" | seconds >> "$runs.bare"
+            rm -f "$db"
         fi
+        db="$work/$name/raw-$place-$i.fdb"
+        cp "$work/$name/template.fdb" "$db"
+        "$raw_import" "$(target "$place" "$db")" "$lines" | tee -a "$runs.raw.log" | seconds >> "$runs.raw"
+        rm -f "$db"
     done
     local ours raw
-    ours="$(median < "$work/$name/ours")"
-    raw="$(median < "$work/$name/raw")"
-    echo "$name: $(tail -n1 "$work/$name/ours.log")"
-    awk -v n="$name" -v l="$lines" -v o="$ours" -v r="$raw" -v k="$repeats" 'BEGIN {
-        printf "%s: lines=%d runs=%d median import_bench=%.4fs (%.2f us/line) raw=%.4fs (%.2f us/line) ratio=%.3f\n",
-               n, l, k, o, o * 1e6 / l, r, r * 1e6 / l, o / r }'
+    ours="$(median < "$runs.ours")"
+    raw="$(median < "$runs.raw")"
+    echo "$name, $place: $(tail -n1 "$runs.ours.log")"
+    awk -v n="$name" -v p="$place" -v l="$lines" -v o="$ours" -v r="$raw" -v k="$repeats" -v g="$goal" 'BEGIN {
+        printf "%s, %s: lines=%d runs=%d median import_bench=%.4fs (%.2f us/line) raw=%.4fs (%.2f us/line) ratio=%.3f (goal <= %s)\n",
+               n, p, l, k, o, o * 1e6 / l, r, r * 1e6 / l, o / r, g }'
     if [[ $bare == yes ]]; then
-        awk -v n="$name" -v b="$(median < "$work/$name/bare")" -v o="$ours" -v r="$raw" 'BEGIN {
-            printf "%s: median import_bench --no-journal=%.4fs ratio=%.3f (journal adds %.1f%%)\n",
-                   n, b, b / r, (o / b - 1) * 100 }'
+        awk -v n="$name" -v p="$place" -v b="$(median < "$runs.bare")" -v o="$ours" -v r="$raw" 'BEGIN {
+            printf "%s, %s: median import_bench --no-journal=%.4fs ratio=%.3f (journal adds %.1f%%)\n",
+                   n, p, b, b / r, (o / b - 1) * 100 }'
     fi
 }
 
-workload known 50000 50000 yes
-workload new 2000 0 no
+if [[ $parts == *" known "* ]]; then
+    generate known 50000 50000
+    compare known 50000 embedded 0.5 yes
+    compare known 50000 server 0.15
+fi
+if [[ $parts == *" new "* ]]; then
+    generate new "$new_lines" 0
+    compare new "$new_lines" embedded 1.10
+    compare new "$new_lines" server 1.10
+fi
 
-for lines in 1000 1000000; do
-    mkdir -p "$work/mem$lines"
-    python3 "$here/generate-pharmacy.py" --database "$work/mem$lines/run.fdb" --list "$work/mem$lines/KAMUSTOK.TXT" \
-        --lines "$lines" --known "$lines"
-    cp "$work/mem$lines/run.fdb" "$work/mem$lines/raw.fdb"
-    echo "memory, $lines known products: import_bench $("$import_bench" "$work/mem$lines/run.fdb" "$work/mem$lines/KAMUSTOK.TXT")"
-    echo "memory, $lines known products: raw_import   $("$raw_import" "$work/mem$lines/raw.fdb" "$lines")"
-    rm -rf "$work/mem$lines"
-done
+# peak CARDS PLACE: the peak memory of both over a list of CARDS known
+# products on a catalogue of CARDS cards.
+peak() {
+    local cards="$1" place="$2" dir="$work/mem$1"
+    [ -f "$dir/template.fdb" ] || generate "mem$cards" "$cards" "$cards"
+    cp "$dir/template.fdb" "$dir/ours.fdb"
+    cp "$dir/template.fdb" "$dir/raw.fdb"
+    echo "memory, $place, $cards cards: import_bench $("$import_bench" "$(target "$place" "$dir/ours.fdb")" "$dir/KAMUSTOK.TXT")"
+    echo "memory, $place, $cards cards: raw_import   $("$raw_import" "$(target "$place" "$dir/raw.fdb")" "$cards")"
+    rm -f "$dir/ours.fdb" "$dir/raw.fdb"
+}
+
+if [[ $parts == *" memory "* ]]; then
+    peak 1000 server
+    peak 200000 server
+    rm -rf "$work/mem200000"
+    peak 1000 embedded
+    peak 1000000 embedded
+    rm -rf "$work/mem1000" "$work/mem1000000"
+fi
+
+if [[ $parts == *" set "* ]]; then "$known_barcodes_bench" 200000; fi

@@ -7,12 +7,13 @@
 namespace tesvira {
 
 Catalogue::Catalogue(Transaction& transaction)
-    : groupListQuery_(transaction), stockCodeLookup_(transaction), stockCodeGenerator_(transaction),
-      insertCardCommand_(transaction), priceCall_(transaction) {
+    : client_(transaction.database().client()), groupListQuery_(transaction), stockCodeLookup_(transaction), stockCodeGenerator_(transaction),
+      insertCardCommand_(transaction), priceCall_(transaction), knownBarcodesQuery_(transaction) {
     groupListQuery_.setSql(kGroupListSql);
     stockCodeLookup_.setSql(kLookupSql);
     insertCardCommand_.setSql(kInsertSql);
     priceCall_.setSql(kPriceSql);
+    knownBarcodesQuery_.setSql(kKnownBarcodesSql);
 }
 
 std::vector<StockGroup> Catalogue::readGroups() {
@@ -40,6 +41,32 @@ std::int32_t Catalogue::findStockCode(const std::string& barcode) {
     const std::int32_t code = stockCodeLookup_.fetch() ? stockCodeLookup_.asInteger(0) : 0;
     stockCodeLookup_.close();
     return code;
+}
+
+void Catalogue::readKnownBarcodes(const std::function<void(std::string_view barcode, bool counted)>& take) {
+    Statement& query = knownBarcodesQuery_;
+    try {
+        // The client's call conditions set up once for all rows, not per row.
+        const FbClient::CallScope calls(client_);
+        query.execute();
+        while (query.fetch()) {
+            // The code as the lookup reads it: 0.4 reads as 0, 0.6 as 1.
+            const bool counted = !query.isNull(0) && query.asInteger(0) > 0;
+            for (const std::size_t column : {1, 2}) {
+                if (query.isNull(column)) continue;
+                std::string barcode = query.asText(column);
+                barcode.erase(barcode.find_last_not_of(' ') + 1);
+                take(barcode, counted);
+            }
+        }
+    } catch (...) {
+        try {
+            query.close();
+        } catch (const DbError&) {
+            // A cursor the server has lost needs no closing.
+        }
+        throw;
+    }
 }
 
 std::int32_t Catalogue::nextStockCode() {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "dbaccess/FbClient.h"
 #include "dbaccess/Statement.h"
 #include "dbaccess/StockGroup.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesvira {
@@ -26,6 +29,7 @@ public:
         "(:SKOD, :BARKOD1, :STOKADI, :STOKGRUP, 0, 0, 1, :KDVOR, :KAROR, 2)";
     static constexpr const char* kPriceSql =
         "EXECUTE PROCEDURE FIYATGUNCELLE\n(:SKOD, :TARIH, :ESKIFIYAT, :YENIFIYAT, :ARTIS)";
+    static constexpr const char* kKnownBarcodesSql = "SELECT SKOD, BARKOD1, BARKOD2 FROM STOK";
 
     explicit Catalogue(Transaction& transaction);
 
@@ -35,6 +39,15 @@ public:
 
     // SKOD of a card that has the barcode as BARKOD1 or BARKOD2; 0 when none has.
     std::int32_t findStockCode(const std::string& barcode);
+    // Hands every barcode (BARKOD1 and BARKOD2, nulls left out) of every card
+    // to take, in one query, with whether findStockCode would count the
+    // card's code (greater than 0; a null reads as 0): each as the connection
+    // delivers it, without trailing blanks (the database's padding rule), a
+    // leading blank kept. A card may give the same barcode twice. On a failure
+    // (DbError, or whatever take raises) the query is closed and the
+    // transaction stays usable; barcodes handed over before it stay handed
+    // over.
+    void readKnownBarcodes(const std::function<void(std::string_view barcode, bool counted)>& take);
     // The generator SKOD advanced by 1.
     std::int32_t nextStockCode();
     // Inserts a card into the group with the key groupKey.
@@ -45,11 +58,13 @@ public:
     void updatePrice(std::int32_t code, OleDate date, double price);
 
 private:
+    const FbClient& client_;
     Statement groupListQuery_;
     Statement stockCodeLookup_;
     Statement stockCodeGenerator_;
     Statement insertCardCommand_;
     Statement priceCall_;
+    Statement knownBarcodesQuery_;
 };
 
 } // namespace tesvira

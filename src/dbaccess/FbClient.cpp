@@ -57,22 +57,31 @@ std::vector<long> errorCodes(const ISC_STATUS* status) {
     return codes;
 }
 
+// Call scopes open on this thread; only the outermost one sets the locale
+// and the signal mask.
+thread_local int openCallScopes = 0;
+
 } // namespace
 
 FbClient::CallScope::CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt) noexcept
-    : startedAt_(startedAt), start_(std::chrono::steady_clock::now().time_since_epoch().count()) {
+    : outermost_(openCallScopes++ == 0), startedAt_(startedAt),
+      start_(std::chrono::steady_clock::now().time_since_epoch().count()) {
     startedAt_.store(start_);
-    ::pthread_sigmask(SIG_BLOCK, &heldBackSignals(), &previousMask_);
-    previousLocale_ = ::uselocale(locale);
+    if (outermost_) {
+        ::pthread_sigmask(SIG_BLOCK, &heldBackSignals(), &previousMask_);
+        previousLocale_ = ::uselocale(locale);
+    }
     errno = 0;
 }
 
 FbClient::CallScope::~CallScope() {
-    ::uselocale(previousLocale_);
-    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    --openCallScopes;
     // Cleared only when no later call has recorded its own start meanwhile.
     std::int64_t mine = start_;
     startedAt_.compare_exchange_strong(mine, 0);
+    if (!outermost_) return;
+    ::uselocale(previousLocale_);
+    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 std::chrono::steady_clock::duration FbClient::currentCallDuration() const noexcept {

@@ -47,6 +47,32 @@ public:
 
     const std::string& libraryPath() const noexcept { return path_; }
 
+    // For as long as it lives on a thread: the library's thread locale, the
+    // signals held back. Every call() sets these up and restores them; a
+    // scope held around a run of calls (the rows of a long query) makes them
+    // do so once for the whole run instead, which saves two system calls per
+    // call. The code between the calls then runs under the same conditions.
+    // errno is cleared and the call's start recorded (currentCallDuration)
+    // before every call all the same.
+    class CallScope {
+    public:
+        explicit CallScope(const FbClient& client) noexcept
+            : CallScope(client.clientLocale_, client.callStartedAt_) {}
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        friend class FbClient;
+        CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt) noexcept;
+
+        bool outermost_;
+        sigset_t previousMask_;
+        locale_t previousLocale_;
+        std::atomic<std::int64_t>& startedAt_;
+        std::int64_t start_;
+    };
+
     template <typename Fn, typename... Args>
     auto call(Fn fn, Args&&... args) const {
         CallScope scope(clientLocale_, callStartedAt_);
@@ -91,22 +117,6 @@ public:
     const Api& api() const noexcept { return api_; }
 
 private:
-    // For the length of one call: the library's thread locale, the signals
-    // held back, errno cleared, the call's start recorded.
-    class CallScope {
-    public:
-        CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt) noexcept;
-        ~CallScope();
-        CallScope(const CallScope&) = delete;
-        CallScope& operator=(const CallScope&) = delete;
-
-    private:
-        sigset_t previousMask_;
-        locale_t previousLocale_;
-        std::atomic<std::int64_t>& startedAt_;
-        std::int64_t start_;
-    };
-
     std::string path_;
     Api api_;
     void* handle_ = nullptr;

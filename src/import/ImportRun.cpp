@@ -3,12 +3,16 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/ImportGuard.h"
 #include "import/FieldConversions.h"
+#include "import/KnownBarcodes.h"
 #include "import/StockListFile.h"
 #include "import/StopRequest.h"
 
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <stdexcept>
+#include <string_view>
 
 namespace tesvira {
 
@@ -46,6 +50,21 @@ std::string stopRequestText() {
         text += name ? " (SIG" + std::string(name) + ")" : " (" + std::to_string(signal) + ")";
     }
     return text;
+}
+
+// The catalogue's barcodes; nothing when they cannot all be read.
+std::optional<ImportRun::CatalogueBarcodes> readKnownBarcodes(Catalogue& catalogue) {
+    try {
+        ImportRun::CatalogueBarcodes barcodes;
+        catalogue.readKnownBarcodes([&barcodes](std::string_view barcode, bool counted) {
+            (counted ? barcodes.counted : barcodes.uncounted).insert(barcode);
+        });
+        return barcodes;
+    } catch (const DbError&) {
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -114,6 +133,9 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     host_.setStatus(cp1254FromUtf8("İşlem Yapılıyor, Lütfen Bekleyiniz"));
     host_.handlePendingEvents();
 
+    known_.reset();
+    if (knownBarcodesEnabled_) known_ = readKnownBarcodes(session_.catalogue());
+
     // A stop request is looked at before each line and after the last one,
     // never within a line: the host handles events inside a line, and a card
     // must keep its price.
@@ -170,6 +192,9 @@ LineOutcome ImportRun::importLine(const StockListRecord& record, std::int32_t gr
     Transaction& transaction = session_.transaction();
     Catalogue& catalogue = session_.catalogue();
     if (record.barcode.empty()) return LineOutcome::NoBarcode;
+    // A barcode in the set is known; any other is looked up, and the
+    // database's own comparison (collations included) decides.
+    if (known_ && known_->known(record.barcode)) return LineOutcome::Known;
     if (catalogue.findStockCode(record.barcode) > 0) return LineOutcome::Known;
 
     transaction.commitRetaining();
@@ -184,6 +209,9 @@ LineOutcome ImportRun::importLine(const StockListRecord& record, std::int32_t gr
         return LineOutcome::CardFailed;
     }
     ++summary_.added;
+    // A code the lookup would not read as greater than 0 keeps the barcode
+    // unknown, as the lookup would.
+    if (known_ && code > 0) known_->counted.insert(record.barcode);
     transaction.commitRetaining();
     row.stockCode = code;
 
@@ -206,6 +234,7 @@ LineOutcome ImportRun::importLine(const StockListRecord& record, std::int32_t gr
 
 LineOutcome ImportRun::previewLine(const StockListRecord& record) {
     if (record.barcode.empty()) return LineOutcome::NoBarcode;
+    if (known_ && known_->known(record.barcode)) return LineOutcome::Known;
     if (session_.catalogue().findStockCode(record.barcode) > 0) return LineOutcome::Known;
     if (!previewed_.insert(record.barcode).second) return LineOutcome::Known;
     ++summary_.added;

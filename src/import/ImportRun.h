@@ -3,6 +3,7 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
 #include "import/ImportHost.h"
+#include "import/KnownBarcodes.h"
 #include "import/MessageBox.h"
 #include "import/RegionalSettings.h"
 #include "import/RunJournal.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace tesvira {
@@ -34,6 +36,12 @@ namespace tesvira {
 // on with the next line; any other error (reading the list, a lookup, a code
 // draw, a commit) leaves the run: what was committed stays, the window stays
 // open, and a new run starts from the top of the list, adding nothing twice.
+//
+// Before its first data line the run reads the barcodes of the catalogue's
+// cards in one query (KnownBarcodes): a line whose barcode is among them is
+// known without a statement, and only a line whose barcode is not is looked
+// up, the database's answer deciding. The cards the run adds join them. When
+// that read fails, every line is looked up.
 //
 // A stop request (import/StopRequest.h) is looked at between lines only: the
 // line in progress is finished (its card and its price, each committed), then
@@ -69,6 +77,23 @@ public:
     // Whether runs write their journal; on by default.
     void setJournalEnabled(bool enabled) { journalEnabled_ = enabled; }
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
+    // Whether the run reads the catalogue's barcodes at its start (the
+    // default) or looks up the barcode of every line. The results are the
+    // same either way; only the statements run differ.
+    void setKnownBarcodesEnabled(bool enabled) { knownBarcodesEnabled_ = enabled; }
+
+    // The barcodes a line may carry without a lookup: those of the
+    // catalogue's cards whose code the lookup counts, less those that a card
+    // whose code it does not count also carries (the lookup's first row
+    // decides these).
+    struct CatalogueBarcodes {
+        KnownBarcodes counted;
+        KnownBarcodes uncounted;
+
+        bool known(std::string_view barcode) const noexcept {
+            return counted.contains(barcode) && !uncounted.contains(barcode);
+        }
+    };
 
     // chosenGroup: the key of the group chosen for new cards; nothing when
     // none is chosen.
@@ -106,6 +131,10 @@ private:
     std::unique_ptr<RunJournal> journal_;
     // Barcodes a dry run would add, so that a second occurrence counts as known.
     std::unordered_set<std::string> previewed_;
+    bool knownBarcodesEnabled_ = true;
+    // The catalogue's barcodes, read at the start of a run; nothing when they
+    // are not used or could not be read.
+    std::optional<CatalogueBarcodes> known_;
 };
 
 } // namespace tesvira

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesvira {
@@ -91,6 +93,31 @@ TEST_F(CatalogueTest, StockCodeLookupLooksAtBothBarcodes) {
         std::int32_t code;
     } cases[] = {{"8690000000100", 100}, {"8690000000999", 100}, {"8690000000101", 0}, {"869000000010", 0}};
     for (const auto& c : cases) EXPECT_EQ(catalogue.findStockCode(c.barcode), c.code) << c.barcode;
+}
+
+// Every barcode the catalogue's one-query read hands over as of a card whose
+// code the lookup counts (or, with counted false, does not count), sorted.
+std::vector<std::string> knownBarcodes(Catalogue& catalogue, bool counted = true) {
+    std::vector<std::string> barcodes;
+    catalogue.readKnownBarcodes([&barcodes, counted](std::string_view barcode, bool itsCodeCounts) {
+        if (itsCodeCounts == counted) barcodes.emplace_back(barcode);
+    });
+    std::sort(barcodes.begin(), barcodes.end());
+    return barcodes;
+}
+
+TEST_F(CatalogueTest, BarcodeReadHandsOverBothBarcodesOfEveryCardAndWhetherItsCodeCounts) {
+    Sql setup(path);
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (101, NULL, ' 8690000000101  ')");
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (102, '8690000000102   ', '')");
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (103, NULL, NULL)");
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (0, 'ZERO', 'ZERO2')");
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (-5, 'NEGATIVE', NULL)");
+    // Trailing blanks go, a leading blank stays, an empty barcode is one.
+    EXPECT_EQ(knownBarcodes(catalogue),
+              (std::vector<std::string>{"", " 8690000000101", "8690000000100", "8690000000102", "8690000000999"}));
+    EXPECT_EQ(knownBarcodes(catalogue, false), (std::vector<std::string>{"NEGATIVE", "ZERO", "ZERO2"}));
+    EXPECT_EQ(catalogue.findStockCode("8690000000102"), 102);
 }
 
 TEST_F(CatalogueTest, NextStockCodeAdvancesTheGeneratorOnEveryCall) {
@@ -231,6 +258,11 @@ TEST_F(CatalogueVariantTest, GroupRatesHeldAsTextThatDoesNotConvertNeverStopTheG
     EXPECT_STREQ(Catalogue::kGroupListSql, "SELECT KAYNO, ADI, KDVOR, KARORAN FROM STOKGRUP\nORDER BY ADI");
 }
 
+TEST_F(CatalogueVariantTest, KnownBarcodesComeWithoutTheirCharPadding) {
+    Sql(path).exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (101, '12345', ' 678')");
+    EXPECT_EQ(knownBarcodes(catalogue), (std::vector<std::string>{" 678", "12345", "8690000000100", "8690000000999"}));
+}
+
 TEST_F(CatalogueVariantTest, CardAndPriceWorkWithCharNumericAndSmallintColumns) {
     EXPECT_EQ(catalogue.readGroups().at(0).name, "ILAC");  // CHAR padding gone
     EXPECT_EQ(catalogue.findStockCode("8690000000999"), 100);
@@ -245,6 +277,44 @@ TEST_F(CatalogueVariantTest, CardAndPriceWorkWithCharNumericAndSmallintColumns) 
     EXPECT_EQ(other.rows("SELECT CAST(SKOD AS INTEGER), BARKOD1, STOKADI, STOKGRUP, KDVOR, KAROR, SATIS FROM STOK WHERE BARKOD1 = '8691111111111'"),
               (std::vector<std::vector<std::string>>{{std::to_string(code), "8691111111111", "KREM", "20", "8.5", "25.125", "2"}}));
     EXPECT_EQ(other.value("SELECT YENIFIYAT FROM STOKFIYAT"), "19.99");
+}
+
+// Barcodes in Unicode under a case-insensitive collation, and stock codes
+// that are floating-point numbers and may be null.
+class CatalogueLooseTest : public CatalogueTest {
+protected:
+    std::string schema() const override { return "pharmacy_schema_loose.sql"; }
+};
+
+// Only a code that the lookup reads as greater than 0 counts: 0.4 reads as 0,
+// 0.6 as 1, a null as 0.
+TEST_F(CatalogueLooseTest, KnownBarcodesAreThoseOfCodesTheLookupReadsAsPositive) {
+    Sql setup(path);
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1) VALUES (NULL, 'NULL CODE')");
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1) VALUES (0.4, 'POINT FOUR')");
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1) VALUES (0.6, 'POINT SIX')");
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1) VALUES (-1, 'MINUS ONE')");
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1) VALUES (5, 'Abc')");
+    EXPECT_EQ(knownBarcodes(catalogue),
+              (std::vector<std::string>{"8690000000100", "8690000000999", "Abc", "POINT SIX"}));
+    EXPECT_EQ(knownBarcodes(catalogue, false), (std::vector<std::string>{"MINUS ONE", "NULL CODE", "POINT FOUR"}));
+    for (const char* barcode : {"POINT FOUR", "POINT SIX", "abc"}) {
+        EXPECT_EQ(catalogue.findStockCode(barcode) > 0, std::string(barcode) != "POINT FOUR") << barcode;
+    }
+}
+
+// A barcode the WIN1254 connection cannot deliver fails the read; the
+// statement is closed and the transaction goes on as before.
+TEST_F(CatalogueLooseTest, ReadThatFailsLeavesTheTransactionUsable) {
+    Sql setup(path);
+    setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (101, '8690000000101', "
+               "CAST(x'38363930E286923130' AS VARCHAR(20) CHARACTER SET UTF8))");  // an arrow inside
+    EXPECT_THROW(knownBarcodes(catalogue), DbError);
+    EXPECT_THROW(knownBarcodes(catalogue), DbError);  // the statement was closed: it runs again
+    EXPECT_EQ(catalogue.findStockCode("8690000000101"), 101);
+    ASSERT_NO_THROW(catalogue.insertCard(catalogue.nextStockCode(), "8691111111111", "AFTER", 20, 8, 0));
+    transaction.commitRetaining();
+    EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK WHERE BARKOD1 = '8691111111111'"), 1);
 }
 
 } // namespace

@@ -11,8 +11,11 @@
 
 #include <clocale>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
+#include <locale.h>
+#include <pthread.h>
 
 namespace tesvira {
 namespace {
@@ -69,6 +72,36 @@ TEST(ClientLibrary, MissingLibraryNamesItAndHowToInstallIt) {
         EXPECT_NE(text.find("libfbclient-that-does-not-exist.so.9"), std::string::npos) << text;
         EXPECT_NE(text.find("apt-get install libfbclient2"), std::string::npos) << text;
     }
+}
+
+// While the client works, the stop signals are held back and the client's
+// locale is the thread's; a scope around many calls keeps both until it ends,
+// and every call after it sets them up again.
+TEST(ClientLibrary, CallScopeHoldsTheCallConditionsUntilItEnds) {
+    const FbClient& client = test::client();
+    const auto signalsHeld = [] {
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        return sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1;
+    };
+    const auto threadLocale = [] { return uselocale(nullptr); };
+    const locale_t before = threadLocale();
+    ASSERT_FALSE(signalsHeld());
+    const locale_t clientLocale = client.call(threadLocale);
+    EXPECT_NE(clientLocale, before);
+    EXPECT_TRUE(client.call(signalsHeld));
+    {
+        const FbClient::CallScope calls(client);
+        EXPECT_TRUE(signalsHeld());
+        EXPECT_EQ(threadLocale(), clientLocale);
+        EXPECT_EQ(client.call(threadLocale), clientLocale);
+        EXPECT_TRUE(signalsHeld());  // the call ended, the scope goes on
+        EXPECT_EQ(threadLocale(), clientLocale);
+    }
+    EXPECT_FALSE(signalsHeld());
+    EXPECT_EQ(threadLocale(), before);
+    EXPECT_EQ(client.call(threadLocale), clientLocale);
+    EXPECT_TRUE(client.call(signalsHeld));
 }
 
 class ConnectionTest : public ::testing::Test {
