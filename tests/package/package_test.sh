@@ -99,8 +99,9 @@ program=$root/usr/bin/tesvira
 [[ -x $program ]] || fail "usr/bin/tesvira is not executable"
 file -b "$program" | grep -q ', stripped' || fail "usr/bin/tesvira is not stripped: $(file -b "$program")"
 # The program tells Qt the desktop file's name, which links its windows to the
-# menu entry; Qt keeps the literal in UTF-16.
-strings --encoding=l "$program" | grep -qxF -- "$APP_ID" || fail "usr/bin/tesvira does not name $APP_ID"
+# menu entry; Qt keeps the literal in UTF-16, where a neighbouring byte may read
+# as a character, so the name is looked for inside the strings.
+strings --encoding=l "$program" | grep -qF -- "$APP_ID" || fail "usr/bin/tesvira does not name $APP_ID"
 
 for size in "${ICON_SIZES[@]}"; do
     icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png
