@@ -128,7 +128,7 @@ void StockListFileTest::expectLines(const std::vector<LineCase>& cases) {
     }
 }
 
-TEST_F(StockListFileTest, ReadLineFollowsTheLineRules) {
+TEST_F(StockListFileTest, LinesFollowTheLineRules) {
     expectLines(lineCases());
 }
 
