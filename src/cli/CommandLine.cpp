@@ -10,9 +10,12 @@
 #include "import/StopRequest.h"
 #include "ui/ErrorReport.h"
 #include "ui/PasswordStore.h"
+#include "ui/ProgramFolder.h"
 #include "ui/Settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -75,7 +78,8 @@ int listGroups(Session& session) {
     return exitStatus::kCompleted;
 }
 
-int import(const Options& options, const Settings& settings, Session& session, ConsoleHost& console) {
+int import(const Options& options, const Settings& settings, const ProgramFolder& folder, Session& session,
+           ConsoleHost& console) {
     const GroupMatch match = findGroup(session.groups(), *options.group);
     if (!std::holds_alternative<std::int32_t>(match)) {
         printError(std::holds_alternative<GroupAmbiguous>(match)
@@ -88,7 +92,12 @@ int import(const Options& options, const Settings& settings, Session& session, C
     RegionalSettings regional = RegionalSettings::fromSystemLocale();
     if (settings.listDateOrder) regional.dateOrder = *settings.listDateOrder;
     ImportRun importRun(session, console, console, regional, currentYear());
-    if (options.listPath) importRun.setListPath(*options.listPath);
+    if (options.listPath) {
+        importRun.setListPath(*options.listPath);
+    } else {
+        importRun.setListPath(QFile::encodeName(folder.stockListPath()).toStdString());
+        if (folder.installed()) importRun.setListFolderShown(QDir::toNativeSeparators(folder.path()).toStdString());
+    }
     importRun.setDryRun(options.dryRun);
     console.followSummary(importRun.summary());
 
@@ -113,7 +122,9 @@ int import(const Options& options, const Settings& settings, Session& session, C
 int run(const Options& options, int argc, char** argv) {
     QCoreApplication application(argc, argv);
     ConsoleHost console(stderr, ::isatty(STDERR_FILENO) == 1);
-    const QString settingsPath = Settings::besideExecutable();
+    const ProgramFolder folder = ProgramFolder::ofThisProgram();
+    if (const std::optional<QString> problem = folder.prepare()) console.report(*problem, QStringLiteral("Dikkat"));
+    const QString settingsPath = folder.settingsPath();
     const Settings settings = Settings::load(settingsPath);
     // With --database and no settings file there is nothing to warn of: such a
     // run needs no file.
@@ -150,7 +161,7 @@ int run(const Options& options, int argc, char** argv) {
     });
     if (!opened) return exitStatus::kRefused;
     if (options.mode == Options::Mode::ListGroups) return listGroups(session);
-    return import(options, settings, session, console);
+    return import(options, settings, folder, session, console);
 }
 
 } // namespace
@@ -253,7 +264,7 @@ const std::string& usageText() {
         "  --group GRUP             Yeni kartların ürün grubu: yalnızca rakamsa grubun\n"
         "                           anahtarı (KAYNO), değilse adı (büyük/küçük harf Türkçe\n"
         "                           kurallarıyla). Zorunludur.\n"
-        "  --list DOSYA             Okunacak liste (varsayılan: programın yanındaki\n"
+        "  --list DOSYA             Okunacak liste (varsayılan: programın klasöründeki\n"
         "                           KAMUSTOK.TXT).\n"
         "  --database YOL           Veritabanı; bu çalışma için tesvira.ini'deki path=\n"
         "                           yerine geçer (dosya yolu, sunucu:yol ya da\n"

@@ -3,7 +3,6 @@
 #include "dbaccess/Database.h"
 #include "dbaccess/FbClient.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -131,10 +130,6 @@ Settings Settings::load(const QString& iniPath) {
         }
     }
     return result;
-}
-
-QString Settings::besideExecutable() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kFileName));
 }
 
 } // namespace tesvira

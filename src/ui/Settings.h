@@ -10,7 +10,8 @@
 
 namespace tesvira {
 
-// The tool's settings file, tesvira.ini beside the executable:
+// The tool's settings file, tesvira.ini in the program's folder
+// (ProgramFolder):
 //
 //   [database]
 //   path=/srv/kovrant/ECZANE.FDB        (or host:path, host/port:path)
@@ -47,8 +48,6 @@ struct Settings {
     // Reads the file at iniPath; what it lacks or gets wrong keeps its
     // default (the database path then is not usable).
     static Settings load(const QString& iniPath);
-    // tesvira.ini in the executable's folder (needs the application object).
-    static QString besideExecutable();
 };
 
 } // namespace tesvira
