@@ -101,8 +101,9 @@ program=$root/usr/bin/tesvira
 [[ -x $program ]] || fail "usr/bin/tesvira is not executable"
 file -b "$program" | grep -q ', stripped' || fail "usr/bin/tesvira is not stripped: $(file -b "$program")"
 # The program tells Qt the desktop file's name, which links its windows to the
-# menu entry; Qt keeps the literal in UTF-16.
-strings --encoding=l "$program" | grep -qxF -- "$APP_ID" || fail "usr/bin/tesvira does not name $APP_ID"
+# menu entry; Qt keeps the literal in UTF-16, ended by a zero. Whatever lies
+# just before it may read as a printable code unit, so only its end is fixed.
+strings --encoding=l "$program" | grep -qE -- "${APP_ID//./\\.}\$" || fail "usr/bin/tesvira does not name $APP_ID"
 
 for size in "${ICON_SIZES[@]}"; do
     icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png
