@@ -192,7 +192,8 @@ done
 # list.
 if python3 "$SOURCE_DIR/scripts/generate-pharmacy.py" --database "$tmp/ECZANE.FDB" --list "$folder/KAMUSTOK.TXT" \
     --lines 5 --known 2 >"$tmp/generate.log" 2>&1; then
-    printf '[database]\npath=%s\n' "$tmp/ECZANE.FDB" >"$folder/tesvira.ini"
+    # The list's dates are Turkish whatever the locale the test runs under.
+    printf '[database]\npath=%s\n[list]\ndate_order=DMY\n' "$tmp/ECZANE.FDB" >"$folder/tesvira.ini"
     "${nodisplay[@]}" timeout 60 "$program" --list-groups >"$tmp/groups.out" 2>"$tmp/groups.err"
     rc=$?
     group=$(head -n 1 "$tmp/groups.out" | cut -f1)
