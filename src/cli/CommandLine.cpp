@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -124,12 +123,13 @@ int run(const Options& options, int argc, char** argv) {
     ConsoleHost console(stderr, ::isatty(STDERR_FILENO) == 1);
     const ProgramFolder folder = ProgramFolder::ofThisProgram();
     if (const std::optional<QString> problem = folder.prepare()) console.report(*problem, QStringLiteral("Dikkat"));
-    const QString settingsPath = folder.settingsPath();
-    const Settings settings = Settings::load(settingsPath);
-    // With --database and no settings file there is nothing to warn of: such a
-    // run needs no file.
-    if (!options.databasePath || QFileInfo::exists(settingsPath)) {
-        for (const QString& problem : settings.problems) console.report(problem, QStringLiteral("Dikkat"));
+    const Settings settings = Settings::load(folder.settingsPath());
+    // With --database the settings' path is not used: a missing file, or one
+    // without a usable path (the template of a new program folder), is
+    // nothing to warn of.
+    for (const QString& problem : settings.problems) {
+        if (options.databasePath && problem == settings.pathProblem) continue;
+        console.report(problem, QStringLiteral("Dikkat"));
     }
     if (!options.databasePath && !settings.databasePathUsable) return exitStatus::kRefused;
     std::unique_ptr<FbClient> client;

@@ -44,6 +44,10 @@ struct Settings {
     // case differs), values that are not valid. Any front end shows them
     // once at its start; empty when nothing is wrong.
     QStringList problems;
+    // The one of problems that only concerns the database path: no file, or
+    // no path or a Windows drive path in it; empty when there is none. A
+    // front end given a database path of its own leaves it out.
+    QString pathProblem;
 
     // Reads the file at iniPath; what it lacks or gets wrong keeps its
     // default (the database path then is not usable).

@@ -230,7 +230,7 @@ TEST_F(CommandLineTest, HelpAndTheManualPageNameTheSameOptionsAndVersionIsThePro
 
 // Installed: no tesvira.ini beside the program. --help and --version touch
 // no folder; the first run that reads the settings makes ~/Tesvira in HOME
-// with its files and names the settings file there; the settings, the
+// with its files; without a path in them a run names the settings file there; the settings, the
 // default list and the journals are then there, and a missing list names the
 // folder. The executable's folder gains nothing.
 TEST_F(CommandLineTest, WithoutSettingsBesideItTheProgramKeepsItsFilesInTheTesviraFolderOfHome) {
@@ -242,13 +242,19 @@ TEST_F(CommandLineTest, WithoutSettingsBesideItTheProgramKeepsItsFilesInTheTesvi
         EXPECT_FALSE(fs::exists(folder)) << option;
     }
 
-    const ToolRun first = run({"--list-groups"});
-    EXPECT_EQ(first.exitStatus(), 1) << first.all();
+    // A database given on the command line needs no path in the settings:
+    // the new folder's template is nothing to warn of.
+    const ToolRun first = run({"--list-groups", "--database", dbPath});
+    EXPECT_EQ(first.exitStatus(), 0) << first.all();
+    EXPECT_EQ(first.err, "");
     EXPECT_TRUE(fs::is_regular_file(folder / "tesvira.ini"));
     EXPECT_TRUE(fs::is_regular_file(folder / "OKUBENI.txt"));
-    EXPECT_EQ(first.err, "Dikkat: " + (folder / "tesvira.ini").string() +
-                             ": Veritabanının Yolu Yok / Veritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
-                             "Yazılmalıdır\n");
+
+    const ToolRun withoutPath = run({"--list-groups"});
+    EXPECT_EQ(withoutPath.exitStatus(), 1) << withoutPath.all();
+    EXPECT_EQ(withoutPath.err, "Dikkat: " + (folder / "tesvira.ini").string() +
+                                   ": Veritabanının Yolu Yok / Veritabanının Yolu Bu Dosyada [database] Bölümüne path= "
+                                   "İle Yazılmalıdır\n");
 
     std::ofstream(folder / "tesvira.ini", std::ios::binary | std::ios::trunc) << "[database]\npath=" << dbPath << "\n";
     const ToolRun groups = run({"--list-groups"});
