@@ -10,10 +10,12 @@
 #include "import/StopRequest.h"
 #include "ui/ErrorReport.h"
 #include "ui/PasswordStore.h"
+#include "ui/ProgramFolder.h"
 #include "ui/Settings.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDir>
+#include <QFile>
 
 #include <unistd.h>
 
@@ -75,7 +77,8 @@ int listGroups(Session& session) {
     return exitStatus::kCompleted;
 }
 
-int import(const Options& options, const Settings& settings, Session& session, ConsoleHost& console) {
+int import(const Options& options, const Settings& settings, const ProgramFolder& folder, Session& session,
+           ConsoleHost& console) {
     const GroupMatch match = findGroup(session.groups(), *options.group);
     if (!std::holds_alternative<std::int32_t>(match)) {
         printError(std::holds_alternative<GroupAmbiguous>(match)
@@ -88,7 +91,12 @@ int import(const Options& options, const Settings& settings, Session& session, C
     RegionalSettings regional = RegionalSettings::fromSystemLocale();
     if (settings.listDateOrder) regional.dateOrder = *settings.listDateOrder;
     ImportRun importRun(session, console, console, regional, currentYear());
-    if (options.listPath) importRun.setListPath(*options.listPath);
+    if (options.listPath) {
+        importRun.setListPath(*options.listPath);
+    } else {
+        importRun.setListPath(QFile::encodeName(folder.stockListPath()).toStdString());
+        if (folder.installed()) importRun.setListFolderShown(QDir::toNativeSeparators(folder.path()).toStdString());
+    }
     importRun.setDryRun(options.dryRun);
     console.followSummary(importRun.summary());
 
@@ -113,12 +121,15 @@ int import(const Options& options, const Settings& settings, Session& session, C
 int run(const Options& options, int argc, char** argv) {
     QCoreApplication application(argc, argv);
     ConsoleHost console(stderr, ::isatty(STDERR_FILENO) == 1);
-    const QString settingsPath = Settings::besideExecutable();
-    const Settings settings = Settings::load(settingsPath);
-    // With --database and no settings file there is nothing to warn of: such a
-    // run needs no file.
-    if (!options.databasePath || QFileInfo::exists(settingsPath)) {
-        for (const QString& problem : settings.problems) console.report(problem, QStringLiteral("Dikkat"));
+    const ProgramFolder folder = ProgramFolder::ofThisProgram();
+    if (const std::optional<QString> problem = folder.prepare()) console.report(*problem, QStringLiteral("Dikkat"));
+    const Settings settings = Settings::load(folder.settingsPath());
+    // With --database the settings' path is not used: a missing file, or one
+    // without a usable path (the template of a new program folder), is
+    // nothing to warn of.
+    for (const QString& problem : settings.problems) {
+        if (options.databasePath && problem == settings.pathProblem) continue;
+        console.report(problem, QStringLiteral("Dikkat"));
     }
     if (!options.databasePath && !settings.databasePathUsable) return exitStatus::kRefused;
     std::unique_ptr<FbClient> client;
@@ -150,7 +161,7 @@ int run(const Options& options, int argc, char** argv) {
     });
     if (!opened) return exitStatus::kRefused;
     if (options.mode == Options::Mode::ListGroups) return listGroups(session);
-    return import(options, settings, session, console);
+    return import(options, settings, folder, session, console);
 }
 
 } // namespace
@@ -253,7 +264,7 @@ const std::string& usageText() {
         "  --group GRUP             Yeni kartların ürün grubu: yalnızca rakamsa grubun\n"
         "                           anahtarı (KAYNO), değilse adı (büyük/küçük harf Türkçe\n"
         "                           kurallarıyla). Zorunludur.\n"
-        "  --list DOSYA             Okunacak liste (varsayılan: programın yanındaki\n"
+        "  --list DOSYA             Okunacak liste (varsayılan: programın klasöründeki\n"
         "                           KAMUSTOK.TXT).\n"
         "  --database YOL           Veritabanı; bu çalışma için tesvira.ini'deki path=\n"
         "                           yerine geçer (dosya yolu, sunucu:yol ya da\n"

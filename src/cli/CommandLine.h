@@ -19,9 +19,11 @@ namespace tesvira {
 // A value goes after its option or after "=" (--group=12). The import is the
 // window's run (ImportRun) with the group named instead of chosen; settings,
 // password and client library come as the window takes them, --database
-// overriding the settings' path for this run only, --list the list beside
-// the executable. What the window would show in a box goes to standard error
-// as one line; the last line on standard output is the run's summary:
+// overriding the settings' path for this run only, --list the list in the
+// program's folder (ProgramFolder, which an import or a group listing
+// prepares; --help and --version touch no folder). What the window would
+// show in a box goes to standard error as one line; the last line on
+// standard output is the run's summary:
 //   added=N known=K blank=B card_failed=C price_failed=P without_price=W lines=L journal=PATH
 //
 // Exit status: kCompleted, kSomeLinesFailed (a card or a price failed),

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tesvira {
 
@@ -73,6 +74,8 @@ public:
 
     const FbClient& client() const noexcept { return client_; }
     const ConnectionSettings& settings() const noexcept { return settings_; }
+    // The password of the next attach; an attachment made stays as it is.
+    void setPassword(std::string password) { settings_.password = std::move(password); }
     isc_db_handle* handle() noexcept { return &handle_; }
     // Grows with every successful attach, so statements notice that handles
     // they prepared on an earlier attachment are gone.

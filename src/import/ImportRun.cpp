@@ -101,7 +101,9 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     if (!transaction.isActive()) transaction.start();
 
     if (!stockListExists(listPath_)) {
-        refuse("KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır", "Dikkat");
+        std::string text = cp1254FromUtf8("KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır");
+        if (!listFolderShown_.empty()) text += '\r' + cp1254FromUtf8(listFolderShown_);
+        messages_.show(text, cp1254FromUtf8("Dikkat"));
         return Outcome::Refused;
     }
     StockListFile list;

@@ -74,6 +74,10 @@ public:
 
     // The list to read; by default KAMUSTOK.TXT beside the executable.
     void setListPath(std::string path) { listPath_ = std::move(path); }
+    // The folder the list must be in, for the user who cannot guess it (UTF-8):
+    // the refusal of a missing list names it on a second line. Empty, the
+    // default: the refusal is one line.
+    void setListFolderShown(std::string folder) { listFolderShown_ = std::move(folder); }
     // Whether runs write their journal; on by default.
     void setJournalEnabled(bool enabled) { journalEnabled_ = enabled; }
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
@@ -125,6 +129,7 @@ private:
     RegionalSettings settings_;
     int currentYear_;
     std::string listPath_;
+    std::string listFolderShown_;
     bool journalEnabled_ = true;
     bool dryRun_ = false;
     RunSummary summary_;

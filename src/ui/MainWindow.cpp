@@ -13,7 +13,9 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -114,6 +116,10 @@ constexpr std::chrono::milliseconds kServerWatchInterval{250};
 const char* const kConnectingText = "Veritabanına Bağlanılıyor...";
 const char* const kServerSilentText = "Sunucu Yanıt Vermiyor, Bekleniyor...";
 const char* const kRunStoppedText = "İşlem Yarıda Kaldı";
+const char* const kPasswordTitle = "SYSDBA Şifresi";
+const char* const kPasswordAskText = "Sunucu Veritabanının SYSDBA Şifresini İstiyor:";
+const char* const kPasswordRefusedText = "Sunucu Bu Şifreyi Kabul Etmedi, Tekrar Giriniz:";
+const char* const kPasswordNotKeptText = "Şifre Kimlik Deposuna Kaydedilemedi";
 
 // The error that ended a run, told with the count of cards the run had added
 // before; call it only inside a catch block. Anything but an exception passes
@@ -129,6 +135,17 @@ const char* const kRunStoppedText = "İşlem Yarıda Kaldı";
 }
 
 } // namespace
+
+std::optional<std::string> askPasswordOnScreen(QWidget* parent, const QString& label) {
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("passwordDialog"));
+    dialog.setWindowTitle(QString::fromUtf8(kPasswordTitle));
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
+}
 
 const QString& MainWindow::explanation() {
     static const QString text = QStringLiteral(
@@ -317,7 +334,7 @@ void MainWindow::startUp() {
                 MainWindow& window;
                 ~ClearStatus() { window.setStatus({}); }
             } clearStatus{*this};
-            runBesideWindow([this] { withLoginHint([this] { session_.open(); }); });
+            openSession();
         }
         groupChooser_->setGroups(session_.groups());
         // The first group by name; an empty group table leaves the chooser
@@ -336,6 +353,7 @@ void MainWindow::startImport() {
         WorkerHost host(*this);
         ImportRun importRun(session_, host, host, regional, currentYear());
         if (listPath_) importRun.setListPath(*listPath_);
+        importRun.setListFolderShown(listFolderShown_);
         std::optional<std::int32_t> group = groupChooser_->value();
         ImportRun::Outcome outcome = ImportRun::Outcome::Refused;
         try {
@@ -392,9 +410,62 @@ void MainWindow::runBesideWindow(const std::function<void()>& work) {
 void MainWindow::withLoginHint(const std::function<void()>& connect) {
     try {
         connect();
+    } catch (...) {
+        rethrowWithLoginHint();
+    }
+}
+
+void MainWindow::rethrowWithLoginHint() const {
+    try {
+        throw;
     } catch (const DbError& error) {
         if (!error.loginRefused() || loginRefusalHint_.isEmpty()) throw;
         throw Error((loginRefusalHint_ + QStringLiteral("\r\n")).toStdString() + error.utf8Text(), TextEncoding::Locale);
+    }
+}
+
+void MainWindow::openSession() {
+    std::exception_ptr refusal;
+    try {
+        runBesideWindow([this] { session_.open(); });
+        return;
+    } catch (const DbError& error) {
+        if (!passwordRequest_.ask || !error.loginRefused()) rethrowWithLoginHint();
+        refusal = std::current_exception();
+    }
+    if (openWithAskedPassword()) return;
+    try {
+        std::rethrow_exception(refusal);
+    } catch (...) {
+        rethrowWithLoginHint();
+    }
+}
+
+bool MainWindow::openWithAskedPassword() {
+    Database& database = session_.database();
+    const std::string before = database.settings().password;
+    QString label = QString::fromUtf8(kPasswordAskText);
+    for (;;) {
+        std::optional<std::string> password = passwordRequest_.ask(label);
+        if (!password) {
+            database.setPassword(before);
+            return false;
+        }
+        database.setPassword(*password);
+        try {
+            runBesideWindow([this] { session_.open(); });
+        } catch (const DbError& error) {
+            if (!error.loginRefused()) throw;
+            label = QString::fromUtf8(kPasswordRefusedText);
+            continue;
+        }
+        if (passwordRequest_.keep) {
+            if (const std::optional<QString> problem = passwordRequest_.keep(*password)) {
+                messages().show(cp1254FromUtf8(kPasswordNotKeptText) + '\r' + cp1254FromUtf8(problem->toStdString()),
+                                cp1254FromUtf8("Dikkat"));
+            }
+        }
+        return true;
     }
 }
 
@@ -412,6 +483,12 @@ void MainWindow::followStopRequest() {
     if (busy_) stopDeadline_.arm();
     bool confirmed = false;
     for (QWidget* top : QApplication::topLevelWidgets()) {
+        // The password dialog is cancelled.
+        if (auto* dialog = qobject_cast<QInputDialog*>(top); dialog && dialog->isVisible()) {
+            dialog->reject();
+            confirmed = true;
+            continue;
+        }
         auto* box = qobject_cast<QMessageBox*>(top);
         if (!box || !box->isVisible()) continue;
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {

@@ -24,6 +24,10 @@ namespace tesvira {
 
 class GroupChooser;
 
+// The password dialog on the screen: a small masked input, modal to parent,
+// with title "SYSDBA Şifresi" and the given label. Nothing on Cancel.
+std::optional<std::string> askPasswordOnScreen(QWidget* parent, const QString& label);
+
 // The tool's one window. It explains the tool, lets the user choose the stock
 // group of new cards, starts the import run with "Güncelle" and shows its
 // progress. It holds the tool's session on the database for its whole life;
@@ -78,6 +82,26 @@ public:
     // the password was obtained (loginRefusalHint()); empty: nothing.
     void setLoginRefusalHint(QString hint) { loginRefusalHint_ = std::move(hint); }
 
+    // How the start-up gets a password from the user when the server refuses
+    // the login and none could be read from the credential store.
+    struct PasswordRequest {
+        // Asks for the password, saying why with label; nothing when the
+        // user cancels. The answer is never logged or shown.
+        std::function<std::optional<std::string>(const QString& label)> ask;
+        // Keeps a password that the server accepted; the reason (Turkish)
+        // when it could not.
+        std::function<std::optional<QString>(const std::string& password)> keep;
+    };
+    // With a request set, a login that the server refuses at the start-up
+    // asks for the password and connects with the answer, again while the
+    // server refuses it; the one it accepts is kept, and a failure to keep it
+    // is shown under "Dikkat". Cancel leaves the first refusal to the error
+    // report, as without a request.
+    void setPasswordRequest(PasswordRequest request) { passwordRequest_ = std::move(request); }
+    // The folder that the list must be in, named on a second line when the
+    // list is missing (ImportRun::setListFolderShown); empty: not named.
+    void setListFolderShown(std::string folder) { listFolderShown_ = std::move(folder); }
+
     // Start-up: shows the settings' problems under "Dikkat" (unless they
     // leave no database path to use: then they are the start-up's error),
     // then connects, reads the groups and presets the chooser to the first
@@ -125,6 +149,15 @@ private:
     // Runs connect; a login that the server refuses is reported with the
     // login refusal hint before the server's text.
     void withLoginHint(const std::function<void()>& connect);
+    // The error being handled, told with the login refusal hint when it is a
+    // refused login; call it only inside a catch block.
+    [[noreturn]] void rethrowWithLoginHint() const;
+    // The start-up's attach, asking for the password (passwordRequest_) when
+    // the server refuses the login.
+    void openSession();
+    // Asks for the password until the server accepts one (true) or the user
+    // cancels (false, the password as it was before).
+    bool openWithAskedPassword();
     // Connects again after the connection was lost and gives the chooser the
     // groups read (it keeps its choice when that group is still there).
     void reconnect(WorkerHost& host);
@@ -147,6 +180,8 @@ private:
 
     QStringList settingsProblems_;
     QString loginRefusalHint_;
+    PasswordRequest passwordRequest_;
+    std::string listFolderShown_;
 
     bool busy_ = false;
     bool running_ = false;

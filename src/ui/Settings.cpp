@@ -3,7 +3,6 @@
 #include "dbaccess/Database.h"
 #include "dbaccess/FbClient.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -93,10 +92,11 @@ void reportUnknownNames(QSettings& file, const QString& where, QStringList& prob
 } // namespace
 
 Settings Settings::load(const QString& iniPath) {
-    Settings result{ConnectionSettings::kDefaultDatabasePath, FbClient::kDefaultLibrary, std::nullopt, false, {}};
+    Settings result{ConnectionSettings::kDefaultDatabasePath, FbClient::kDefaultLibrary, std::nullopt, false, {}, {}};
     const QString shownPath = QDir::toNativeSeparators(iniPath);
     if (!QFileInfo(iniPath).isFile()) {
-        result.problems << QStringLiteral("Ayar Dosyası Yok: %1").arg(shownPath) + pathMustBeSet();
+        result.pathProblem = QStringLiteral("Ayar Dosyası Yok: %1").arg(shownPath) + pathMustBeSet();
+        result.problems << result.pathProblem;
         return result;
     }
     const QString where = shownPath + QStringLiteral(": ");
@@ -109,11 +109,13 @@ Settings Settings::load(const QString& iniPath) {
 
     const QString path = text(file, QStringLiteral("database/path"));
     if (path.isEmpty()) {
-        result.problems << where + QStringLiteral("Veritabanının Yolu Yok") + pathMustBeSet();
+        result.pathProblem = where + QStringLiteral("Veritabanının Yolu Yok") + pathMustBeSet();
+        result.problems << result.pathProblem;
     } else if (isWindowsDrivePath(path.toStdString())) {
         result.databasePath = path.toStdString();
-        result.problems << where + QStringLiteral("path=%1 Bir Windows Sürücü Yolu, Bu Sistemde Kullanılamaz").arg(path) +
-                               pathMustBeSet();
+        result.pathProblem =
+            where + QStringLiteral("path=%1 Bir Windows Sürücü Yolu, Bu Sistemde Kullanılamaz").arg(path) + pathMustBeSet();
+        result.problems << result.pathProblem;
     } else {
         result.databasePath = path.toStdString();
         result.databasePathUsable = true;
@@ -131,10 +133,6 @@ Settings Settings::load(const QString& iniPath) {
         }
     }
     return result;
-}
-
-QString Settings::besideExecutable() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kFileName));
 }
 
 } // namespace tesvira

@@ -10,7 +10,8 @@
 
 namespace tesvira {
 
-// The tool's settings file, tesvira.ini beside the executable:
+// The tool's settings file, tesvira.ini in the program's folder
+// (ProgramFolder):
 //
 //   [database]
 //   path=/srv/kovrant/ECZANE.FDB        (or host:path, host/port:path)
@@ -43,12 +44,14 @@ struct Settings {
     // case differs), values that are not valid. Any front end shows them
     // once at its start; empty when nothing is wrong.
     QStringList problems;
+    // The one of problems that only concerns the database path: no file, or
+    // no path or a Windows drive path in it; empty when there is none. A
+    // front end given a database path of its own leaves it out.
+    QString pathProblem;
 
     // Reads the file at iniPath; what it lacks or gets wrong keeps its
     // default (the database path then is not usable).
     static Settings load(const QString& iniPath);
-    // tesvira.ini in the executable's folder (needs the application object).
-    static QString besideExecutable();
 };
 
 } // namespace tesvira

@@ -3,8 +3,11 @@
 #include "import/StopRequest.h"
 #include "ui/ErrorReport.h"
 #include "ui/PasswordStore.h"
+#include "ui/ProgramFolder.h"
 #include "ui/Settings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 
 #include <cstdlib>
@@ -32,7 +35,10 @@ bool TesviraApplication::notify(QObject* receiver, QEvent* event) {
 
 MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
     translator_ = installQtTranslation();
-    const Settings settings = Settings::load(Settings::besideExecutable());
+    const ProgramFolder folder = ProgramFolder::ofThisProgram();
+    const std::optional<QString> folderProblem = folder.prepare();
+    Settings settings = Settings::load(folder.settingsPath());
+    if (folderProblem) settings.problems.prepend(*folderProblem);
     if (!runReported(currentErrorReporter(),
                      [&] { client_ = std::make_unique<FbClient>(settings.clientLibrary); })) {
         return nullptr;
@@ -42,17 +48,31 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
     ConnectionSettings connection;
     connection.databasePath = settings.databasePath;
     QString loginHint;
+    bool passwordRead = true;
     if (password) {
         connection.password = std::move(*password);
     } else {
         const PasswordRead read = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
         connection.password = read.password;
         loginHint = loginRefusalHint(read);
+        passwordRead = read.outcome == PasswordRead::Outcome::Read;
     }
-    window_ = std::make_unique<MainWindow>(*client_, std::move(connection));
+    window_ = std::make_unique<MainWindow>(*client_, std::move(connection), nullptr,
+                                           QFile::encodeName(folder.stockListPath()).toStdString());
     window_->setListDateOrder(settings.listDateOrder);
     window_->setSettingsProblems(settings.problems);
     window_->setLoginRefusalHint(loginHint);
+    // In ~/Tesvira the user cannot guess where the list goes.
+    if (folder.installed()) window_->setListFolderShown(QDir::toNativeSeparators(folder.path()).toStdString());
+    // Started from the menu, the user has no terminal for --set-password.
+    if (!passwordRead) {
+        MainWindow* window = window_.get();
+        window_->setPasswordRequest(
+            {[window](const QString& label) { return askPasswordOnScreen(window, label); },
+             [](const std::string& accepted) {
+                 return PasswordStore::write(QString::fromLatin1(ConnectionSettings::kUserName), accepted);
+             }});
+    }
     // Shown before it connects, so that the user sees it do so.
     window_->show();
     window_->startUp();

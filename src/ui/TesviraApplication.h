@@ -23,11 +23,14 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Program start: Qt's own texts in Turkish, the settings beside the
-    // executable, the client library, the handlers that turn SIGTERM, SIGINT
+    // Program start: Qt's own texts in Turkish, the program's folder
+    // (ProgramFolder, prepared when installed) and the settings in it, the
+    // client library, the handlers that turn SIGTERM, SIGINT
     // and SIGHUP into a stop request (which the window follows), the password
     // from the credential store (or the one given, got another way), then
-    // the main window, shown, with its start-up done (the settings' problems
+    // the main window (the list in the program's folder; when no password
+    // could be read, asking for one in a dialog should the server refuse
+    // the login), shown, with its start-up done (the settings' problems
     // and its errors reported). nullptr, after a report naming the library,
     // when the client library cannot be loaded (the signals then still end
     // the program at once). The window and the library live as long as this

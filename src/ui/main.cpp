@@ -1,5 +1,7 @@
 // tesvira: completes the stock catalogue of the public payment groups in a
-// Kovrant pharmacy database from KAMUSTOK.TXT beside the executable.
+// Kovrant pharmacy database from KAMUSTOK.TXT in the program's folder
+// (ProgramFolder: beside the executable when tesvira.ini lies there, else
+// ~/Tesvira).
 //
 //   tesvira                  opens the window
 //   tesvira --set-password   reads the database password from standard input

@@ -122,8 +122,10 @@ public:
         const std::string errPath = dir.file("stderr-" + std::to_string(++runs));
         const int errors = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (options.standardError < 0 && !options.withStandardError) options.standardError = errors;
-        // No display: the command line needs none.
-        options.environment.insert(options.environment.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+        // No display: the command line needs none. A home of its own: the
+        // program's folder is made there when no tesvira.ini is beside it.
+        options.environment.insert(options.environment.end(),
+                                   {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=" + home.string()});
         ToolRun result;
         {
             test::ChildProcess child(argv, options);
@@ -143,6 +145,7 @@ public:
 
     TempDir dir;
     fs::path bin = dir.path() / "bin";
+    fs::path home = dir.path() / "ev";
     std::string program = (bin / "tesvira").string();
     std::string dbPath = dir.file("eczane.fdb");
     std::string listPath = dir.file("KAMUSTOK.TXT");
@@ -223,6 +226,54 @@ TEST_F(CommandLineTest, HelpAndTheManualPageNameTheSameOptionsAndVersionIsThePro
     const ToolRun version = run({"--version"});
     EXPECT_EQ(version.exitStatus(), 0);
     EXPECT_EQ(version.out, std::vector<std::string>{"tesvira " TESVIRA_VERSION});
+}
+
+// Installed: no tesvira.ini beside the program. --help and --version touch
+// no folder; the first run that reads the settings makes ~/Tesvira in HOME
+// with its files; without a path in them a run names the settings file there; the settings, the
+// default list and the journals are then there, and a missing list names the
+// folder. The executable's folder gains nothing.
+TEST_F(CommandLineTest, WithoutSettingsBesideItTheProgramKeepsItsFilesInTheTesviraFolderOfHome) {
+    fs::remove(bin / "tesvira.ini");
+    fs::create_directories(home);
+    const fs::path folder = home / "Tesvira";
+    for (const char* option : {"--help", "--version"}) {
+        EXPECT_EQ(run({option}).exitStatus(), 0) << option;
+        EXPECT_FALSE(fs::exists(folder)) << option;
+    }
+
+    // A database given on the command line needs no path in the settings:
+    // the new folder's template is nothing to warn of.
+    const ToolRun first = run({"--list-groups", "--database", dbPath});
+    EXPECT_EQ(first.exitStatus(), 0) << first.all();
+    EXPECT_EQ(first.err, "");
+    EXPECT_TRUE(fs::is_regular_file(folder / "tesvira.ini"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "OKUBENI.txt"));
+
+    const ToolRun withoutPath = run({"--list-groups"});
+    EXPECT_EQ(withoutPath.exitStatus(), 1) << withoutPath.all();
+    EXPECT_EQ(withoutPath.err, "Dikkat: " + (folder / "tesvira.ini").string() +
+                                   ": Veritabanının Yolu Yok / Veritabanının Yolu Bu Dosyada [database] Bölümüne path= "
+                                   "İle Yazılmalıdır\n");
+
+    std::ofstream(folder / "tesvira.ini", std::ios::binary | std::ios::trunc) << "[database]\npath=" << dbPath << "\n";
+    const ToolRun groups = run({"--list-groups"});
+    EXPECT_EQ(groups.exitStatus(), 0) << groups.all();
+    EXPECT_EQ(groups.out.size(), 3u) << groups.all();
+
+    const ToolRun missing = run({"--import", "--group", "1"});
+    EXPECT_EQ(missing.exitStatus(), 1) << missing.all();
+    EXPECT_EQ(missing.err, "Dikkat: KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır / " + folder.string() + "\n");
+
+    test::writeList((folder / "KAMUSTOK.TXT").string(), {listLine("8691000000001", "YENI", "25", "8", "01.02.2008", "10")});
+    const ToolRun imported = run({"--import", "--group", "1"});
+    EXPECT_EQ(imported.exitStatus(), 0) << imported.all();
+    EXPECT_EQ(imported.counts(), "added=1 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=1");
+    EXPECT_EQ(imported.journal().rfind((folder / "Raporlar" / "KAMUSTOK-").string(), 0), 0u) << imported.journal();
+
+    std::vector<std::string> besideProgram;
+    for (const auto& entry : fs::directory_iterator(bin)) besideProgram.push_back(entry.path().filename().string());
+    EXPECT_EQ(besideProgram, std::vector<std::string>{"tesvira"});
 }
 
 // ---------------------------------------------------------------------------

@@ -258,6 +258,20 @@ TEST_F(ImportRunTest, MissingFileIsReportedAndASecondPressWorksOnceItIsThere) {
     EXPECT_EQ(messages.messages.back().text, finalMessage(1));
 }
 
+// Where the user cannot guess the program's folder, the refusal names it on
+// a second line (a path with Turkish letters, shown as written); the first
+// line stays as it is.
+TEST_F(ImportRunTest, MissingFileNamesTheFolderShownOnASecondLine) {
+    ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
+    importRun.setListPath(listPath);
+    importRun.setListFolderShown("/home/eczacı/Tesvira");
+    EXPECT_EQ(importRun.run(chosen), ImportRun::Outcome::Refused);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text,
+              "KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır\r/home/eczacı/Tesvira");
+    EXPECT_EQ(messages.messages[0].title, "Dikkat");
+}
+
 TEST_F(ImportRunTest, ListLockedForWritingByAnotherProgramCannotBeOpened) {
     writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
     const int writer = ::open(listPath.c_str(), O_RDWR);

@@ -4,7 +4,9 @@
 # judges the package; dpkg-deb unpacks it into a temporary root, where the
 # installed layout is checked file by file, desktop-file-validate and
 # appstreamcli judge the menu entry and the AppStream metadata, and the
-# unpacked program runs with a temporary HOME.
+# unpacked program runs with a temporary HOME: without a display, and in
+# installed mode (~/Tesvira made and read, on the command line and in the
+# window, offscreen).
 #
 #   package_test.sh SOURCE_DIR VERSION APPLICATION_ID
 set -u
@@ -99,9 +101,9 @@ program=$root/usr/bin/tesvira
 [[ -x $program ]] || fail "usr/bin/tesvira is not executable"
 file -b "$program" | grep -q ', stripped' || fail "usr/bin/tesvira is not stripped: $(file -b "$program")"
 # The program tells Qt the desktop file's name, which links its windows to the
-# menu entry; Qt keeps the literal in UTF-16, where a neighbouring byte may read
-# as a character, so the name is looked for inside the strings.
-strings --encoding=l "$program" | grep -qF -- "$APP_ID" || fail "usr/bin/tesvira does not name $APP_ID"
+# menu entry; Qt keeps the literal in UTF-16, ended by a zero. Whatever lies
+# just before it may read as a printable code unit, so only its end is fixed.
+strings --encoding=l "$program" | grep -qE -- "${APP_ID//./\\.}\$" || fail "usr/bin/tesvira does not name $APP_ID"
 
 for size in "${ICON_SIZES[@]}"; do
     icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png
@@ -154,6 +156,91 @@ rc=$?
 [[ $rc -eq 1 ]] || fail "the unpacked program without a display: exit status $rc, expected 1"
 [[ $(cat "$tmp/run.err") == "tesvira: no display found (set DISPLAY or run under a desktop session)" ]] ||
     { fail "the unpacked program without a display said:"; show "$tmp/run.err"; }
+
+# --- installed mode: no tesvira.ini beside /usr/bin/tesvira, so the program's
+# folder is ~/Tesvira of the temporary HOME, whatever the working directory
+home=$tmp/home
+folder=$home/Tesvira
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home")
+# A working directory with a tesvira.ini of its own, which must not count.
+mkdir -p "$tmp/cwd"
+printf '[database]\npath=%s\n' "$tmp/cwd/YOK.FDB" >"$tmp/cwd/tesvira.ini"
+cd "$tmp/cwd" || exit 1
+
+version=$("${nodisplay[@]}" timeout 60 "$program" --version 2>&1)
+[[ $version == "tesvira $VERSION" ]] || fail "--version printed '$version'"
+[[ ! -e $folder ]] || fail "--version made $folder"
+
+# The first start that reads the settings makes the folder with its files; the
+# template names no database yet, which that start reports, naming the file.
+"${nodisplay[@]}" timeout 60 "$program" --list-groups >"$tmp/first.out" 2>"$tmp/first.err"
+rc=$?
+[[ $rc -eq 1 ]] || fail "the first --list-groups in installed mode: exit status $rc, expected 1"
+expected="Dikkat: $folder/tesvira.ini: Veritabanının Yolu Yok / Veritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır"
+[[ $(cat "$tmp/first.err") == "$expected" ]] || { fail "the first --list-groups in installed mode said:"; show "$tmp/first.err"; }
+for name in tesvira.ini OKUBENI.txt; do
+    [[ -f $folder/$name ]] || { fail "installed mode made no $folder/$name"; continue; }
+    iconv -f UTF-8 -t UTF-8 "$folder/$name" >/dev/null 2>&1 || fail "$folder/$name is not UTF-8"
+done
+for topic in KAMUSTOK.TXT path= 'tesvira --set-password' Raporlar; do
+    grep -qF -- "$topic" "$folder/OKUBENI.txt" 2>/dev/null || fail "OKUBENI.txt does not mention $topic"
+done
+[[ ! -e $tmp/cwd/Raporlar && ! -e $tmp/cwd/OKUBENI.txt ]] || fail "installed mode wrote into the working directory"
+
+# A demo pharmacy (embedded engine), its path set in the folder's tesvira.ini
+# and its list in the folder: the groups are listed, and a dry run reads that
+# list.
+if python3 "$SOURCE_DIR/scripts/generate-pharmacy.py" --database "$tmp/ECZANE.FDB" --list "$folder/KAMUSTOK.TXT" \
+    --lines 5 --known 2 >"$tmp/generate.log" 2>&1; then
+    # The list's dates are Turkish whatever the locale the test runs under.
+    printf '[database]\npath=%s\n[list]\ndate_order=DMY\n' "$tmp/ECZANE.FDB" >"$folder/tesvira.ini"
+    "${nodisplay[@]}" timeout 60 "$program" --list-groups >"$tmp/groups.out" 2>"$tmp/groups.err"
+    rc=$?
+    group=$(head -n 1 "$tmp/groups.out" | cut -f1)
+    [[ $rc -eq 0 && $group =~ ^[0-9]+$ ]] || { fail "--list-groups in installed mode: status $rc"; show "$tmp/groups.out"; show "$tmp/groups.err"; }
+    "${nodisplay[@]}" timeout 60 "$program" --import --group "${group:-1}" --dry-run >"$tmp/dry.out" 2>"$tmp/dry.err"
+    rc=$?
+    [[ $rc -eq 0 ]] || { fail "--import --dry-run in installed mode: status $rc"; show "$tmp/dry.err"; }
+    grep -q '^added=3 known=2 blank=0 card_failed=0 price_failed=0 without_price=0 lines=5 journal=$' "$tmp/dry.out" ||
+        { fail "--import --dry-run in installed mode did not read the folder's list:"; show "$tmp/dry.out"; show "$tmp/dry.err"; }
+else
+    fail "could not make the demo pharmacy:"
+    show "$tmp/generate.log"
+fi
+
+# The window's first start in installed mode, offscreen, in a home of its own:
+# it makes the folder, then its error report (no database path yet) waits for
+# OK. The session's end (SIGTERM) confirms it and ends the program with 143.
+windowhome=$tmp/windowhome
+mkdir -p "$windowhome"
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$windowhome" QT_QPA_PLATFORM=offscreen "$program" \
+    >"$tmp/window.out" 2>"$tmp/window.err" &
+window=$!
+for _ in $(seq 100); do
+    [[ -f $windowhome/Tesvira/OKUBENI.txt ]] && break
+    sleep 0.2
+done
+[[ -f $windowhome/Tesvira/tesvira.ini && -f $windowhome/Tesvira/OKUBENI.txt ]] ||
+    fail "the window's first start made no ~/Tesvira with its files"
+# running PID: the process has not ended (an ended child that was not waited
+# for yet is a zombie).
+running() { local state; state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null); [[ -n $state && $state != Z ]]; }
+# Time to open its window and the report; it is still there.
+sleep 2
+running "$window" || fail "the window in installed mode ended by itself"
+kill -TERM "$window" 2>/dev/null
+for _ in $(seq 100); do
+    running "$window" || break
+    sleep 0.2
+done
+if running "$window"; then
+    fail "the window in installed mode did not end after SIGTERM"
+    kill -KILL "$window" 2>/dev/null
+fi
+wait "$window"
+rc=$?
+[[ $rc -eq 143 ]] || { fail "the window in installed mode: exit status $rc after SIGTERM, expected 143"; show "$tmp/window.err"; }
+cd "$SOURCE_DIR" || exit 1
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed for $deb" >&2

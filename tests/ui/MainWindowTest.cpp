@@ -20,7 +20,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tesvira {
@@ -795,6 +798,125 @@ TEST_F(MainWindowServerTest, RefusedLoginIsToldWithHowThePasswordWasObtained) {
     }
     EXPECT_TRUE(hint.startsWith(QStringLiteral("Kimlik Deposundan Okunan SYSDBA Şifresini Sunucu Kabul Etmedi")));
     EXPECT_FALSE(window.session().isConnected());
+}
+
+// The start-up's password request: what was asked, and what was kept.
+struct PasswordRequestLog {
+    QStringList labels;
+    std::vector<std::string> kept;
+};
+
+MainWindow::PasswordRequest scriptedRequest(PasswordRequestLog& log, std::vector<std::optional<std::string>> answers,
+                                            std::optional<QString> keepProblem = std::nullopt) {
+    auto next = std::make_shared<std::size_t>(0);
+    return {[&log, answers, next](const QString& label) -> std::optional<std::string> {
+                log.labels << label;
+                return *next < answers.size() ? answers[(*next)++] : std::nullopt;
+            },
+            [&log, keepProblem](const std::string& password) {
+                log.kept.push_back(password);
+                return keepProblem;
+            }};
+}
+
+const QString kAskLabel = QStringLiteral("Sunucu Veritabanının SYSDBA Şifresini İstiyor:");
+const QString kAgainLabel = QStringLiteral("Sunucu Bu Şifreyi Kabul Etmedi, Tekrar Giriniz:");
+
+// No password could be read and the server refuses the empty one: the
+// start-up asks, again after a wrong answer, connects with the one the
+// server accepts and keeps that one (only that one).
+TEST_F(MainWindowServerTest, RefusedLoginWithoutAStoredPasswordAsksUntilTheServerAcceptsAndKeepsIt) {
+    PasswordRequestLog log;
+    MainWindow& window = showWindow(remote(), "");
+    window.setLoginRefusalHint(loginRefusalHint(PasswordRead{PasswordRead::Outcome::NotFound, {}, {}}));
+    window.setPasswordRequest(scriptedRequest(log, {"yanlış", server.password()}));
+    window.startUp();
+
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports[0].text.toStdString();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(log.labels, (QStringList{kAskLabel, kAgainLabel}));
+    EXPECT_EQ(log.kept, (std::vector<std::string>{server.password()}));
+    ASSERT_TRUE(window.session().isConnected());
+    EXPECT_EQ(chooser()->value(), 30);
+    EXPECT_EQ(statusLabel()->text(), "");
+}
+
+// Cancel, at once or after a wrong answer: the refusal goes to the error
+// report as without the dialog (how the password was obtained, then the
+// server's text); nothing is kept, and Ctrl+R tries the password of before.
+TEST_F(MainWindowServerTest, CancelledPasswordDialogLeavesTheRefusalToTheErrorReport) {
+    const QString hint = loginRefusalHint(PasswordRead{PasswordRead::Outcome::NotFound, {}, {}});
+    for (const std::vector<std::optional<std::string>>& answers :
+         {std::vector<std::optional<std::string>>{std::nullopt},
+          std::vector<std::optional<std::string>>{"yanlış", std::nullopt}}) {
+        errors.reports.clear();
+        PasswordRequestLog log;
+        MainWindow& window = showWindow(remote(), "");
+        window.setLoginRefusalHint(hint);
+        window.setPasswordRequest(scriptedRequest(log, answers));
+        window.startUp();
+
+        EXPECT_EQ(log.labels.size(), answers.size());
+        EXPECT_TRUE(log.kept.empty());
+        ASSERT_EQ(errors.reports.size(), 1u);
+        EXPECT_TRUE(errors.reports[0].text.startsWith(hint + QLatin1Char('\n'))) << errors.reports[0].text.toStdString();
+        EXPECT_TRUE(errors.reports[0].text.contains(QStringLiteral("Your user name and password are not defined")));
+        EXPECT_FALSE(window.session().isConnected());
+        EXPECT_EQ(window.session().database().settings().password, "");
+        EXPECT_EQ(chooser()->value(), std::nullopt);
+    }
+}
+
+// A password the server accepted but the credential store would not keep:
+// the window is connected, and says so under "Dikkat" with the store's reason.
+TEST_F(MainWindowServerTest, PasswordThatCannotBeKeptIsToldAndTheWindowConnects) {
+    PasswordRequestLog log;
+    MainWindow& window = showWindow(remote(), "");
+    window.setPasswordRequest(scriptedRequest(log, {server.password()}, QStringLiteral("Depo kilitli")));
+    window.startUp();
+
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
+                           {"Şifre Kimlik Deposuna Kaydedilemedi\rDepo kilitli", "Dikkat"}}));
+    EXPECT_TRUE(window.session().isConnected());
+}
+
+// Other failures of the start-up ask for nothing: a server that is down.
+TEST_F(MainWindowServerTest, PasswordIsAskedOnlyForARefusedLogin) {
+    PasswordRequestLog log;
+    server.stop();
+    MainWindow& window = showWindow(remote(), "");
+    window.setPasswordRequest(scriptedRequest(log, {server.password()}));
+    window.startUp();
+    EXPECT_TRUE(log.labels.isEmpty());
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_FALSE(window.session().isConnected());
+}
+
+// The dialog on the screen, driven by a timer: masked, titled, labelled; OK
+// gives the text, Cancel nothing.
+TEST(PasswordDialog, IsMaskedAndGivesTheTextOnOkAndNothingOnCancel) {
+    qtApp();
+    for (const bool ok : {true, false}) {
+        QString title;
+        QString label;
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->objectName(), "passwordDialog");
+            title = dialog->windowTitle();
+            label = dialog->labelText();
+            echo = dialog->textEchoMode();
+            dialog->setTextValue(QStringLiteral("Gizli-Şifre"));
+            ok ? dialog->accept() : dialog->reject();
+        });
+        const std::optional<std::string> answer = askPasswordOnScreen(nullptr, kAskLabel);
+        EXPECT_EQ(title, "SYSDBA Şifresi");
+        EXPECT_EQ(label, kAskLabel);
+        EXPECT_EQ(echo, QLineEdit::Password);
+        EXPECT_EQ(answer, ok ? std::optional<std::string>("Gizli-Şifre") : std::nullopt);
+    }
 }
 
 TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {

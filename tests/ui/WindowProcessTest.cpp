@@ -94,7 +94,9 @@ protected:
         std::vector<std::string> argv{(bin / "tesvira.probe").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         test::ChildProcessOptions offscreen;
-        offscreen.environment = {"QT_QPA_PLATFORM=offscreen"};
+        // A home of its own: the program's folder is made there when no
+        // tesvira.ini is beside it.
+        offscreen.environment = {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.string()};
         offscreen.withStandardError = withStandardError;
         return std::make_unique<test::ChildProcess>(argv, offscreen);
     }
@@ -112,9 +114,42 @@ protected:
 
     TempDir dir;
     fs::path bin = dir.path() / "bin";
+    fs::path home = dir.path() / "ev";
     std::string dbPath = dir.file("eczane.fdb");
     std::string listPath = (bin / "KAMUSTOK.TXT").string();
 };
+
+// Installed: no tesvira.ini beside the program. The first start makes
+// ~/Tesvira in HOME with its files, and its error report names the settings
+// file there; once path= is set in it, the window connects, and "Güncelle"
+// without a list names the folder on the box's second line.
+TEST_F(WindowProcessTest, WithoutSettingsBesideItTheWindowKeepsItsFilesInTheTesviraFolderOfHome) {
+    fs::remove(bin / "tesvira.ini");
+    fs::create_directories(home);
+    const fs::path folder = home / "Tesvira";
+    {
+        auto first = start({});
+        const std::optional<int> status = first->wait(kStartTimeout);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        EXPECT_EQ(first->countLines("error report [tesvira]: " + (folder / "tesvira.ini").string() +
+                                    ": Veritabanının Yolu Yok|Veritabanının Yolu Bu Dosyada [database] Bölümüne path= "
+                                    "İle Yazılmalıdır"),
+                  1);
+        EXPECT_EQ(first->countLines("connected: no"), 1);
+    }
+    EXPECT_TRUE(fs::is_regular_file(folder / "tesvira.ini"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "OKUBENI.txt"));
+
+    std::ofstream(folder / "tesvira.ini", std::ios::binary | std::ios::trunc) << "[database]\npath=" << dbPath << "\n";
+    auto second = start({"--import"});
+    EXPECT_EQ(signalWhenAndWait(*second, "box [Dikkat]: ", SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(second->countLines("connected: yes"), 1);
+    EXPECT_EQ(second->countLines("box [Dikkat]: KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır|" +
+                                 folder.string()),
+              1);
+    EXPECT_EQ(second->countLines("error report"), 0);
+    EXPECT_FALSE(fs::exists(bin / "tesvira.ini"));
+}
 
 class IdleWindowSignalTest : public WindowProcessTest, public ::testing::WithParamInterface<int> {};
 

@@ -7,6 +7,7 @@
 # program's own start-up and prints what the window shows. On the way, each
 # way the password can fail is told apart in the start-up's report: none
 # stored, a stored one that the server refuses, no credential store at all;
+# with none read the window asks for it in a dialog and keeps the answer;
 # and --set-password refuses a password too long for the connection and says
 # when the credential store keeps it waiting.
 #
@@ -18,6 +19,8 @@ readonly TESVIRA=$1 PROBE=$2 SCHEMA=$3 LOOPBACK_SERVER=$4
 readonly PASSWORD=${TESVIRA_TEST_SERVER_PASSWORD:-Gizli-Şifre_ğüşİ_42}
 readonly KEYRING_PASSWORD='anahtar'
 readonly STEP_TIMEOUT=60
+# What window_probe prints when the window asks for the password.
+readonly DIALOG_LINE="password dialog [SYSDBA Şifresi]: Sunucu Veritabanının SYSDBA Şifresini İstiyor: (masked)"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-setpw-XXXXXX") || exit 1
 
@@ -106,6 +109,11 @@ set -u
 printf '%s' "$KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 90
 QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/before.out" 2>"$TMP/before.err"
 echo "$?" >"$TMP/before.rc"
+QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" --answer-password "$TMP/answer" \
+    >"$TMP/dialog.out" 2>"$TMP/dialog.err"
+echo "$?" >"$TMP/dialog.rc"
+QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/kept.out" 2>"$TMP/kept.err"
+echo "$?" >"$TMP/kept.rc"
 head -c 256 /dev/zero | tr '\0' x | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-password >"$TMP/long.out" 2>"$TMP/long.err"
 echo "$?" >"$TMP/long.rc"
 keyring=
@@ -131,6 +139,8 @@ echo "$?" >"$TMP/set.rc"
 QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/after.out" 2>"$TMP/after.err"
 echo "$?" >"$TMP/after.rc"
 EOF
+# What the user types into the password dialog.
+printf '%s\n' "$PASSWORD" >"$tmp/answer"
 export KEYRING_PASSWORD PASSWORD STEP_TIMEOUT BIN=$bin TMP=$tmp
 timeout $((4 * STEP_TIMEOUT)) dbus-run-session -- bash "$tmp/session.sh" 2>"$tmp/session.err"
 rc=$?
@@ -146,6 +156,7 @@ QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$bin/tesvira.probe" >"$tmp/no
 [[ $? -eq 0 ]] || fail "probe without a session bus: exit status not 0"
 grep -q '^error report \[tesvira\]: Kimlik Deposuna Ulaşılamadı (.*)|.*gnome-keyring.*|.*password are not defined' \
     "$tmp/nobus.out" || fail "probe without a session bus: no report that the credential store cannot be reached"
+expect_line "$DIALOG_LINE" "$tmp/nobus.out"
 
 # Nothing stored yet: an empty password, which the server refuses; the
 # start-up reports it and the window opens without groups.
@@ -153,6 +164,20 @@ grep -q '^error report \[tesvira\]: Kimlik Deposuna Ulaşılamadı (.*)|.*gnome-
 expect_line "connected: no" "$tmp/before.out"
 grep -q '^error report \[tesvira\]: Kimlik Deposunda SYSDBA Şifresi Bulunamadı .*|.*tesvira --set-password.*|.*password are not defined' \
     "$tmp/before.out" || fail "probe before storing: no report that no password was found"
+
+# Nothing could be read, so the window asked for the password in a masked
+# dialog; cancelled, the refusal above is reported as without it.
+expect_line "$DIALOG_LINE" "$tmp/before.out"
+# Answered: connected, and the password is kept in the credential store, so
+# the next start connects without asking.
+[[ $(cat "$tmp/dialog.rc") -eq 0 ]] || fail "probe answering the dialog: exit status $(cat "$tmp/dialog.rc")"
+expect_line "$DIALOG_LINE" "$tmp/dialog.out"
+expect_line "connected: yes" "$tmp/dialog.out"
+grep -q '^error report\|^box ' "$tmp/dialog.out" && fail "probe answering the dialog: unexpected report or box"
+[[ $(cat "$tmp/kept.rc") -eq 0 ]] || fail "probe after the dialog: exit status $(cat "$tmp/kept.rc")"
+expect_line "connected: yes" "$tmp/kept.out"
+expect_line "groups: MAMA İLAÇ" "$tmp/kept.out"
+grep -q '^password dialog' "$tmp/kept.out" && fail "probe after the dialog: asked again"
 
 [[ $(cat "$tmp/long.rc") -eq 1 ]] || fail "--set-password with 256 bytes: exit status $(cat "$tmp/long.rc"), expected 1"
 grep -q 'şifre çok uzun (256 bayt); bağlantı en çok 255 bayt' "$tmp/long.err" || fail "--set-password with 256 bytes: no refusal"
@@ -162,6 +187,8 @@ expect_line "tesvira: kimlik deposu bekleniyor (bir kilit açma penceresi açık
 expect_line "connected: no" "$tmp/wrong.out"
 grep -q '^error report \[tesvira\]: Kimlik Deposundan Okunan SYSDBA Şifresini Sunucu Kabul Etmedi|.*password are not defined' \
     "$tmp/wrong.out" || fail "probe with a wrong password: no report that the stored password was refused"
+# A password was read: the refusal is reported without asking.
+grep -q '^password dialog' "$tmp/wrong.out" && fail "probe with a wrong stored password: the dialog opened"
 
 [[ $(cat "$tmp/set.rc") -eq 0 ]] || { fail "--set-password: exit status $(cat "$tmp/set.rc")"; cat "$tmp/set.err" >&2; }
 grep -q 'stored' "$tmp/set.out" || fail "--set-password: no confirmation"
@@ -180,7 +207,7 @@ if grep -rqF -- "$PASSWORD" "$tmp"/*.out "$tmp"/*.err "$bin" "$HOME" 2>/dev/null
 fi
 
 if [[ $failures -ne 0 ]]; then
-    for f in before long wait wrong set after nobus; do
+    for f in before dialog kept long wait wrong set after nobus; do
         echo "--- $f:" >&2
         cat "$tmp/$f.out" "$tmp/$f.err" >&2
     done

@@ -10,9 +10,13 @@
 //   window_probe --import   the same, after pressing "Güncelle"
 //   --password-file FILE    (before the others) the password is the file's
 //                           first line instead of the credential store's
+//   --answer-password FILE  (before the others) the password dialog, should
+//                           it open, is answered with the file's first line;
+//                           without it the dialog is cancelled
 //
 // It prints "box [TITLE]: TEXT" when a message box opens (a line break in the
-// text as "|"); boxes of the start-up are confirmed at once, later ones are
+// text as "|") and "password dialog [TITLE]: LABEL" when the password dialog
+// does; boxes of the start-up are confirmed at once, later ones are
 // real and wait for their OK. While it goes on it prints "progress N" when
 // the progress bar moves.
 #include "dbaccess/Cp1254.h"
@@ -22,6 +26,8 @@
 #include "ui/TesviraApplication.h"
 
 #include <QEvent>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
@@ -49,6 +55,20 @@ class BoxPrinter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QInputDialog*>(watched)) {
+                std::printf("password dialog [%s]: %s (%s)\n", dialog->windowTitle().toUtf8().constData(),
+                            dialog->labelText().toUtf8().constData(),
+                            dialog->textEchoMode() == QLineEdit::Password ? "masked" : "not masked");
+                std::fflush(stdout);
+                QTimer::singleShot(0, dialog, [this, dialog] {
+                    if (!answer) {
+                        dialog->reject();
+                        return;
+                    }
+                    dialog->setTextValue(QString::fromStdString(*answer));
+                    dialog->accept();
+                });
+            }
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
                 QString text = box->text();
                 text.replace(QLatin1Char('\n'), QLatin1Char('|'));
@@ -60,18 +80,28 @@ public:
         return false;
     }
     bool confirming = true;
+    std::optional<std::string> answer;
 };
+
+std::string firstLine(const char* path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     int next = 1;
     std::optional<std::string> password;
+    std::optional<std::string> answer;
     if (argc > next + 1 && std::strcmp(argv[next], "--password-file") == 0) {
-        std::ifstream file(argv[next + 1]);
-        std::string line;
-        std::getline(file, line);
-        password = line;
+        password = firstLine(argv[next + 1]);
+        next += 2;
+    }
+    if (argc > next + 1 && std::strcmp(argv[next], "--answer-password") == 0) {
+        answer = firstLine(argv[next + 1]);
         next += 2;
     }
     const bool stay = argc > next && (std::strcmp(argv[next], "--stay") == 0 || std::strcmp(argv[next], "--import") == 0);
@@ -80,6 +110,7 @@ int main(int argc, char** argv) {
     PrintingReporter printing;
     tesvira::setErrorReporter(&printing);
     BoxPrinter boxes;
+    boxes.answer = answer;
     app.installEventFilter(&boxes);
     tesvira::MainWindow* window = app.startUp(password);
     if (!window) return 1;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tesvira {
+
+// The folder that holds the program's files: tesvira.ini, KAMUSTOK.TXT and the
+// journals' folder Raporlar (which goes beside the list).
+//
+// Portable: when tesvira.ini lies beside the executable (a build tree, a copy
+// unpacked anywhere), that folder is the program's folder, as it always was.
+// Installed: otherwise (the executable in /usr/bin) the program's folder is
+// ~/Tesvira, in the home that HOME names; the current working directory never
+// plays a part. In installed mode prepare() makes the folder with a commented
+// tesvira.ini and an OKUBENI.txt that explain what goes there.
+//
+// The front ends decide once, at the start of anything that reads the
+// settings or the list (the window, --import, --list-groups), and prepare the
+// folder then; --help, --version and --set-password touch no folder.
+class ProgramFolder {
+public:
+    enum class Mode { Portable, Installed };
+
+    static constexpr const char* kHomeFolderName = "Tesvira";
+    static constexpr const char* kStockListName = "KAMUSTOK.TXT";
+    static constexpr const char* kReadMeName = "OKUBENI.txt";
+
+    // Portable when executableFolder holds tesvira.ini, else installed in
+    // homeFolder/Tesvira.
+    static ProgramFolder decide(const QString& executableFolder, const QString& homeFolder);
+    // The running program's: the executable's folder and QDir::homePath()
+    // (needs the application object).
+    static ProgramFolder ofThisProgram();
+
+    Mode mode() const noexcept { return mode_; }
+    bool installed() const noexcept { return mode_ == Mode::Installed; }
+    // Absolute, without a trailing separator.
+    const QString& path() const noexcept { return path_; }
+    QString settingsPath() const;  // tesvira.ini (Settings::kFileName)
+    QString stockListPath() const;
+    QString readMePath() const;
+
+    // Installed mode: makes the folder when missing and writes the settings
+    // template and OKUBENI.txt where they are missing; an existing file is
+    // never overwritten. Nothing when all is well (and always in portable
+    // mode); otherwise what went wrong, a Turkish text naming the folder or
+    // the file.
+    std::optional<QString> prepare() const;
+
+    // The contents of the two files prepare() writes (UTF-8).
+    static QByteArray settingsTemplate();
+    static QByteArray readMe();
+
+private:
+    ProgramFolder(Mode mode, QString path) : mode_(mode), path_(std::move(path)) {}
+
+    Mode mode_;
+    QString path_;
+};
+
+} // namespace tesvira

@@ -1,0 +1,166 @@
+// The program's folder: beside the executable when tesvira.ini lies there,
+// otherwise ~/Tesvira, made on first use with a settings template and
+// OKUBENI.txt, never overwriting what the user put there.
+#include "support/TempDir.h"
+#include "ui/ProgramFolder.h"
+#include "ui/Settings.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tesvira {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+QString qPath(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    ProgramFolderTest() {
+        fs::create_directories(bin);
+        fs::create_directories(home);
+    }
+    ProgramFolder decide() const { return ProgramFolder::decide(qPath(bin), qPath(home)); }
+
+    TempDir dir;
+    fs::path bin = dir.path() / "bin";
+    fs::path home = dir.path() / "ev";
+    fs::path homeFolder = home / "Tesvira";
+};
+
+TEST_F(ProgramFolderTest, SettingsBesideTheExecutableKeepEverythingThere) {
+    writeFile(bin / "tesvira.ini", "[database]\npath=/x.fdb\n");
+    const ProgramFolder folder = decide();
+    EXPECT_EQ(folder.mode(), ProgramFolder::Mode::Portable);
+    EXPECT_FALSE(folder.installed());
+    EXPECT_EQ(folder.path(), qPath(bin));
+    EXPECT_EQ(folder.settingsPath(), qPath(bin / "tesvira.ini"));
+    EXPECT_EQ(folder.stockListPath(), qPath(bin / "KAMUSTOK.TXT"));
+    EXPECT_EQ(folder.prepare(), std::nullopt);
+    EXPECT_FALSE(fs::exists(homeFolder));
+    EXPECT_FALSE(fs::exists(bin / "OKUBENI.txt"));
+    EXPECT_EQ(fileText(bin / "tesvira.ini"), "[database]\npath=/x.fdb\n");
+}
+
+// Without tesvira.ini beside the executable the folder is HOME's Tesvira;
+// preparing it makes the folder with the template and the read-me. The
+// template read as it is reports only the missing database path (no key of
+// it is unknown), and with its examples uncommented it is a valid file that
+// sets every key.
+TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeWithItsFiles) {
+    const ProgramFolder folder = decide();
+    EXPECT_EQ(folder.mode(), ProgramFolder::Mode::Installed);
+    EXPECT_EQ(folder.path(), qPath(homeFolder));
+    EXPECT_EQ(folder.settingsPath(), qPath(homeFolder / "tesvira.ini"));
+    EXPECT_EQ(folder.stockListPath(), qPath(homeFolder / "KAMUSTOK.TXT"));
+    EXPECT_FALSE(fs::exists(homeFolder)) << "deciding alone makes nothing";
+
+    EXPECT_EQ(folder.prepare(), std::nullopt);
+    ASSERT_TRUE(fs::is_directory(homeFolder));
+    const std::string ini = fileText(homeFolder / "tesvira.ini");
+    EXPECT_EQ(ini, ProgramFolder::settingsTemplate().toStdString());
+    EXPECT_EQ(fileText(homeFolder / "OKUBENI.txt"), ProgramFolder::readMe().toStdString());
+    EXPECT_FALSE(fs::exists(bin / "tesvira.ini"));
+
+    const Settings asWritten = Settings::load(folder.settingsPath());
+    ASSERT_EQ(asWritten.problems.size(), 1) << asWritten.problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(asWritten.problems[0], QDir::toNativeSeparators(folder.settingsPath()) +
+                                         QStringLiteral(": Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada "
+                                                        "[database] Bölümüne path= İle Yazılmalıdır"));
+    EXPECT_FALSE(asWritten.databasePathUsable);
+
+    // The first example of each key, uncommented.
+    std::string filled = ini;
+    for (const std::string key : {"path=", "client_library=", "date_order="}) {
+        const std::size_t at = filled.find("\n;" + key);
+        ASSERT_NE(at, std::string::npos) << key;
+        filled.erase(at + 1, 1);
+    }
+    writeFile(homeFolder / "tesvira.ini", filled);
+    const Settings uncommented = Settings::load(folder.settingsPath());
+    EXPECT_TRUE(uncommented.problems.isEmpty()) << uncommented.problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(uncommented.databasePathUsable);
+    EXPECT_EQ(uncommented.databasePath, "/home/eczane/ECZANE.FDB");
+    EXPECT_EQ(uncommented.clientLibrary, "libfbclient.so.2");
+    EXPECT_EQ(uncommented.listDateOrder, RegionalSettings::DateOrder::DayMonthYear);
+}
+
+TEST_F(ProgramFolderTest, ReadMeTellsWhatGoesInTheFolder) {
+    const QString readMe = QString::fromUtf8(ProgramFolder::readMe());
+    for (const char* topic : {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "kimlik deposu",
+                              "Raporlar"}) {
+        EXPECT_TRUE(readMe.contains(QString::fromUtf8(topic))) << topic;
+    }
+}
+
+// What the user put there stays: a settings file of their own, a read-me
+// they edited; only what is missing is written.
+TEST_F(ProgramFolderTest, ExistingFilesAreNeverOverwritten) {
+    fs::create_directories(homeFolder);
+    writeFile(homeFolder / "tesvira.ini", "[database]\npath=/srv/ECZANE.FDB\n");
+    const ProgramFolder folder = decide();
+    EXPECT_EQ(folder.prepare(), std::nullopt);
+    EXPECT_EQ(fileText(homeFolder / "tesvira.ini"), "[database]\npath=/srv/ECZANE.FDB\n");
+    EXPECT_EQ(fileText(homeFolder / "OKUBENI.txt"), ProgramFolder::readMe().toStdString());
+
+    writeFile(homeFolder / "OKUBENI.txt", "notlarım");
+    fs::remove(homeFolder / "tesvira.ini");
+    EXPECT_EQ(folder.prepare(), std::nullopt);
+    EXPECT_EQ(fileText(homeFolder / "OKUBENI.txt"), "notlarım");
+    EXPECT_EQ(fileText(homeFolder / "tesvira.ini"), ProgramFolder::settingsTemplate().toStdString());
+}
+
+// A folder that cannot be made (a file of that name is in the way) or a file
+// that cannot be written (its name is a link to nowhere, which is not
+// followed) is told, naming it; nothing in the way is touched.
+TEST_F(ProgramFolderTest, WhatCannotBeMadeIsToldNamingIt) {
+    writeFile(homeFolder, "bir dosya");
+    const std::optional<QString> folderProblem = decide().prepare();
+    ASSERT_TRUE(folderProblem.has_value());
+    EXPECT_TRUE(folderProblem->startsWith(QStringLiteral("Programın Klasörü Oluşturulamadı: ") + qPath(homeFolder) +
+                                          QStringLiteral(" (")))
+        << folderProblem->toStdString();
+    EXPECT_EQ(fileText(homeFolder), "bir dosya");
+
+    fs::remove(homeFolder);
+    fs::create_directories(homeFolder);
+    fs::create_symlink(dir.path() / "yok" / "tesvira.ini", homeFolder / "tesvira.ini");
+    const std::optional<QString> fileProblem = decide().prepare();
+    ASSERT_TRUE(fileProblem.has_value());
+    EXPECT_TRUE(fileProblem->startsWith(QStringLiteral("Dosya Yazılamadı: ") + qPath(homeFolder / "tesvira.ini") +
+                                        QStringLiteral(" (")))
+        << fileProblem->toStdString();
+    EXPECT_TRUE(fs::is_symlink(homeFolder / "tesvira.ini"));
+    EXPECT_FALSE(fs::exists(dir.path() / "yok"));
+}
+
+// A tesvira.ini in the current working directory decides nothing.
+TEST_F(ProgramFolderTest, TheWorkingDirectoryPlaysNoPart) {
+    const fs::path before = fs::current_path();
+    writeFile(dir.path() / "tesvira.ini", "[database]\npath=/x.fdb\n");
+    fs::current_path(dir.path());
+    const ProgramFolder folder = decide();
+    fs::current_path(before);
+    EXPECT_EQ(folder.mode(), ProgramFolder::Mode::Installed);
+    EXPECT_EQ(folder.path(), qPath(homeFolder));
+}
+
+} // namespace
+} // namespace tesvira
