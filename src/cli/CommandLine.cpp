@@ -7,6 +7,7 @@
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 #include "import/StockListFile.h"
+#include "import/StopDeadline.h"
 #include "import/StopRequest.h"
 #include "ui/ErrorReport.h"
 #include "ui/PasswordStore.h"
@@ -138,6 +139,11 @@ int run(const Options& options, int argc, char** argv) {
     }
     // Installed after the library, whose own handlers call these in turn.
     installStopSignalHandlers();
+    // A stop request that comes while a client call waits for a server that
+    // does not answer ends the program at the deadline; it outlives the
+    // session, whose end commits and detaches.
+    StopDeadline stopDeadline;
+    stopDeadline.armOnStopRequest();
 
     ConnectionSettings connection;
     connection.databasePath = options.databasePath.value_or(settings.databasePath);

@@ -7,7 +7,15 @@
 
 namespace tesvira {
 
-StopDeadline::~StopDeadline() { cancel(); }
+StopDeadline::~StopDeadline() {
+    {
+        std::lock_guard lock(mutex_);
+        watching_ = false;
+    }
+    wake_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
+    cancel();
+}
 
 void StopDeadline::arm() {
     std::lock_guard lock(mutex_);
@@ -15,6 +23,24 @@ void StopDeadline::arm() {
     // A counter cancelled before has ended (cancel() joins it).
     armed_ = true;
     counter_ = std::thread([this] { wait(); });
+}
+
+void StopDeadline::armOnStopRequest() {
+    std::lock_guard lock(mutex_);
+    if (watching_) return;
+    watching_ = true;
+    watcher_ = std::thread([this] { watch(); });
+}
+
+void StopDeadline::watch() {
+    {
+        std::unique_lock lock(mutex_);
+        while (!stopRequested()) {
+            wake_.wait_for(lock, kWatchInterval);
+            if (!watching_) return;
+        }
+    }
+    arm();
 }
 
 void StopDeadline::cancel() {

@@ -20,26 +20,35 @@ namespace tesvira {
 class StopDeadline {
 public:
     static constexpr std::chrono::milliseconds kLimit{10000};
+    static constexpr std::chrono::milliseconds kWatchInterval{100};
 
     explicit StopDeadline(std::chrono::milliseconds limit = kLimit) : limit_(limit) {}
-    ~StopDeadline();  // cancel()
+    ~StopDeadline();  // stops watching, cancel()
     StopDeadline(const StopDeadline&) = delete;
     StopDeadline& operator=(const StopDeadline&) = delete;
 
     // Starts counting the limit; while it counts, later calls change nothing.
     void arm();
+    // Arms the deadline once a stop is requested: a thread looks at the
+    // request every kWatchInterval. For a front end whose only thread may be
+    // waiting in a client call when the signal comes (the command line).
+    // Ends with the deadline's life.
+    void armOnStopRequest();
     // Stops counting; the process goes on. Harmless when not counting.
     void cancel();
     bool armed() const;
 
 private:
     void wait();
+    void watch();
 
     std::chrono::milliseconds limit_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool armed_ = false;
     std::thread counter_;
+    bool watching_ = false;
+    std::thread watcher_;
 };
 
 } // namespace tesvira

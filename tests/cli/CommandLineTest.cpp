@@ -657,5 +657,52 @@ TEST_F(CommandLineTest, ServerRunWithThePasswordFromAFileOrStandardInput) {
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), 3);
 }
 
+// The server stops answering in the middle of a run, then SIGTERM comes: the
+// line in progress cannot finish, and the program ends anyway once the stop's
+// deadline has passed, with the signal's status, saying so; what was
+// committed before stays.
+TEST_F(CommandLineTest, SigtermWhileTheServerDoesNotAnswerEndsAtTheDeadline) {
+    test::LoopbackServer server(kPassword);
+    if (!server.controllable() || server.password() != kPassword) {
+        GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not pause";
+    }
+    const int kProducts = 3000;
+    writeSettings(server.connectionString(dbPath));
+    test::writeList(listPath, test::newProducts(kProducts));
+    const std::string passwordFile = dir.file("parola");
+    std::ofstream(passwordFile) << kPassword << "\n";
+    ::chmod(passwordFile.c_str(), 0600);
+    const std::string errPath = dir.file("stderr");
+    const int errors = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    test::ChildProcessOptions options;
+    options.standardError = errors;
+    options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=" + home.string()};
+    test::ChildProcess child(
+        {program, "--import", "--group", "1", "--list", listPath, "--password-file", passwordFile}, options);
+    ::close(errors);
+
+    // Paused once the run has committed its first cards.
+    const auto startedBy = std::chrono::steady_clock::now() + kTimeout;
+    while (Sql(server.connectionString(dbPath), kPassword).count("SELECT COUNT(*) FROM STOK") < 10) {
+        ASSERT_LT(std::chrono::steady_clock::now(), startedBy) << "the run added no cards";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    server.pause();
+    child.signal(SIGTERM);
+    const std::optional<int> status = child.wait(kTimeout);
+    server.resume();
+    ASSERT_TRUE(status.has_value()) << "the program did not end after the signal";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by the signal itself, not by the program";
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
+    EXPECT_NE(fileText(errPath).find("tesvira: sunucu yanıt vermiyor, program yine de bitiriliyor"),
+              std::string::npos)
+        << fileText(errPath);
+
+    Sql sql(server.connectionString(dbPath), kPassword);
+    const long cards = sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100");
+    EXPECT_GE(cards, 9);
+    EXPECT_LT(cards, kProducts) << "the run went through the whole list";
+}
+
 } // namespace
 } // namespace tesvira

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 namespace tesvira {
@@ -70,6 +71,29 @@ TEST_F(StopRequestTest, DeadlineEndsAProcessThatDoesNotStopInTime) {
     EXPECT_FALSE(cancelled.armed());
     std::this_thread::sleep_for(400ms);  // still here
     cancelled.arm();                     // counts again, and its end cancels it
+}
+
+// A deadline that watches for the request starts counting when a signal
+// comes, even while the only other thread waits; without a request it never
+// ends the process.
+TEST_F(StopRequestTest, WatchingDeadlineStartsCountingAtTheRequest) {
+    using namespace std::chrono_literals;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto hangBeforeTheRequest = [] {
+        installStopSignalHandlers();
+        StopDeadline deadline(200ms);
+        deadline.armOnStopRequest();
+        std::this_thread::sleep_for(300ms);
+        if (deadline.armed()) std::_Exit(99);
+        std::raise(SIGINT);
+        std::this_thread::sleep_for(60s);
+    };
+    EXPECT_EXIT(hangBeforeTheRequest(), ::testing::ExitedWithCode(128 + SIGINT), "sunucu yanıt vermiyor");
+
+    StopDeadline idle(200ms);
+    idle.armOnStopRequest();
+    std::this_thread::sleep_for(400ms);
+    EXPECT_FALSE(idle.armed());
 }
 
 } // namespace
