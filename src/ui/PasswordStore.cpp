@@ -139,7 +139,7 @@ std::optional<QString> PasswordStore::write(const QString& user, const std::stri
     job.setAutoDelete(false);
     job.setKey(user);
     job.setTextData(QString::fromStdString(password));
-    if (!runToEnd(job, timeout, stillWaiting)) return QStringLiteral("the credential store did not answer");
+    if (!runToEnd(job, timeout, stillWaiting)) return QStringLiteral("%1 sn İçinde Yanıt Vermedi").arg(timeout.count() / 1000);
     if (job.error() != QKeychain::NoError) return job.errorString();
     return std::nullopt;
 }
@@ -173,9 +173,9 @@ std::optional<std::string> readSecretLine(int fd, const char* prompt) {
 
 int setPasswordCommand() {
     const QString user = QString::fromLatin1(ConnectionSettings::kUserName);
-    const std::optional<std::string> password = readSecretLine(STDIN_FILENO, "Password of SYSDBA: ");
+    const std::optional<std::string> password = readSecretLine(STDIN_FILENO, "SYSDBA şifresi: ");
     if (!password || password->empty()) {
-        std::fputs("tesvira: no password on standard input; nothing stored\n", stderr);
+        std::fputs("tesvira: standart girdide şifre yok; hiçbir şey kaydedilmedi\n", stderr);
         return 1;
     }
     if (password->size() > Database::kMaxParameterBytes) {
@@ -189,11 +189,11 @@ int setPasswordCommand() {
         std::fflush(stderr);
     };
     if (const std::optional<QString> failure = PasswordStore::write(user, *password, PasswordStore::kTimeout, sayWaiting)) {
-        std::fprintf(stderr, "tesvira: could not store the password in the credential store: %s\n",
+        std::fprintf(stderr, "tesvira: şifre kimlik deposuna kaydedilemedi: %s\n",
                      failure->toLocal8Bit().constData());
         return 1;
     }
-    std::printf("tesvira: password of %s stored in the credential store (service %s)\n",
+    std::printf("tesvira: %s şifresi kimlik deposuna kaydedildi (hizmet %s)\n",
                 ConnectionSettings::kUserName, PasswordStore::kService);
     return 0;
 }

@@ -191,7 +191,7 @@ grep -q '^error report \[tesvira\]: Kimlik Deposundan Okunan SYSDBA Şifresini S
 grep -q '^password dialog' "$tmp/wrong.out" && fail "probe with a wrong stored password: the dialog opened"
 
 [[ $(cat "$tmp/set.rc") -eq 0 ]] || { fail "--set-password: exit status $(cat "$tmp/set.rc")"; cat "$tmp/set.err" >&2; }
-grep -q 'stored' "$tmp/set.out" || fail "--set-password: no confirmation"
+expect_line "tesvira: SYSDBA şifresi kimlik deposuna kaydedildi (hizmet Tesvira)" "$tmp/set.out"
 
 [[ $(cat "$tmp/after.rc") -eq 0 ]] || fail "probe after storing: exit status $(cat "$tmp/after.rc")"
 expect_line "connected: yes" "$tmp/after.out"
