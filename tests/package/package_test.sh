@@ -154,7 +154,7 @@ HOME=$tmp/home env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "
     >"$tmp/run.out" 2>"$tmp/run.err"
 rc=$?
 [[ $rc -eq 1 ]] || fail "the unpacked program without a display: exit status $rc, expected 1"
-[[ $(cat "$tmp/run.err") == "tesvira: no display found (set DISPLAY or run under a desktop session)" ]] ||
+[[ $(cat "$tmp/run.err") == "tesvira: ekran bulunamadı (DISPLAY ayarlı bir masaüstü oturumunda çalıştırın; pencere açmadan çalışmak için: tesvira --help)" ]] ||
     { fail "the unpacked program without a display said:"; show "$tmp/run.err"; }
 
 # --- installed mode: no tesvira.ini beside /usr/bin/tesvira, so the program's

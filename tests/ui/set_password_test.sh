@@ -59,7 +59,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout "$STEP_TIMEOUT" "$T
     >"$tmp/nodisplay.out" 2>"$tmp/nodisplay.err"
 rc=$?
 [[ $rc -eq 1 ]] || fail "without a display: exit status $rc, expected 1"
-expect_line "tesvira: no display found (set DISPLAY or run under a desktop session)" "$tmp/nodisplay.err"
+expect_line "tesvira: ekran bulunamadı (DISPLAY ayarlı bir masaüstü oturumunda çalıştırın; pencere açmadan çalışmak için: tesvira --help)" "$tmp/nodisplay.err"
 [[ $(wc -l <"$tmp/nodisplay.err") -eq 1 ]] || fail "without a display: more than one line on standard error"
 
 # The private server; it stops when this script ends.
