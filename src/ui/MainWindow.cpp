@@ -509,8 +509,8 @@ void MainWindow::followStopRequest() {
 // to be lost, it is made again once; should the reading fail otherwise, it is
 // tried once more. What fails then goes on to the error report.
 std::vector<StockGroup> MainWindow::reloadGroups() {
-    runBesideWindow([this] {
-        withLoginHint([this] {
+    try {
+        runBesideWindow([this] {
             try {
                 session_.readGroups();
                 return;
@@ -523,7 +523,13 @@ std::vector<StockGroup> MainWindow::reloadGroups() {
             }
             session_.readGroups();
         });
-    });
+    } catch (const DbError& error) {
+        // A login refused with no password read (the start-up's dialog was
+        // cancelled): asked for again, as at the start-up.
+        if (!passwordRequest_.ask || !error.loginRefused() || !openWithAskedPassword()) rethrowWithLoginHint();
+    } catch (...) {
+        rethrowWithLoginHint();
+    }
     return session_.groups();
 }
 

@@ -82,7 +82,7 @@ public:
     // the password was obtained (loginRefusalHint()); empty: nothing.
     void setLoginRefusalHint(QString hint) { loginRefusalHint_ = std::move(hint); }
 
-    // How the start-up gets a password from the user when the server refuses
+    // How the window gets a password from the user when the server refuses
     // the login and none could be read from the credential store.
     struct PasswordRequest {
         // Asks for the password, saying why with label; nothing when the
@@ -92,11 +92,12 @@ public:
         // when it could not.
         std::function<std::optional<QString>(const std::string& password)> keep;
     };
-    // With a request set, a login that the server refuses at the start-up
-    // asks for the password and connects with the answer, again while the
-    // server refuses it; the one it accepts is kept, and a failure to keep it
-    // is shown under "Dikkat". Cancel leaves the first refusal to the error
-    // report, as without a request.
+    // With a request set, a login that the server refuses at the start-up,
+    // or at a Ctrl+R after a cancelled one, asks for the password and
+    // connects with the answer, again while the server refuses it; the one it
+    // accepts is kept, and a failure to keep it is shown under "Dikkat".
+    // Cancel leaves the first refusal to the error report, as without a
+    // request.
     void setPasswordRequest(PasswordRequest request) { passwordRequest_ = std::move(request); }
     // The folder that the list must be in, named on a second line when the
     // list is missing (ImportRun::setListFolderShown); empty: not named.

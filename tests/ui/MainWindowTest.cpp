@@ -843,7 +843,8 @@ TEST_F(MainWindowServerTest, RefusedLoginWithoutAStoredPasswordAsksUntilTheServe
 
 // Cancel, at once or after a wrong answer: the refusal goes to the error
 // report as without the dialog (how the password was obtained, then the
-// server's text); nothing is kept, and Ctrl+R tries the password of before.
+// server's text); nothing is kept. Ctrl+R then tries the password of before,
+// and asks again when the server refuses it.
 TEST_F(MainWindowServerTest, CancelledPasswordDialogLeavesTheRefusalToTheErrorReport) {
     const QString hint = loginRefusalHint(PasswordRead{PasswordRead::Outcome::NotFound, {}, {}});
     for (const std::vector<std::optional<std::string>>& answers :
@@ -864,6 +865,16 @@ TEST_F(MainWindowServerTest, CancelledPasswordDialogLeavesTheRefusalToTheErrorRe
         EXPECT_FALSE(window.session().isConnected());
         EXPECT_EQ(window.session().database().settings().password, "");
         EXPECT_EQ(chooser()->value(), std::nullopt);
+
+        PasswordRequestLog again;
+        window.setPasswordRequest(scriptedRequest(again, {server.password()}));
+        press(Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(again.labels, QStringList{kAskLabel});
+        EXPECT_EQ(again.kept, (std::vector<std::string>{server.password()}));
+        EXPECT_EQ(errors.reports.size(), 1u);
+        EXPECT_TRUE(window.session().isConnected());
+        EXPECT_TRUE(chooser()->isListOpen());
+        press(Qt::Key_Escape);
     }
 }
 
