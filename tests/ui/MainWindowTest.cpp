@@ -904,6 +904,44 @@ TEST_F(MainWindowServerTest, PasswordIsAskedOnlyForARefusedLogin) {
     EXPECT_FALSE(window.session().isConnected());
 }
 
+// A stop request (the desktop session ends) while the password dialog waits:
+// the dialog closes as if cancelled, the refusal goes to the error report and
+// the window closes; nothing is kept.
+TEST_F(MainWindowServerTest, StopRequestCancelsAnOpenPasswordDialog) {
+    MainWindow& window = showWindow(remote(), "");
+    std::vector<std::string> kept;
+    window.setPasswordRequest({[&window](const QString& label) { return askPasswordOnScreen(&window, label); },
+                               [&kept](const std::string& password) {
+                                   kept.push_back(password);
+                                   return std::optional<QString>();
+                               }});
+    // Once the dialog is up, a stop is requested. Should the dialog outlive the
+    // request, the test closes it itself rather than wait on it.
+    bool dialogSeen = false;
+    int looksAfterTheRequest = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (!dialogSeen) {
+            dialogSeen = true;
+            requestStop();
+        } else if (++looksAfterTheRequest > 100) {
+            dialog->reject();
+        }
+    });
+    watch.start(20);
+    window.startUp();
+    watch.stop();
+
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_LE(looksAfterTheRequest, 100) << "the stop request left the dialog open";
+    EXPECT_TRUE(kept.empty());
+    EXPECT_FALSE(window.session().isConnected());
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, 5000));
+}
+
 // The dialog on the screen, driven by a timer: masked, titled, labelled; OK
 // gives the text, Cancel nothing.
 TEST(PasswordDialog, IsMaskedAndGivesTheTextOnOkAndNothingOnCancel) {
