@@ -159,10 +159,9 @@ int run(const Options& options, int argc, char** argv) {
     const bool opened = runReported(console, [&] {
         try {
             session.open();
-        } catch (const DbError& error) {
+        } catch (...) {
             // A refused login says first how the password was obtained.
-            if (!error.loginRefused() || loginHint.isEmpty()) throw;
-            throw Error((loginHint + QStringLiteral("\r\n")).toStdString() + error.utf8Text(), TextEncoding::Locale);
+            rethrowWithLoginRefusalHint(loginHint);
         }
     });
     if (!opened) return exitStatus::kRefused;

@@ -7,8 +7,9 @@
 namespace tesvira {
 
 Catalogue::Catalogue(Transaction& transaction)
-    : client_(transaction.database().client()), groupListQuery_(transaction), stockCodeLookup_(transaction), stockCodeGenerator_(transaction),
-      insertCardCommand_(transaction), priceCall_(transaction), knownBarcodesQuery_(transaction) {
+    : client_(transaction.database().client()), groupListQuery_(transaction), stockCodeLookup_(transaction),
+      stockCodeGenerator_(transaction), insertCardCommand_(transaction), priceCall_(transaction),
+      knownBarcodesQuery_(transaction) {
     groupListQuery_.setSql(kGroupListSql);
     stockCodeLookup_.setSql(kLookupSql);
     insertCardCommand_.setSql(kInsertSql);

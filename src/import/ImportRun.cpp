@@ -194,10 +194,7 @@ LineOutcome ImportRun::importLine(const StockListRecord& record, std::int32_t gr
     Transaction& transaction = session_.transaction();
     Catalogue& catalogue = session_.catalogue();
     if (record.barcode.empty()) return LineOutcome::NoBarcode;
-    // A barcode in the set is known; any other is looked up, and the
-    // database's own comparison (collations included) decides.
-    if (known_ && known_->known(record.barcode)) return LineOutcome::Known;
-    if (catalogue.findStockCode(record.barcode) > 0) return LineOutcome::Known;
+    if (isKnown(record.barcode)) return LineOutcome::Known;
 
     transaction.commitRetaining();
     const std::int32_t code = catalogue.nextStockCode();
@@ -234,10 +231,16 @@ LineOutcome ImportRun::importLine(const StockListRecord& record, std::int32_t gr
     return LineOutcome::Added;
 }
 
+// A barcode in the set is known; any other is looked up, and the database's
+// own comparison (collations included) decides.
+bool ImportRun::isKnown(const std::string& barcode) {
+    if (known_ && known_->known(barcode)) return true;
+    return session_.catalogue().findStockCode(barcode) > 0;
+}
+
 LineOutcome ImportRun::previewLine(const StockListRecord& record) {
     if (record.barcode.empty()) return LineOutcome::NoBarcode;
-    if (known_ && known_->known(record.barcode)) return LineOutcome::Known;
-    if (session_.catalogue().findStockCode(record.barcode) > 0) return LineOutcome::Known;
+    if (isKnown(record.barcode)) return LineOutcome::Known;
     if (!previewed_.insert(record.barcode).second) return LineOutcome::Known;
     ++summary_.added;
     const double date = parseDateField(record.priceDate, settings_, currentYear_);

@@ -121,6 +121,8 @@ private:
     LineOutcome importLine(const StockListRecord& record, std::int32_t group, JournalRow& row);
     // One data line of a dry run.
     LineOutcome previewLine(const StockListRecord& record);
+    // Whether the catalogue holds a card that counts for the barcode.
+    bool isKnown(const std::string& barcode);
     void tally(LineOutcome outcome);
 
     Session& session_;

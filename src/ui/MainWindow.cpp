@@ -8,6 +8,7 @@
 #include "import/StopRequest.h"
 #include "ui/ErrorReport.h"
 #include "ui/GroupChooser.h"
+#include "ui/PasswordStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -334,7 +335,7 @@ void MainWindow::startUp() {
                 MainWindow& window;
                 ~ClearStatus() { window.setStatus({}); }
             } clearStatus{*this};
-            openSession();
+            connectBesideWindow([this] { session_.open(); });
         }
         groupChooser_->setGroups(session_.groups());
         // The first group by name; an empty group table leaves the chooser
@@ -407,37 +408,15 @@ void MainWindow::runBesideWindow(const std::function<void()>& work) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void MainWindow::withLoginHint(const std::function<void()>& connect) {
+void MainWindow::connectBesideWindow(const std::function<void()>& connect) {
     try {
-        connect();
-    } catch (...) {
-        rethrowWithLoginHint();
-    }
-}
-
-void MainWindow::rethrowWithLoginHint() const {
-    try {
-        throw;
+        runBesideWindow(connect);
     } catch (const DbError& error) {
-        if (!error.loginRefused() || loginRefusalHint_.isEmpty()) throw;
-        throw Error((loginRefusalHint_ + QStringLiteral("\r\n")).toStdString() + error.utf8Text(), TextEncoding::Locale);
-    }
-}
-
-void MainWindow::openSession() {
-    std::exception_ptr refusal;
-    try {
-        runBesideWindow([this] { session_.open(); });
-        return;
-    } catch (const DbError& error) {
-        if (!passwordRequest_.ask || !error.loginRefused()) rethrowWithLoginHint();
-        refusal = std::current_exception();
-    }
-    if (openWithAskedPassword()) return;
-    try {
-        std::rethrow_exception(refusal);
+        if (!passwordRequest_.ask || !error.loginRefused() || !openWithAskedPassword()) {
+            rethrowWithLoginRefusalHint(loginRefusalHint_);
+        }
     } catch (...) {
-        rethrowWithLoginHint();
+        rethrowWithLoginRefusalHint(loginRefusalHint_);
     }
 }
 
@@ -470,7 +449,11 @@ bool MainWindow::openWithAskedPassword() {
 }
 
 void MainWindow::reconnect(WorkerHost& host) {
-    withLoginHint([this] { session_.reconnect(); });
+    try {
+        session_.reconnect();
+    } catch (...) {
+        rethrowWithLoginRefusalHint(loginRefusalHint_);
+    }
     host.onWindow([this] { groupChooser_->setGroups(session_.groups()); });
 }
 
@@ -509,27 +492,21 @@ void MainWindow::followStopRequest() {
 // to be lost, it is made again once; should the reading fail otherwise, it is
 // tried once more. What fails then goes on to the error report.
 std::vector<StockGroup> MainWindow::reloadGroups() {
-    try {
-        runBesideWindow([this] {
-            try {
-                session_.readGroups();
-                return;
-            } catch (const DbError& error) {
-                if (error.connectionLost()) {
-                    session_.reconnect();
-                    return;
-                }
-            } catch (...) {
-            }
+    // A login refused with no password read (the start-up's dialog was
+    // cancelled) asks for it again, as at the start-up.
+    connectBesideWindow([this] {
+        try {
             session_.readGroups();
-        });
-    } catch (const DbError& error) {
-        // A login refused with no password read (the start-up's dialog was
-        // cancelled): asked for again, as at the start-up.
-        if (!passwordRequest_.ask || !error.loginRefused() || !openWithAskedPassword()) rethrowWithLoginHint();
-    } catch (...) {
-        rethrowWithLoginHint();
-    }
+            return;
+        } catch (const DbError& error) {
+            if (error.connectionLost()) {
+                session_.reconnect();
+                return;
+            }
+        } catch (...) {
+        }
+        session_.readGroups();
+    });
     return session_.groups();
 }
 

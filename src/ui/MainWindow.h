@@ -147,15 +147,11 @@ private:
     // Runs work in a worker thread while this thread handles events, and
     // returns when the work is done, raising what it raised.
     void runBesideWindow(const std::function<void()>& work);
-    // Runs connect; a login that the server refuses is reported with the
+    // Runs connect beside the window (start-up, Ctrl+R). A login that the
+    // server refuses asks for the password (passwordRequest_) when there is
+    // a request; what fails in the end is raised, a refused login with the
     // login refusal hint before the server's text.
-    void withLoginHint(const std::function<void()>& connect);
-    // The error being handled, told with the login refusal hint when it is a
-    // refused login; call it only inside a catch block.
-    [[noreturn]] void rethrowWithLoginHint() const;
-    // The start-up's attach, asking for the password (passwordRequest_) when
-    // the server refuses the login.
-    void openSession();
+    void connectBesideWindow(const std::function<void()>& connect);
     // Asks for the password until the server accepts one (true) or the user
     // cancels (false, the password as it was before).
     bool openWithAskedPassword();

@@ -1,6 +1,7 @@
 #include "ui/PasswordStore.h"
 
 #include "dbaccess/Database.h"
+#include "dbaccess/Error.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -100,6 +101,15 @@ QString loginRefusalHint(const PasswordRead& read) {
             .arg(read.reason);
     }
     return {};
+}
+
+void rethrowWithLoginRefusalHint(const QString& hint) {
+    try {
+        throw;
+    } catch (const DbError& error) {
+        if (!error.loginRefused() || hint.isEmpty()) throw;
+        throw Error((hint + QStringLiteral("\r\n")).toStdString() + error.utf8Text(), TextEncoding::Locale);
+    }
 }
 
 PasswordRead PasswordStore::read(const QString& user, std::chrono::milliseconds timeout) {

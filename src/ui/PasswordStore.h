@@ -32,6 +32,11 @@ struct PasswordRead {
 // lines broken by "\n").
 QString loginRefusalHint(const PasswordRead& read);
 
+// Goes on with the error being handled; a login that the server refused goes
+// on as an Error whose text starts with hint (when there is one). Call it only
+// inside a catch block.
+[[noreturn]] void rethrowWithLoginRefusalHint(const QString& hint);
+
 // The database password in the operating system's credential store (the
 // Secret Service on a Linux desktop), under the service "Tesvira" and the
 // database user's name. Both calls wait for the store, at most `timeout`;
