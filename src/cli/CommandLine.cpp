@@ -79,7 +79,7 @@ int listGroups(Session& session) {
 }
 
 int import(const Options& options, const Settings& settings, const ProgramFolder& folder, Session& session,
-           ConsoleHost& console) {
+           ConsoleHost& console, StopDeadline& stopDeadline) {
     const GroupMatch match = findGroup(session.groups(), *options.group);
     if (!std::holds_alternative<std::int32_t>(match)) {
         printError(std::holds_alternative<GroupAmbiguous>(match)
@@ -102,6 +102,13 @@ int import(const Options& options, const Settings& settings, const ProgramFolder
     console.followSummary(importRun.summary());
 
     ImportRun::Outcome outcome = ImportRun::Outcome::Refused;
+    // Should the program end at the stop deadline: the journal's last row
+    // and the summary of what was committed.
+    const StopDeadline::ActionScope deadlineSummary(stopDeadline, [&importRun] {
+        if (const std::optional<ImportRun::DeadlineEnd> end = importRun.endAtDeadline()) {
+            std::printf("%s\n", summaryLine(end->summary, end->journalPath).c_str());
+        }
+    });
     const bool ended = runReported(console, [&] { outcome = importRun.run(std::get<std::int32_t>(match)); });
     console.endProgress();
     // The window shows this before its final message; a run that stopped has
@@ -166,7 +173,7 @@ int run(const Options& options, int argc, char** argv) {
     });
     if (!opened) return exitStatus::kRefused;
     if (options.mode == Options::Mode::ListGroups) return listGroups(session);
-    return import(options, settings, folder, session, console);
+    return import(options, settings, folder, session, console, stopDeadline);
 }
 
 } // namespace

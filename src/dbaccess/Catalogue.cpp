@@ -9,12 +9,14 @@ namespace tesvira {
 Catalogue::Catalogue(Transaction& transaction)
     : client_(transaction.database().client()), groupListQuery_(transaction), stockCodeLookup_(transaction),
       stockCodeGenerator_(transaction), insertCardCommand_(transaction), priceCall_(transaction),
-      knownBarcodesQuery_(transaction) {
+      knownBarcodesQuery_(transaction), priceSavepoint_(transaction), priceUndo_(transaction) {
     groupListQuery_.setSql(kGroupListSql);
     stockCodeLookup_.setSql(kLookupSql);
     insertCardCommand_.setSql(kInsertSql);
     priceCall_.setSql(kPriceSql);
     knownBarcodesQuery_.setSql(kKnownBarcodesSql);
+    priceSavepoint_.setSql(kPriceSavepointSql);
+    priceUndo_.setSql(kUndoPriceSql);
 }
 
 std::vector<StockGroup> Catalogue::readGroups() {
@@ -101,5 +103,9 @@ void Catalogue::updatePrice(std::int32_t code, OleDate date, double price) {
     priceCall_.setDouble("ARTIS", 0.0);
     priceCall_.execute();
 }
+
+void Catalogue::markBeforePrice() { priceSavepoint_.execute(); }
+
+void Catalogue::undoPrice() { priceUndo_.execute(); }
 
 } // namespace tesvira

@@ -30,6 +30,10 @@ public:
     static constexpr const char* kPriceSql =
         "EXECUTE PROCEDURE FIYATGUNCELLE\n(:SKOD, :TARIH, :ESKIFIYAT, :YENIFIYAT, :ARTIS)";
     static constexpr const char* kKnownBarcodesSql = "SELECT SKOD, BARKOD1, BARKOD2 FROM STOK";
+    // Around the price call, so that a refused price is undone on its own
+    // and the card inserted before it in the same transaction stays.
+    static constexpr const char* kPriceSavepointSql = "SAVEPOINT TESVIRA_FIYAT";
+    static constexpr const char* kUndoPriceSql = "ROLLBACK TO SAVEPOINT TESVIRA_FIYAT";
 
     explicit Catalogue(Transaction& transaction);
 
@@ -56,6 +60,11 @@ public:
     // Records the price through FIYATGUNCELLE (old price 0, increase 0), the
     // date as a whole day.
     void updatePrice(std::int32_t code, OleDate date, double price);
+    // Marks the transaction's state before a price call (replacing an earlier
+    // mark), and goes back to it: what the transaction did before the mark
+    // stays, uncommitted, and the transaction stays active.
+    void markBeforePrice();
+    void undoPrice();
 
 private:
     const FbClient& client_;
@@ -65,6 +74,8 @@ private:
     Statement insertCardCommand_;
     Statement priceCall_;
     Statement knownBarcodesQuery_;
+    Statement priceSavepoint_;
+    Statement priceUndo_;
 };
 
 } // namespace tesvira

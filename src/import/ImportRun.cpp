@@ -1,18 +1,21 @@
 #include "import/ImportRun.h"
 
 #include "dbaccess/Cp1254.h"
+#include "dbaccess/FailureTable.h"
 #include "dbaccess/ImportGuard.h"
 #include "import/FieldConversions.h"
 #include "import/KnownBarcodes.h"
 #include "import/StockListFile.h"
 #include "import/StopRequest.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace tesvira {
 
@@ -52,6 +55,12 @@ std::string stopRequestText() {
     return text;
 }
 
+// What the deadline's DURDU row says after the stop request's words.
+constexpr const char* kDeadlineText =
+    "; sunucu yanıt vermedi, program beklemeden bitirildi: bu satır kaydedilmiş de olabilir, kaydedilmemiş de";
+constexpr int kDeadlineLockAttempts = 20;
+constexpr std::chrono::milliseconds kDeadlineLockPause{5};
+
 // The catalogue's barcodes; nothing when they cannot all be read.
 std::optional<ImportRun::CatalogueBarcodes> readKnownBarcodes(Catalogue& catalogue) {
     try {
@@ -69,6 +78,38 @@ std::optional<ImportRun::CatalogueBarcodes> readKnownBarcodes(Catalogue& catalog
 
 } // namespace
 
+// One new product's card and price, committed together by commit(). However
+// the unit is left without its commit (an error, a failed commit), what it
+// wrote is rolled back, so that neither a later commit retaining nor the
+// program's end commits half a product; when even the rollback fails (the
+// connection is gone), the transaction is ended, and the server drops what
+// it held.
+class ImportRun::NewProductUnit {
+public:
+    explicit NewProductUnit(Transaction& transaction) : transaction_(transaction) {}
+    ~NewProductUnit() {
+        if (!open_) return;
+        try {
+            transaction_.rollbackRetaining();
+        } catch (...) {
+            transaction_.rollbackSilently();
+        }
+    }
+    NewProductUnit(const NewProductUnit&) = delete;
+    NewProductUnit& operator=(const NewProductUnit&) = delete;
+
+    void commit() {
+        transaction_.commitRetaining();
+        open_ = false;
+    }
+    // The unit was rolled back by its owner.
+    void rolledBack() noexcept { open_ = false; }
+
+private:
+    Transaction& transaction_;
+    bool open_ = true;
+};
+
 ImportRun::ImportRun(Session& session, ImportHost& host, MessageBox& messages, RegionalSettings settings,
                      int currentYear)
     : session_(session), host_(host), messages_(messages), settings_(settings), currentYear_(currentYear),
@@ -78,52 +119,66 @@ void ImportRun::refuse(const char* utf8Text, const char* utf8Title) {
     messages_.show(cp1254FromUtf8(utf8Text), cp1254FromUtf8(utf8Title));
 }
 
-void ImportRun::reportRefusedWrite(const std::string& failureLine, const DbError& error) {
-    session_.transaction().rollbackRetaining();
+void ImportRun::reportRefusal(const std::string& failureLine, const DbError& error) {
     messages_.show(failureLine + '\r' + error.windows1254Text(), cp1254FromUtf8("Dikkat"));
 }
 
-ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
-    summary_ = RunSummary{};
-    journal_.reset();
-    previewed_.clear();
-    Transaction& transaction = session_.transaction();
+bool ImportRun::mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& list,
+                       std::optional<ImportGuard>& guard) {
     if (!session_.isConnected()) {
         refuse("Database Bağlantısı Yok", "Hata");
-        return Outcome::Refused;
+        return false;
     }
     // Only a group among those read: cards never land in a group that does
     // not exist, such as one an empty group table would suggest.
     if (!chosenGroup || !session_.hasGroup(*chosenGroup)) {
         refuse("Ürün Grubu Seçilmemiş", "Hata");
-        return Outcome::Refused;
+        return false;
     }
+    Transaction& transaction = session_.transaction();
     if (!transaction.isActive()) transaction.start();
 
     if (!stockListExists(listPath_)) {
         std::string text = cp1254FromUtf8("KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır");
         if (!listFolderShown_.empty()) text += '\r' + cp1254FromUtf8(listFolderShown_);
         messages_.show(text, cp1254FromUtf8("Dikkat"));
-        return Outcome::Refused;
+        return false;
     }
-    StockListFile list;
     if (!list.open(listPath_)) {
         refuse("KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez", "Dikkat");
-        return Outcome::Refused;
+        return false;
     }
     // One import at a time per database, held until the list is done; a dry
     // run writes nothing and needs none.
-    std::optional<ImportGuard> guard;
     if (!dryRun_) {
         guard.emplace(session_.database());
         if (!guard->held()) {
             refuse("Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz",
                    "Dikkat");
-            return Outcome::Refused;
+            return false;
         }
     }
-    journal_ = std::make_unique<RunJournal>();
-    if (journalEnabled_ && !dryRun_) journal_->create(listPath_, std::time(nullptr));
+    return true;
+}
+
+ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
+    {
+        std::lock_guard lock(stateLock_);
+        summary_ = RunSummary{};
+        finished_ = RunSummary{};
+        inProgress_ = JournalRow{};
+        journal_.reset();
+    }
+    previewed_.clear();
+    StockListFile list;
+    std::optional<ImportGuard> guard;
+    if (!mayRun(chosenGroup, list, guard)) return Outcome::Refused;
+    {
+        auto journal = std::make_unique<RunJournal>();
+        if (journalEnabled_ && !dryRun_) journal->create(listPath_, std::time(nullptr));
+        std::lock_guard lock(stateLock_);
+        journal_ = std::move(journal);
+    }
 
     std::int64_t lineNumber = 0;
     for (int header = 0; header < 2 && !list.atEnd(); ++header) {
@@ -138,45 +193,10 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     known_.reset();
     if (knownBarcodesEnabled_) known_ = readKnownBarcodes(session_.catalogue());
 
-    // A stop request is looked at before each line and after the last one,
-    // never within a line: the host handles events inside a line, and a card
-    // must keep its price.
-    bool stopped = false;
-    JournalRow row;  // of the line in progress, or of the next one
-    try {
-        for (;;) {
-            row = JournalRow{};
-            row.line = lineNumber + 1;
-            stopped = stopRequested();
-            if (stopped || list.atEnd()) break;
-            const StockListRecord record = cutFields(list.readLine());
-            ++lineNumber;
-            ++summary_.lines;
-            row.barcode = record.barcode;
-            row.name = record.name;
-            host_.reportProgress(list.bytesConsumed(), list.fileSize());
-            row.outcome = dryRun_ ? previewLine(record) : importLine(record, *chosenGroup, row);
-            tally(row.outcome);
-            journal_->write(row);
-        }
-    } catch (...) {
-        row.outcome = LineOutcome::Stopped;
-        row.message = currentErrorText();
-        journal_->write(row);
-        journal_->close();
-        throw;
-    }
+    const bool stopped = importLines(list, lineNumber, *chosenGroup);
     list.close();
     if (guard) guard->release();
-    if (stopped) {
-        row.outcome = LineOutcome::Stopped;
-        row.message = stopRequestText();
-        journal_->write(row);
-        journal_->close();
-        if (!dryRun_) transaction.commitRetaining();
-        return Outcome::Stopped;
-    }
-    journal_->close();
+    if (stopped) return Outcome::Stopped;
     if (dryRun_) return Outcome::Completed;
 
     host_.handlePendingEvents();
@@ -190,45 +210,147 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     return Outcome::Completed;
 }
 
+// A stop request is looked at before each line and after the last one, never
+// within a line: the host handles events inside a line, and a card must keep
+// its price.
+bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::int32_t group) {
+    JournalRow row;  // of the line in progress, or of the next one
+    try {
+        for (;;) {
+            row = JournalRow{};
+            row.line = lineNumber + 1;
+            if (stopRequested()) break;
+            if (list.atEnd()) {
+                closeJournal();
+                return false;
+            }
+            const StockListRecord record = cutFields(list.readLine());
+            ++lineNumber;
+            ++summary_.lines;
+            row.barcode = record.barcode;
+            row.name = record.name;
+            host_.reportProgress(list.bytesConsumed(), list.fileSize());
+            row.outcome = dryRun_ ? previewLine(record) : importLine(record, group, row);
+            tally(row.outcome);
+            finishLine(row);
+        }
+    } catch (...) {
+        row.outcome = LineOutcome::Stopped;
+        row.message = currentErrorText();
+        finishLine(row);
+        closeJournal();
+        throw;
+    }
+    row.outcome = LineOutcome::Stopped;
+    row.message = stopRequestText();
+    finishLine(row);
+    closeJournal();
+    return true;
+}
+
 LineOutcome ImportRun::importLine(const StockListRecord& record, std::int32_t group, JournalRow& row) {
     Transaction& transaction = session_.transaction();
     Catalogue& catalogue = session_.catalogue();
     if (record.barcode.empty()) return LineOutcome::NoBarcode;
     if (isKnown(record.barcode)) return LineOutcome::Known;
 
+    beginUnit(row);
     transaction.commitRetaining();
+    NewProductUnit unit(transaction);
     const std::int32_t code = catalogue.nextStockCode();
     const double vatRate = parseNumberField(record.vatRate, settings_);
     const double profitRate = parseNumberField(record.profitRate, settings_);
     try {
         catalogue.insertCard(code, record.barcode, record.name, group, vatRate, profitRate);
     } catch (const DbError& error) {
-        reportRefusedWrite(insertFailed(), error);
+        if (failureScope(error) == FailureScope::Database) throw;
+        // Rolled back before its message, so that the transaction is clean
+        // while the user reads it.
+        transaction.rollbackRetaining();
+        unit.rolledBack();
+        reportRefusal(insertFailed(), error);
         row.message = error.utf8Text();
         return LineOutcome::CardFailed;
     }
+
+    LineOutcome outcome = LineOutcome::AddedWithoutPrice;
+    std::optional<DbError> priceRefusal;
+    const double date = parseDateField(record.priceDate, settings_, currentYear_);
+    const double price = parseNumberField(record.price, settings_);
+    if (date > 0 && price > 0) {
+        row.priceDate = std::floor(date);
+        row.price = price;
+        catalogue.markBeforePrice();
+        try {
+            catalogue.updatePrice(code, OleDate{date}, price);
+            outcome = LineOutcome::Added;
+        } catch (const DbError& error) {
+            if (failureScope(error) == FailureScope::Database) throw;
+            // The server has undone the failed call by itself; going back
+            // to the mark says so, and keeps the card.
+            catalogue.undoPrice();
+            priceRefusal = error;
+            outcome = LineOutcome::PriceFailed;
+        }
+    }
+    unit.commit();
     ++summary_.added;
+    row.stockCode = code;
     // A code the lookup would not read as greater than 0 keeps the barcode
     // unknown, as the lookup would.
     if (known_ && code > 0) known_->counted.insert(record.barcode);
-    transaction.commitRetaining();
-    row.stockCode = code;
-
-    const double date = parseDateField(record.priceDate, settings_, currentYear_);
-    const double price = parseNumberField(record.price, settings_);
-    if (date <= 0 || price <= 0) return LineOutcome::AddedWithoutPrice;
-    row.priceDate = std::floor(date);
-    row.price = price;
-    try {
-        catalogue.updatePrice(code, OleDate{date}, price);
-    } catch (const DbError& error) {
-        // The card stays: it was committed before its price.
-        reportRefusedWrite(priceFailed(), error);
-        row.message = error.utf8Text();
-        return LineOutcome::PriceFailed;
+    if (priceRefusal) {
+        // The card is committed before the price's message shows.
+        reportRefusal(priceFailed(), *priceRefusal);
+        row.message = priceRefusal->utf8Text();
     }
-    transaction.commitRetaining();
-    return LineOutcome::Added;
+    return outcome;
+}
+
+void ImportRun::beginUnit(const JournalRow& row) {
+    std::lock_guard lock(stateLock_);
+    inProgress_ = row;
+}
+
+void ImportRun::finishLine(const JournalRow& row) {
+    std::lock_guard lock(stateLock_);
+    if (journal_) journal_->write(row);
+    finished_ = summary_;
+    inProgress_ = JournalRow{};
+    inProgress_.line = row.line + 1;
+}
+
+void ImportRun::closeJournal() {
+    std::lock_guard lock(stateLock_);
+    if (journal_) journal_->close();
+}
+
+std::optional<ImportRun::DeadlineEnd> ImportRun::endAtDeadline() noexcept {
+    try {
+        std::unique_lock lock(stateLock_, std::defer_lock);
+        // The run holds the lock only while it writes a row; a run blocked
+        // in a row's write (a disk that hangs) is not waited for.
+        for (int attempt = 0; attempt < kDeadlineLockAttempts && !lock.try_lock(); ++attempt) {
+            std::this_thread::sleep_for(kDeadlineLockPause);
+        }
+        if (!lock.owns_lock()) return std::nullopt;
+        DeadlineEnd end{finished_, {}};
+        if (journal_) {
+            JournalRow row = inProgress_;
+            row.outcome = LineOutcome::Stopped;
+            row.stockCode.reset();
+            row.priceDate.reset();
+            row.price.reset();
+            row.message = stopRequestText() + kDeadlineText;
+            journal_->write(row);
+            // Rows the run might still write after this one are dropped.
+            journal_->close();
+            if (journal_->created()) end.journalPath = journal_->path();
+        }
+        return end;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 // A barcode in the set is known; any other is looked up, and the database's
@@ -248,8 +370,8 @@ LineOutcome ImportRun::previewLine(const StockListRecord& record) {
     return date <= 0 || price <= 0 ? LineOutcome::AddedWithoutPrice : LineOutcome::Added;
 }
 
-// Counts the outcome; `added` grows in the line itself, at the moment the
-// card is inserted, as the window's count always has.
+// Counts the outcome; `added` grows in the line itself, once the card's unit
+// is committed.
 void ImportRun::tally(LineOutcome outcome) {
     switch (outcome) {
     case LineOutcome::Added:
@@ -275,10 +397,12 @@ void ImportRun::tally(LineOutcome outcome) {
 }
 
 std::string ImportRun::journalPath() const {
+    std::lock_guard lock(stateLock_);
     return journal_ && journal_->created() ? journal_->path() : std::string();
 }
 
 std::optional<std::string> ImportRun::journalProblem() const {
+    std::lock_guard lock(stateLock_);
     if (!journal_ || !journal_->failure()) return std::nullopt;
     return cp1254FromUtf8("Rapor Dosyası Yazılamadı") + '\r' + cp1254FromUtf8(journal_->path()) + '\r' +
            journal_->failure()->windows1254Text();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/Error.h"
+#include "dbaccess/ImportGuard.h"
 #include "dbaccess/Session.h"
 #include "import/ImportHost.h"
 #include "import/KnownBarcodes.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,21 +23,34 @@ namespace tesvira {
 
 // The tool's one task: goes through the stock list and, for every product whose
 // barcode the catalogue does not know, adds a stock card in the chosen group
-// and records its dated price, committing after every write. Ends with the
-// count of cards added and closes the main window.
+// and records its dated price. Ends with the count of cards added and closes
+// the main window.
 //
 // The group of new cards is the key the caller passes to run() (the
 // chooser's value); the run refuses a key that is not among the groups the
 // session has read.
 //
+// Each new product is one unit of work: its card and its price are committed
+// together, in one commit, or not at all, so a fault at any moment (the
+// process or the server killed, a full disk) never leaves a card without its
+// price. A price call that the database refuses is undone on its own (a
+// savepoint before it), and the card is committed without it, as the
+// pharmacy expects: a failing price call never takes the card with it. Only
+// the units' commits end what the run wrote; the transaction is also committed
+// once before each unit, so that a unit starts on a clean transaction.
+//
 // The checks before any work end the run with a message; one of them refuses
 // the run while another copy of the tool imports into the same database, and
-// a run keeps other copies out until its list is done (ImportGuard). A card
-// insert or a price call that the database refuses is rolled back retaining
-// and then reported under "Dikkat" with the database's text, and the run goes
-// on with the next line; any other error (reading the list, a lookup, a code
-// draw, a commit) leaves the run: what was committed stays, the window stays
-// open, and a new run starts from the top of the list, adding nothing twice.
+// a run keeps other copies out until its list is done (ImportGuard). A failure
+// that the database reports about one line (failureScope: a constraint, a
+// conversion, the procedure's exception, a record another user holds) is
+// reported under "Dikkat" with the database's text, and the run goes on with
+// the next line: a refused card is rolled back (retaining) before its message,
+// a refused price after its card's commit. Any other error (the database as a
+// whole failing, reading the list, a lookup, a code draw, a commit, the list
+// changing on disk while it is read) undoes the unit in progress and leaves
+// the run: what was committed stays, the window stays open, and a new run
+// starts from the top of the list, adding nothing twice.
 //
 // Before its first data line the run reads the barcodes of the catalogue's
 // cards in one query (KnownBarcodes): a line whose barcode is among them is
@@ -44,20 +59,21 @@ namespace tesvira {
 // that read fails, every line is looked up.
 //
 // A stop request (import/StopRequest.h) is looked at between lines only: the
-// line in progress is finished (its card and its price, each committed), then
-// the run commits and ends as Stopped, without its final message and without
-// closing the window; the host then ends the program. A later run adds the
-// rest.
+// line in progress is finished (its unit committed), then the run ends as
+// Stopped, without its final message and without closing the window; the
+// host then ends the program. A later run adds the rest.
 //
 // Every run that gets past its checks writes its journal (RunJournal) beside
-// the list: one row per data line, written after the line's commits. For an
-// error that ends the run, the row of the line it stopped on (DURDU, with the
-// error's text) is written before the error goes on. For a stop request, the
-// run writes one DURDU row for the line it would have read next (that line's
-// number, one past the last line when the list was done), saying that a stop
-// was requested and by which signal. A journal that cannot be written changes
-// nothing in the run; the user is told once, under "Dikkat", just before the
-// final message.
+// the list: one row per data line, written once the line is finished (after
+// its unit's commit). For an error that ends the run, the row of the line it
+// stopped on (DURDU, with the error's text) is written before the error goes
+// on. For a stop request, the run writes one DURDU row for the line it would
+// have read next (that line's number, one past the last line when the list
+// was done), saying that a stop was requested and by which signal. When the
+// stop deadline ends the program while the run waits for the server,
+// endAtDeadline() writes the DURDU row of the line in progress instead. A
+// journal that cannot be written changes nothing in the run; the user is told
+// once, under "Dikkat", just before the final message.
 //
 // A dry run (setDryRun) changes nothing anywhere: no commit, no code drawn,
 // no insert, no price call, no journal and no import guard. It reads the list
@@ -102,10 +118,26 @@ public:
     // chosenGroup: the key of the group chosen for new cards; nothing when
     // none is chosen.
     Outcome run(std::optional<std::int32_t> chosenGroup);
-    // Cards added by the last run, including one that stopped on an error.
+    // Cards added (committed) by the last run, including one that stopped on
+    // an error.
     std::int32_t count() const noexcept { return static_cast<std::int32_t>(summary_.added); }
-    // The counts of the last run, kept up to date while it runs.
+    // The counts of the last run, kept up to date while it runs; a card
+    // counts once its unit is committed.
     const RunSummary& summary() const noexcept { return summary_; }
+
+    // For the stop deadline's thread, when it ends the program while the run
+    // waits for a server that does not answer: writes the journal's DURDU row
+    // of the line in progress (saying that the server did not answer and that
+    // the line may or may not have been committed) and closes the journal,
+    // and gives the counts of the lines finished so far and the journal's
+    // path. It never waits for the run: nothing when the run's state cannot
+    // be taken at once (the run is writing a row that very moment). Any
+    // thread; the run must not be destroyed meanwhile.
+    struct DeadlineEnd {
+        RunSummary summary;
+        std::string journalPath;
+    };
+    std::optional<DeadlineEnd> endAtDeadline() noexcept;
     // The last run's journal file; empty when none was created.
     std::string journalPath() const;
     // When the last run's journal could not be written: the text of its
@@ -113,12 +145,24 @@ public:
     std::optional<std::string> journalProblem() const;
 
 private:
+    class NewProductUnit;
+
     void refuse(const char* utf8Text, const char* utf8Title);
-    // A write the database refused: rolled back retaining first, so the
-    // transaction is clean while the user reads the message, then reported.
-    void reportRefusedWrite(const std::string& failureLine, const DbError& error);
+    // The checks before any work; true when the run may go on, with the list
+    // open and, for a real run, the guard held.
+    bool mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& list, std::optional<ImportGuard>& guard);
+    // Reads the data lines until the list ends or a stop is requested (true).
+    bool importLines(StockListFile& list, std::int64_t lineNumber, std::int32_t group);
+    // Reports a write the database refused, about its line.
+    void reportRefusal(const std::string& failureLine, const DbError& error);
     // One data line of a real run; fills in the row's code, price and message.
     LineOutcome importLine(const StockListRecord& record, std::int32_t group, JournalRow& row);
+    // The line is done: its row goes to the journal and the counts so far
+    // are published for endAtDeadline().
+    void finishLine(const JournalRow& row);
+    // A unit begins for the line; endAtDeadline() names it.
+    void beginUnit(const JournalRow& row);
+    void closeJournal();
     // One data line of a dry run.
     LineOutcome previewLine(const StockListRecord& record);
     // Whether the catalogue holds a card that counts for the barcode.
@@ -135,7 +179,12 @@ private:
     bool journalEnabled_ = true;
     bool dryRun_ = false;
     RunSummary summary_;
+    // The journal, the counts of the finished lines and the line in progress
+    // are shared with endAtDeadline() under this lock.
+    mutable std::mutex stateLock_;
     std::unique_ptr<RunJournal> journal_;
+    RunSummary finished_;
+    JournalRow inProgress_;
     // Barcodes a dry run would add, so that a second occurrence counts as known.
     std::unordered_set<std::string> previewed_;
     bool knownBarcodesEnabled_ = true;

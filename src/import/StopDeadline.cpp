@@ -8,21 +8,30 @@
 namespace tesvira {
 
 StopDeadline::~StopDeadline() {
+    std::thread watcher;
     {
         std::lock_guard lock(mutex_);
         watching_ = false;
+        watcher = std::move(watcher_);
     }
     wake_.notify_all();
-    if (watcher_.joinable()) watcher_.join();
+    if (watcher.joinable()) watcher.join();
     cancel();
 }
 
 void StopDeadline::arm() {
-    std::lock_guard lock(mutex_);
-    if (armed_) return;
-    // A counter cancelled before has ended (cancel() joins it).
-    armed_ = true;
-    counter_ = std::thread([this] { wait(); });
+    std::thread finished;
+    {
+        std::lock_guard lock(mutex_);
+        if (armed_) return;
+        // A counter that was cancelled has ended or is about to: it only
+        // leaves its wait.
+        finished = std::move(counter_);
+        armed_ = true;
+        const std::uint64_t generation = ++generation_;
+        counter_ = std::thread([this, generation] { wait(generation); });
+    }
+    if (finished.joinable()) finished.join();
 }
 
 void StopDeadline::armOnStopRequest() {
@@ -44,12 +53,17 @@ void StopDeadline::watch() {
 }
 
 void StopDeadline::cancel() {
+    std::thread counter;
     {
         std::lock_guard lock(mutex_);
         armed_ = false;
+        ++generation_;
+        // Taken out under the lock, so that an arm() at the same moment
+        // never meets a thread that is being joined.
+        if (counter_.get_id() != std::this_thread::get_id()) counter = std::move(counter_);
     }
     wake_.notify_all();
-    if (counter_.joinable() && counter_.get_id() != std::this_thread::get_id()) counter_.join();
+    if (counter.joinable()) counter.join();
 }
 
 bool StopDeadline::armed() const {
@@ -57,14 +71,37 @@ bool StopDeadline::armed() const {
     return armed_;
 }
 
-void StopDeadline::wait() {
-    std::unique_lock lock(mutex_);
-    if (wake_.wait_for(lock, limit_, [this] { return !armed_; })) return;
+void StopDeadline::setExpiryAction(std::function<void()> action) {
+    std::lock_guard lock(actionMutex_);
+    expiryAction_ = std::move(action);
+}
+
+// Counts for one arming: a cancel, or a later arming, ends it.
+void StopDeadline::wait(std::uint64_t generation) {
+    {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, limit_, [this, generation] { return generation_ != generation; })) return;
+    }
+    expire();
+}
+
+void StopDeadline::expire() {
     std::fputs("tesvira: sunucu yanıt vermiyor, program yine de bitiriliyor; kaydedilenler veritabanında kaldı\n",
                stderr);
-    std::fflush(nullptr);
-    const int signal = stopSignal();
-    std::_Exit(signal != 0 ? 128 + signal : 0);
+    {
+        // Held until the process ends: the action's objects stay alive.
+        std::unique_lock lock(actionMutex_);
+        if (expiryAction_) {
+            try {
+                expiryAction_();
+            } catch (...) {
+                // The process ends all the same.
+            }
+        }
+        std::fflush(nullptr);
+        const int signal = stopSignal();
+        std::_Exit(signal != 0 ? 128 + signal : 0);
+    }
 }
 
 } // namespace tesvira

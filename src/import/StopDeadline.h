@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -13,7 +15,8 @@ namespace tesvira {
 // line only when that call returns; the program ends anyway, and what was
 // committed before stays in the database.
 //
-// On expiry it writes one line to standard error, flushes the standard
+// On expiry it writes one line to standard error, runs the expiry action (the
+// run's last journal row, the command line's summary), flushes the standard
 // streams and ends the process at once, without running destructors or exit
 // handlers, with the status the stop would have given: 128 + the number of
 // the signal that asked, or 0 when no signal did.
@@ -27,6 +30,8 @@ public:
     StopDeadline(const StopDeadline&) = delete;
     StopDeadline& operator=(const StopDeadline&) = delete;
 
+    std::chrono::milliseconds limit() const noexcept { return limit_; }
+
     // Starts counting the limit; while it counts, later calls change nothing.
     void arm();
     // Arms the deadline once a stop is requested: a thread looks at the
@@ -38,17 +43,42 @@ public:
     void cancel();
     bool armed() const;
 
+    // What to do at expiry, on the deadline's own thread, just before the
+    // process ends; it must not wait for a thread that may be blocked in a
+    // client call. Empty: nothing. Setting or clearing it waits for an
+    // action that runs at that moment, so what the action refers to may go
+    // once it is cleared.
+    void setExpiryAction(std::function<void()> action);
+
+    // Sets an expiry action for its own life.
+    class ActionScope {
+    public:
+        ActionScope(StopDeadline& deadline, std::function<void()> action) : deadline_(deadline) {
+            deadline_.setExpiryAction(std::move(action));
+        }
+        ~ActionScope() { deadline_.setExpiryAction({}); }
+        ActionScope(const ActionScope&) = delete;
+        ActionScope& operator=(const ActionScope&) = delete;
+
+    private:
+        StopDeadline& deadline_;
+    };
+
 private:
-    void wait();
+    void wait(std::uint64_t generation);
     void watch();
+    [[noreturn]] void expire();
 
     std::chrono::milliseconds limit_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool armed_ = false;
+    std::uint64_t generation_ = 0;  // of the last arming or cancel
     std::thread counter_;
     bool watching_ = false;
     std::thread watcher_;
+    std::mutex actionMutex_;
+    std::function<void()> expiryAction_;
 };
 
 } // namespace tesvira

@@ -357,6 +357,8 @@ void MainWindow::startImport() {
         importRun.setListFolderShown(listFolderShown_);
         std::optional<std::int32_t> group = groupChooser_->value();
         ImportRun::Outcome outcome = ImportRun::Outcome::Refused;
+        // Should the program end at the stop deadline, the journal says where.
+        const StopDeadline::ActionScope deadlineRow(stopDeadline_, [&importRun] { importRun.endAtDeadline(); });
         try {
             runBesideWindow([&] {
                 try {
@@ -439,7 +441,15 @@ bool MainWindow::openWithAskedPassword() {
             continue;
         }
         if (passwordRequest_.keep) {
-            if (const std::optional<QString> problem = passwordRequest_.keep(*password)) {
+            // The credential store may take its time (its own unlock
+            // prompt); meanwhile the window is busy as during any database
+            // work, so that a stop request waits for the start-up's end.
+            std::optional<QString> problem;
+            {
+                BusyScope busy(*this);
+                problem = passwordRequest_.keep(*password);
+            }
+            if (problem) {
                 messages().show(cp1254FromUtf8(kPasswordNotKeptText) + '\r' + cp1254FromUtf8(problem->toStdString()),
                                 cp1254FromUtf8("Dikkat"));
             }

@@ -660,7 +660,9 @@ TEST_F(CommandLineTest, ServerRunWithThePasswordFromAFileOrStandardInput) {
 // The server stops answering in the middle of a run, then SIGTERM comes: the
 // line in progress cannot finish, and the program ends anyway once the stop's
 // deadline has passed, with the signal's status, saying so; what was
-// committed before stays.
+// committed before stays. Its summary counts what was committed, and its
+// journal's last row names the line in progress, which may or may not have
+// been committed.
 TEST_F(CommandLineTest, SigtermWhileTheServerDoesNotAnswerEndsAtTheDeadline) {
     test::LoopbackServer server(kPassword);
     if (!server.controllable() || server.password() != kPassword) {
@@ -702,6 +704,19 @@ TEST_F(CommandLineTest, SigtermWhileTheServerDoesNotAnswerEndsAtTheDeadline) {
     const long cards = sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100");
     EXPECT_GE(cards, 9);
     EXPECT_LT(cards, kProducts) << "the run went through the whole list";
+
+    ToolRun result;
+    result.out = child.lines();
+    const std::optional<std::vector<std::string>> counts = summaryValues(result.summary());
+    ASSERT_TRUE(counts) << "no summary at the deadline: " << result.summary();
+    const long added = std::stol((*counts)[0]);
+    EXPECT_TRUE(cards == added || cards == added + 1) << added << " counted, " << cards << " in the database";
+    const test::JournalFile journal = test::readJournal(result.journal());
+    ASSERT_EQ(journal.rows.size(), 1u + static_cast<std::size_t>(added) + 1u);
+    const std::vector<std::string>& last = journal.rows.back();
+    EXPECT_EQ(last[0], std::to_string(added + 3));
+    EXPECT_EQ(last[3], "DURDU");
+    EXPECT_EQ(last[7].rfind("Durdurma isteği (SIGTERM); sunucu yanıt vermedi", 0), 0u) << last[7];
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <set>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tesvira {
@@ -112,10 +113,10 @@ ChildEnd runChildAndSignalAtLine(const std::string& db, const std::string& list,
     return {status.value_or(-1), child.lines(), child.countLines("line ")};
 }
 
-// The kill lands while the child works on the line: before its lookup, between
-// its card's commit and its price call, or after. Cards are committed before
-// their price, so a kill in that window leaves one card without a price; the
-// next run does not add it again (its barcode is known) nor price it.
+// The kill lands while the child works on the line: before its lookup, in
+// the middle of its unit, or after. A card and its price are committed
+// together, so no card is ever left without its price, and the next run adds
+// exactly what is missing.
 TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTheRest) {
     const int kProducts = 20;
     test::writeList(listPath, newProducts(kProducts));
@@ -132,8 +133,8 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
             before = sql.count("SELECT COUNT(*) FROM STOK");
             EXPECT_GE(before, killLine - 1);
             EXPECT_LE(before, killLine);
-            // Every card up to the one being worked on is complete.
-            EXPECT_GE(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), before - 1);
+            // Every card is complete.
+            EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), before);
         }
         StartedTool again(path);
         EXPECT_EQ(again.run(listPath), ImportRun::Outcome::Completed);
@@ -142,11 +143,81 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
         expectEachBarcodeOnce();
         Sql sql(path);
         EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kProducts);
-        const long unpriced = sql.count("SELECT COUNT(*) FROM STOK S WHERE NOT EXISTS "
-                                        "(SELECT 1 FROM STOKFIYAT F WHERE F.SKOD = S.SKOD)");
-        EXPECT_LE(unpriced, 1);
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK S WHERE NOT EXISTS "
+                            "(SELECT 1 FROM STOKFIYAT F WHERE F.SKOD = S.SKOD)"),
+                  0);
     }
 }
+
+// A product's card and price are one unit: a fault while the price call runs
+// (the program killed, the server killed, the program killed while its server
+// goes on) leaves neither of them, and the next run adds both. The price
+// procedure of product 2 is held up by a trigger that waits for a row of
+// SERBEST (or gives up after a few seconds), so the fault lands in the call.
+struct PriceCallFault {
+    const char* name;
+    bool throughServer;
+    bool killServer;  // else the program
+};
+
+void PrintTo(const PriceCallFault& fault, std::ostream* out) { *out << fault.name; }
+
+class KilledDuringThePriceCallTest : public ImportFaultTest, public ::testing::WithParamInterface<PriceCallFault> {};
+
+TEST_P(KilledDuringThePriceCallTest, LeavesNeitherCardNorPriceAndTheNextRunAddsBoth) {
+    {
+        Sql setup(path);
+        setup.exec("CREATE TABLE SERBEST (X INTEGER)");
+        setup.exec("CREATE TRIGGER T_FIYAT_BEKLE FOR STOKFIYAT BEFORE INSERT AS DECLARE VARIABLE I INTEGER; BEGIN "
+                   "I = 0; IF (NEW.YENIFIYAT = 55.5) THEN "
+                   "WHILE (I < 3000000 AND NOT EXISTS (SELECT 1 FROM SERBEST)) DO I = I + 1; END");
+    }
+    test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
+                               listLine("8691000000002", "B", "25", "8", "01.02.2008", "55.5"),
+                               listLine("8691000000003", "C", "25", "8", "01.02.2008", "10")});
+    std::unique_ptr<test::LoopbackServer> server;
+    std::string db = path;
+    std::string password;
+    if (GetParam().throughServer) {
+        server = std::make_unique<test::LoopbackServer>();
+        if (!server->controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not kill";
+        db = server->connectionString(path);
+        password = server->password();
+    }
+    {
+        std::vector<std::string> argv{TESVIRA_IMPORT_CHILD, db, listPath};
+        if (!password.empty()) argv.push_back(password);
+        test::ChildProcess child(argv);
+        ASSERT_TRUE(child.waitForLine("line 2", kChildTimeout));
+        // Card 2 is inserted within milliseconds; its price call then waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        if (GetParam().killServer) {
+            server->kill();
+        } else {
+            child.signal(SIGKILL);
+        }
+        ASSERT_TRUE(child.wait(kChildTimeout).has_value());
+    }
+    if (server) server->start();
+    Sql sql(db, password);
+    sql.exec("INSERT INTO SERBEST (X) VALUES (1)");
+    EXPECT_EQ(sql.rows("SELECT BARKOD1 FROM STOK ORDER BY BARKOD1"), (Rows{{"8691000000001"}}));
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), 1);
+
+    StartedTool again(db, password);
+    EXPECT_EQ(again.run(listPath), ImportRun::Outcome::Completed);
+    EXPECT_EQ(again.added, 2);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), 3);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK S WHERE NOT EXISTS "
+                        "(SELECT 1 FROM STOKFIYAT F WHERE F.SKOD = S.SKOD)"), 0);
+    EXPECT_EQ(sql.rows("SELECT BARKOD1 FROM STOK GROUP BY BARKOD1 HAVING COUNT(*) > 1"), Rows{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KilledDuringThePriceCallTest,
+                         ::testing::Values(PriceCallFault{"ProgramKilled", false, false},
+                                           PriceCallFault{"ProgramKilledWhileItsServerGoesOn", true, false},
+                                           PriceCallFault{"ServerKilled", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A run killed midway leaves a journal that agrees with its database up to
 // the line in progress: each row is in the database as it says, and only
@@ -379,9 +450,11 @@ TEST_F(ImportFaultTest, ReadOnlyDatabaseGivesAClearErrorAndWritesNothing) {
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);
 }
 
-// The database grows on a disk that fills up: the run stops or reports lines,
-// every card that made it in is complete, and after space is freed a later run
-// adds exactly the rest.
+// The database grows on a disk that fills up: a failure of the database as a
+// whole, not of a line, so the run stops at once with one report instead of
+// one box per line; its count is what the database got, every card that made
+// it in is complete, and after space is freed a later run adds exactly the
+// rest.
 TEST_F(ImportFaultTest, FullDiskStopsCleanlyAndALaterRunAddsTheRest) {
     TempDir small;
     if (::mount("tmpfs", small.path().c_str(), "tmpfs", 0, "size=6m") != 0) {
@@ -414,6 +487,7 @@ TEST_F(ImportFaultTest, FullDiskStopsCleanlyAndALaterRunAddsTheRest) {
     };
 
     bool stopped = false;
+    int added = 0;
     {
         StartedTool tool(db);
         tool.host.onLine = [&](int line) {
@@ -426,12 +500,18 @@ TEST_F(ImportFaultTest, FullDiskStopsCleanlyAndALaterRunAddsTheRest) {
             // The client names the failed write.
             EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos) << error.what();
         }
-        EXPECT_TRUE(stopped || tool.messages.messages.size() > 1)
-            << "the disk never filled up: " << tool.added << " cards added";
+        EXPECT_TRUE(stopped) << "the disk never filled up, or the run went on: " << tool.added << " cards added";
+        EXPECT_EQ(tool.messages.messages.size(), 0u) << "the full disk was reported line by line";
         EXPECT_GE(tool.added, kFullAtLine - 1);
         EXPECT_LT(tool.added, kProducts);
+        added = tool.added;
     }
     std::filesystem::remove(filler);
+    {
+        Sql sql(db);
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), added) << "the count is not what the database got";
+        EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), added);
+    }
 
     StartedTool later(db);
     EXPECT_EQ(later.run(listPath), ImportRun::Outcome::Completed);

@@ -207,7 +207,7 @@ class ImportJournalStopTest : public ImportJournalTest, public ::testing::WithPa
 TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
     {
         // A commit that fails: the price of 777 is refused when its
-        // transaction commits, after the card has been committed.
+        // product's unit commits, and the card goes with it.
         Sql setup(path);
         setup.exec("CREATE EXCEPTION E_COMMIT 'commit refused'");
         setup.exec("CREATE TRIGGER T_COMMIT ON TRANSACTION COMMIT AS BEGIN "
@@ -215,7 +215,7 @@ TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
     }
     test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
                                listLine("8691000000002", "B", "25", "8", "01.02.2008",
-                                        GetParam().name == std::string("CommitFailsAfterTheCard") ? "777" : "10"),
+                                        GetParam().name == std::string("UnitsCommitFails") ? "777" : "10"),
                                listLine("8691000000003", "C", "25", "8", "01.02.2008", "10")});
     Session session(test::client(), {path, ""});
     session.open();
@@ -256,6 +256,8 @@ TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
     Sql sql(path);
     const long cards = sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100");
     EXPECT_EQ(cards, static_cast<long>(rows.size()) + (last[kCode].empty() ? 0 : 1));
+    // The count is of committed cards only.
+    EXPECT_EQ(summary.added, cards);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,7 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"4", "8691000000002", "", "", "", ""},
                  true},
-        StopCase{"CommitFailsAfterTheCard", [](Sql&, const std::string&) {}, {"4", "8691000000002", "502", "01.02.2008", "777", "exception"}, true},
+        // Line 2's card and price are one unit: its failed commit leaves
+        // neither, and the row has no stock code.
+        StopCase{"UnitsCommitFails", [](Sql&, const std::string&) {}, {"4", "8691000000002", "", "01.02.2008", "777", "exception"}, true},
         // A stop request: line 2 is finished, the row names line 3, which
         // was not read.
         StopCase{"StopRequested", [](Sql&, const std::string&) { requestStop(); },

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -71,6 +73,50 @@ TEST_F(StopRequestTest, DeadlineEndsAProcessThatDoesNotStopInTime) {
     EXPECT_FALSE(cancelled.armed());
     std::this_thread::sleep_for(400ms);  // still here
     cancelled.arm();                     // counts again, and its end cancels it
+}
+
+// The window arms the deadline from its thread while the program's end
+// cancels it from another: neither ever meets a counter the other is still
+// starting or ending.
+TEST_F(StopRequestTest, DeadlineIsArmedAndCancelledFromTwoThreadsAtOnce) {
+    StopDeadline deadline(std::chrono::minutes(10));
+    std::atomic<bool> go{false};
+    std::thread arming([&] {
+        while (!go.load()) {
+        }
+        for (int i = 0; i < 5000; ++i) deadline.arm();
+    });
+    go.store(true);
+    for (int i = 0; i < 5000; ++i) {
+        deadline.arm();
+        deadline.cancel();
+    }
+    arming.join();
+    deadline.cancel();
+    EXPECT_FALSE(deadline.armed());
+}
+
+// At expiry the action runs before the process ends; one cleared before
+// never runs.
+TEST_F(StopRequestTest, DeadlineRunsItsActionBeforeEndingTheProcess) {
+    using namespace std::chrono_literals;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto expireWithAction = [](bool cleared) {
+        installStopSignalHandlers();
+        std::raise(SIGTERM);
+        StopDeadline deadline(100ms);
+        {
+            StopDeadline::ActionScope action(deadline, [] { std::fputs("son satır yazıldı\n", stderr); });
+            if (!cleared) {
+                deadline.arm();
+                std::this_thread::sleep_for(60s);
+            }
+        }
+        deadline.arm();
+        std::this_thread::sleep_for(60s);
+    };
+    EXPECT_EXIT(expireWithAction(false), ::testing::ExitedWithCode(128 + SIGTERM), "son satır yazıldı");
+    EXPECT_EXIT(expireWithAction(true), ::testing::ExitedWithCode(128 + SIGTERM), "^tesvira: sunucu[^\n]*\n$");
 }
 
 // A deadline that watches for the request starts counting when a signal

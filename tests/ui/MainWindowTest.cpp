@@ -942,6 +942,27 @@ TEST_F(MainWindowServerTest, StopRequestCancelsAnOpenPasswordDialog) {
     EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, 5000));
 }
 
+// A stop request while the accepted password is being stored (the credential
+// store may take its time, running events meanwhile): the start-up ends
+// first, then the window closes, and stays closed when the program shows it
+// after its start-up, as it does.
+TEST_F(MainWindowServerTest, StopRequestWhileThePasswordIsStoredEndsTheProgramAfterTheStartUp) {
+    MainWindow& window = showWindow(remote(), "");
+    bool closedWhileStoring = false;
+    window.setPasswordRequest({[this](const QString&) { return std::optional<std::string>(server.password()); },
+                               [&](const std::string&) {
+                                   requestStop();
+                                   QTest::qWait(2 * static_cast<int>(MainWindow::kStopPollInterval.count()));
+                                   closedWhileStoring = !window.isVisible();
+                                   return std::optional<QString>();
+                               }});
+    window.startUp();
+    window.show();
+    EXPECT_FALSE(closedWhileStoring) << "the window closed in the middle of its start-up";
+    EXPECT_TRUE(window.session().isConnected());
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, 5000)) << "the stop request was lost";
+}
+
 // The dialog on the screen, driven by a timer: masked, titled, labelled; OK
 // gives the text, Cancel nothing.
 TEST(PasswordDialog, IsMaskedAndGivesTheTextOnOkAndNothingOnCancel) {

@@ -9,6 +9,7 @@
 #include "import/ImportRun.h"
 #include "import/StopDeadline.h"
 #include "support/ChildProcess.h"
+#include "support/JournalReader.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingHost.h"
 #include "support/RecordingMessageBox.h"
@@ -203,7 +204,8 @@ TEST_F(WindowProcessTest, SignalWhileABoxIsOpenDuringARunConfirmsItAndEndsThePro
 // The server stops answering in the middle of a run, then the session ends:
 // the line in progress cannot finish, and the program ends anyway once the
 // stop's deadline has passed, with the signal's status, saying so; what was
-// committed before stays.
+// committed before stays, and the journal's last row says where the run was
+// and that the line in progress may or may not have been committed.
 TEST_F(WindowProcessTest, SignalDuringARunOnAServerThatDoesNotAnswerEndsTheProgramAtTheDeadline) {
     test::LoopbackServer server;
     if (!server.controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not pause";
@@ -234,6 +236,21 @@ TEST_F(WindowProcessTest, SignalDuringARunOnAServerThatDoesNotAnswerEndsTheProgr
     const long cards = sql.count("SELECT COUNT(*) FROM STOK");
     EXPECT_GE(cards, 10);
     EXPECT_LT(cards, kProducts) << "the run went through the whole list";
+
+    const std::vector<std::string> journals = test::journalsIn((bin / "Raporlar").string());
+    ASSERT_EQ(journals.size(), 1u);
+    const test::JournalFile journal = test::readJournal(journals[0]);
+    ASSERT_GE(journal.rows.size(), 2u);
+    const std::vector<std::string>& last = journal.rows.back();
+    ASSERT_EQ(last.size(), 8u);
+    EXPECT_EQ(last[3], "DURDU");
+    EXPECT_EQ(last[7].rfind("Durdurma isteği (SIGTERM); sunucu yanıt vermedi", 0), 0u) << last[7];
+    // The row names the line in progress: one past the cards committed
+    // before the pause, or the very card whose commit the server took as it
+    // resumed.
+    const long line = std::stol(last[0]);
+    EXPECT_TRUE(line == cards + 3 || line == cards + 2) << line << " with " << cards << " cards";
+    EXPECT_EQ(last[1], "86920000" + std::string(5 - std::to_string(line - 2).size(), '0') + std::to_string(line - 2));
 }
 
 // Folders named on a Turkish desktop: the database and the client library
