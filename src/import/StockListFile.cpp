@@ -147,7 +147,9 @@ StockListFile::StockListFile(StockListFile&& other) noexcept
       consumed_(std::exchange(other.consumed_, 0)),
       fileSize_(std::exchange(other.fileSize_, 0)),
       lineLimit_(other.lineLimit_),
-      decoder_(std::exchange(other.decoder_, Utf8Decoder())) {}
+      decoder_(std::exchange(other.decoder_, Utf8Decoder())),
+      path_(std::move(other.path_)),
+      opened_(std::exchange(other.opened_, Identity())) {}
 
 StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
     if (this != &other) {
@@ -164,6 +166,8 @@ StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
         fileSize_ = std::exchange(other.fileSize_, 0);
         lineLimit_ = other.lineLimit_;
         decoder_ = std::exchange(other.decoder_, Utf8Decoder());
+        path_ = std::move(other.path_);
+        opened_ = std::exchange(other.opened_, Identity());
     }
     return *this;
 }
@@ -203,7 +207,20 @@ bool StockListFile::open(const std::string& path) {
     consumed_ = 0;
     fileSize_ = static_cast<std::uint64_t>(status.st_size);
     decoder_ = Utf8Decoder();
+    path_ = path;
+    opened_ = {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
     return true;
+}
+
+bool StockListFile::changedSinceOpen() const noexcept {
+    if (fd_ < 0)
+        return false;
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0 || now.st_size != opened_.size || now.st_mtim.tv_sec != opened_.modified.tv_sec ||
+        now.st_mtim.tv_nsec != opened_.modified.tv_nsec)
+        return true;
+    struct stat named {};
+    return ::stat(path_.c_str(), &named) != 0 || named.st_dev != opened_.device || named.st_ino != opened_.inode;
 }
 
 void StockListFile::close() noexcept {

@@ -9,6 +9,9 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 
+#include <sys/types.h>
+#include <time.h>
+
 namespace tesvira {
 
 // One data line of the stock list "KAMUSTOK.TXT" cut into its fixed columns
@@ -94,6 +97,10 @@ private:
 // size; only the line being returned is held, whole or up to the line limit,
 // so with a limit memory stays flat whatever the lines' length too.
 //
+// open() notes the file's identity, size and modification time, so that
+// changedSinceOpen() can tell whether the list was written, cut, replaced or
+// removed while it was read.
+//
 // open() shares the file with readers only, as far as Linux advisory locks
 // allow: it takes both a flock(2) shared lock and an open-file-description
 // read lock without waiting, so a program holding either kind of write lock
@@ -128,6 +135,12 @@ public:
     void setLineLimit(std::size_t characters) noexcept { lineLimit_ = characters; }
     std::size_t lineLimit() const noexcept { return lineLimit_; }
 
+    // True when the open file no longer is as open() found it: its size or
+    // modification time (to the nanosecond) changed, growing at its end
+    // included, or its path now names another file or none. False when no
+    // file is open.
+    bool changedSinceOpen() const noexcept;
+
     void close() noexcept;
     bool isOpen() const noexcept { return fd_ >= 0; }
 
@@ -151,6 +164,14 @@ private:
     // becomes '?'.
     void endText(std::string& line);
 
+    // What open() found, for changedSinceOpen().
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+    };
+
     int fd_ = -1;
     std::size_t bufferSize_;
     std::unique_ptr<char[]> buffer_;
@@ -163,6 +184,8 @@ private:
     std::uint64_t fileSize_ = 0;
     std::size_t lineLimit_ = 0;
     Utf8Decoder decoder_; // a UTF-8 line's characters, with a line limit
+    std::string path_;
+    Identity opened_;
 };
 
 } // namespace tesvira

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <random>
 #include <string>
@@ -581,6 +582,93 @@ TEST_F(StockListFileTest, HalfAGigabyteLineIsReadInFlatMemoryWithALimit) {
             EXPECT_NE(readUnderAMemoryLimit(path, 0, expected), 0);
         }
         std::filesystem::remove(path);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The list changed while it is read
+
+// Moves the file's modification time on by the nanoseconds given.
+void moveModificationTime(const std::string& path, long nanoseconds) {
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    timespec times[2] = {status.st_atim, status.st_mtim};
+    times[1].tv_sec += nanoseconds / 1000000000L;
+    times[1].tv_nsec += nanoseconds % 1000000000L;
+    if (times[1].tv_nsec >= 1000000000L) {
+        times[1].tv_nsec -= 1000000000L;
+        ++times[1].tv_sec;
+    }
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Gives the file at path the times of the file at model.
+void copyTimes(const std::string& model, const std::string& path) {
+    struct stat status {};
+    ASSERT_EQ(::stat(model.c_str(), &status), 0);
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+void writeAt(const std::string& path, const std::string& text, off_t offset) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, text.data(), text.size(), offset), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+TEST_F(StockListFileTest, ChangedSinceOpenSeesTheListWrittenCutGrownReplacedOrRemoved) {
+    const std::string content = "h1\r\nh2\r\n8699514010019 PAROL\r\n";
+    const std::string copy = pathOf("kopya");
+    struct {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        bool changed;
+    } const cases[] = {
+        {"untouched", [](const std::string&) {}, false},
+        {"rewritten in place, the same size",
+         [](const std::string& path) {
+             writeAt(path, "h1\r\nh2\r\n8699514010026 ASPIR\r\n", 0);
+             moveModificationTime(path, 1000000000L);
+         },
+         true},
+        {"its modification time moved on by a nanosecond",
+         [](const std::string& path) { moveModificationTime(path, 1); }, true},
+        {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 8), 0); }, true},
+        {"grown at its end, its modification time kept",
+         [&](const std::string& path) {
+             std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+             copyTimes(path, copy);
+             writeAt(path, "8699514010026 ASPIR\r\n", static_cast<off_t>(content.size()));
+             copyTimes(copy, path);
+         },
+         true},
+        {"replaced by a rename with the same size and times",
+         [&](const std::string& path) {
+             std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+             copyTimes(path, copy);
+             ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
+         },
+         true},
+        {"removed", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFile(content);
+        StockListFile file;
+        EXPECT_FALSE(file.changedSinceOpen()) << "nothing open";
+        ASSERT_TRUE(file.open(path));
+        EXPECT_EQ(file.readLine(), "h1");
+        EXPECT_FALSE(file.changedSinceOpen());
+        c.change(path);
+        EXPECT_EQ(file.changedSinceOpen(), c.changed);
+        while (!file.atEnd())
+            file.readLine();
+        EXPECT_EQ(file.changedSinceOpen(), c.changed) << "after the last line";
+        StockListFile moved(std::move(file));
+        EXPECT_EQ(moved.changedSinceOpen(), c.changed) << "moved";
+        moved.close();
+        EXPECT_FALSE(moved.changedSinceOpen()) << "closed";
     }
 }
 
