@@ -1,28 +1,33 @@
 // Reads a stock list the way the import run does (two header lines skipped,
-// every data line cut into its fields) and reports the data lines read, the
-// time taken and the peak resident memory, so that a large list can show that
-// memory stays flat.
+// every data line cut into its fields, lines kept up to the last column read)
+// and reports the data lines read, the time taken and the peak resident
+// memory, so that a large list, or one with a very long line, can show that
+// memory stays flat. --whole-lines keeps every line whole instead.
 //
-//   list_reader_bench FILE
+//   list_reader_bench [--whole-lines] FILE
 //   -> lines=N seconds=S maxrss_kb=K
 
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "import/StockListFile.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    const bool wholeLines = argc == 3 && std::strcmp(argv[1], "--whole-lines") == 0;
+    if (argc != 2 && !wholeLines) {
+        std::fprintf(stderr, "usage: %s [--whole-lines] FILE\n", argv[0]);
         return 2;
     }
+    const char* path = argv[argc - 1];
     try {
         tesvira::StockListFile file;
-        if (!file.open(argv[1])) {
-            std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        if (!wholeLines) file.setLineLimit(tesvira::kLastColumnRead);
+        if (!file.open(path)) {
+            std::fprintf(stderr, "cannot open %s\n", path);
             return 1;
         }
         const auto started = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "cli/PasswordInput.h"
 
+#include "dbaccess/Database.h"
 #include "ui/PasswordStore.h"
 
 #include <fcntl.h>
@@ -13,9 +14,10 @@
 namespace tesvira {
 namespace {
 
-// More than any password the database takes (255 bytes); the rest of a
-// longer first line is read and dropped.
-constexpr std::size_t kMaxLine = 4096;
+// What the refusal of a line longer than a password can be says of the limit.
+std::string tooLongReason() {
+    return "bağlantı en çok " + std::to_string(Database::kMaxParameterBytes) + " bayt (UTF-8) taşır";
+}
 
 PasswordInput refused(std::string reason) { return {std::nullopt, std::move(reason)}; }
 
@@ -61,29 +63,27 @@ PasswordInput passwordFromFile(const std::string& path) {
                        "; 0600 ya da 0400 olmalı): " + path);
     }
 
-    std::string line;
-    bool ended = false;
-    char buffer[512];
-    while (!ended) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return refused("parola dosyası okunamadı: " + path + " (" + std::strerror(errno) + ")");
-        if (n == 0) break;
-        const char* end = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(n)));
-        const std::size_t take = end ? static_cast<std::size_t>(end - buffer) : static_cast<std::size_t>(n);
-        if (line.size() < kMaxLine) line.append(buffer, std::min(take, kMaxLine - line.size()));
-        ended = end != nullptr;
+    SecretLine line = readSecretLine(file.get(), nullptr, Database::kMaxParameterBytes);
+    switch (line.outcome) {
+    case SecretLine::Outcome::Failed:
+        return refused("parola dosyası okunamadı: " + path + " (" + std::strerror(line.error) + ")");
+    case SecretLine::Outcome::TooLong:
+        return refused("şifre dosyasının ilk satırı çok uzun; " + tooLongReason() + ": " + path);
+    case SecretLine::Outcome::NoInput:
+    case SecretLine::Outcome::Read:
+        break;
     }
-    ::explicit_bzero(buffer, sizeof buffer);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) return refused("parola dosyasının ilk satırında parola yok: " + path);
-    return {std::move(line), {}};
+    if (line.text.empty()) return refused("parola dosyasının ilk satırında parola yok: " + path);
+    return {std::move(line.text), {}};
 }
 
 PasswordInput passwordFromStandardInput() {
-    std::optional<std::string> line = readSecretLine(STDIN_FILENO, "SYSDBA parolası: ");
-    if (!line || line->empty()) return refused("standart girdide parola yok");
-    return {std::move(line), {}};
+    SecretLine line = readSecretLine(STDIN_FILENO, "SYSDBA parolası: ", Database::kMaxParameterBytes);
+    if (line.outcome == SecretLine::Outcome::TooLong) {
+        return refused("standart girdideki şifre çok uzun; " + tooLongReason());
+    }
+    if (line.outcome != SecretLine::Outcome::Read || line.text.empty()) return refused("standart girdide parola yok");
+    return {std::move(line.text), {}};
 }
 
 } // namespace tesvira

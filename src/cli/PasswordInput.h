@@ -14,6 +14,11 @@ struct PasswordInput {
     std::string refusal;
 };
 
+// Both read a line as readSecretLine does (ui/PasswordStore.h): the process
+// is made non-dumpable before the first byte, and a line longer than an
+// attach request carries (Database::kMaxParameterBytes) is refused once that
+// is certain, without reading on.
+
 // The first line of the file (a carriage return before its line feed is
 // dropped). Refused, with the reason, unless it is a regular file (a symbolic
 // link is not followed) that belongs to this user and that nobody else may

@@ -74,6 +74,47 @@ char byteFor(char32_t cp) {
 
 } // namespace
 
+int Utf8Decoder::push(char byte, char out[2]) noexcept {
+    const auto value = static_cast<unsigned char>(byte);
+    int given = 0;
+    if (pending_ > 0) {
+        if (value >= low_ && value <= high_) {
+            codePoint_ = (codePoint_ << 6) | (value & 0x3F);
+            low_ = 0x80;
+            high_ = 0xBF;
+            if (--pending_ == 0) out[given++] = byteFor(codePoint_);
+            return given;
+        }
+        // The longest start of a sequence that could still have been
+        // well-formed: one '?', and the byte starts anew.
+        pending_ = 0;
+        out[given++] = '?';
+    }
+    if (value < 0x80) {
+        out[given++] = byte;
+        return given;
+    }
+    const Lead lead = leadOf(value);
+    if (lead.continuations < 0) {
+        out[given++] = '?';
+        return given;
+    }
+    codePoint_ = value & (0x3F >> lead.continuations);
+    pending_ = lead.continuations;
+    low_ = lead.low;
+    high_ = lead.high;
+    return given;
+}
+
+int Utf8Decoder::finish(char out[1]) noexcept {
+    if (pending_ == 0) return 0;
+    pending_ = 0;
+    low_ = 0x80;
+    high_ = 0xBF;
+    out[0] = '?';
+    return 1;
+}
+
 std::string cp1254FromUtf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

@@ -19,6 +19,30 @@ namespace tesvira {
 // Ctrl-Z is never made up or swallowed.
 std::string cp1254FromUtf8(std::string_view utf8);
 
+// cp1254FromUtf8 a byte at a time, for a text that comes in pieces: the
+// characters that push() and finish() give over a text are those that
+// cp1254FromUtf8 gives for the whole text, each as soon as the bytes pushed
+// decide it. Holds no more than a few bytes of state.
+class Utf8Decoder {
+public:
+    // Takes the next byte and writes the characters it completes to out:
+    // none while a sequence is still open, else one (the byte's character, or
+    // the '?' of a sequence the byte breaks off), or two (that '?' and the
+    // byte's own character). Returns how many.
+    int push(char byte, char out[2]) noexcept;
+    // Ends the text: a sequence still open becomes a '?' in out (returns 1),
+    // else 0. The decoder is then ready for a new text.
+    int finish(char out[1]) noexcept;
+    // True when no sequence is open: an ASCII byte pushed now gives itself.
+    bool idle() const noexcept { return pending_ == 0; }
+
+private:
+    char32_t codePoint_ = 0;
+    int pending_ = 0;                   // continuation bytes the open sequence still needs
+    unsigned char low_ = 0x80;          // allowed range of the next continuation byte
+    unsigned char high_ = 0xBF;
+};
+
 // Windows-1254 to UTF-8; the five unassigned bytes become U+FFFD.
 std::string utf8FromCp1254(std::string_view cp1254);
 

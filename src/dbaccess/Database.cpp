@@ -1,6 +1,7 @@
 #include "dbaccess/Database.h"
 
 #include "dbaccess/Error.h"
+#include "dbaccess/SecretMemory.h"
 
 namespace tesvira {
 namespace {
@@ -40,7 +41,10 @@ Database::~Database() { detach(); }
 
 std::string Database::parameterBlock(const std::string& userName, const std::string& password,
                                      AccessMode access) {
+    // Room for every item from the start: a block that grew would leave
+    // copies of the password behind in the memory it gave up.
     std::string block;
+    block.reserve(64 + userName.size() + password.size());
     block += static_cast<char>(isc_dpb_version1);
     appendItem(block, isc_dpb_user_name, userName);
     appendItem(block, isc_dpb_password, password);
@@ -61,7 +65,9 @@ void Database::connect() {
                         "Veritabanının Yolu Yazılmalıdır",
                     TextEncoding::Locale);
     }
-    const std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password, settings_.access);
+    // The block holds the password: wiped however the attach ends.
+    std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password, settings_.access);
+    const WipeOnExit wipeBlock(block);
     ISC_STATUS_ARRAY status{};
     isc_db_handle attached = 0;
     if (client_.call(client_.api().attachDatabase, status, static_cast<short>(0), settings_.databasePath.c_str(),

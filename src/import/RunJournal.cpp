@@ -20,6 +20,8 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kRowEnd = "\r\n";
 constexpr char kSeparator = ';';
+// What a spreadsheet takes for the start of a formula in a cell.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 
 // The folder of the list, with its trailing '/'; "" for a bare file name.
 std::string folderOf(const std::string& listPath) {
@@ -35,12 +37,17 @@ std::string systemText(int code) {
     return ::strerror_r(code, buffer, sizeof buffer);
 }
 
+// A text cell: after an apostrophe when it starts as a spreadsheet formula
+// would, in double quotes when it must be.
 void appendField(std::string& out, std::string_view field) {
-    if (field.find_first_of(";\"\r\n") == std::string_view::npos) {
+    const bool formulaLike = !field.empty() && kFormulaStarts.find(field.front()) != std::string_view::npos;
+    const bool quoted = field.find_first_of(";\"\r\n") != std::string_view::npos;
+    if (quoted) out += '"';
+    if (formulaLike) out += '\'';
+    if (!quoted) {
         out += field;
         return;
     }
-    out += '"';
     for (const char c : field) {
         if (c == '"') out += '"';
         out += c;

@@ -38,7 +38,11 @@ struct JournalRow {
 //   satır;barkod;ürün adı;sonuç;stok kodu;fiyat tarihi;fiyat;mesaj
 // Names and barcodes are converted from Windows-1254; `fiyat tarihi` is
 // dd.mm.yyyy, `fiyat` the shortest decimal that reads back as the value sent,
-// with a comma; both are empty when no price was sent.
+// with a comma; both are empty when no price was sent. A text cell (barcode,
+// name, message) that starts with '=', '+', '-', '@', a tab or a CR, which a
+// spreadsheet would run as a formula, is written after an apostrophe (inside
+// the quotes when it is quoted); number and date cells are written as they
+// are.
 //
 // Rows of lines that wrote to the database (every outcome but MEVCUT and
 // BARKOD YOK) are handed to the operating system (write(2), no fsync) at once,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -39,17 +40,21 @@ std::string ioErrorMessage(int code, std::string_view operation) {
     return message;
 }
 
-// Appends text to line, leaving out every carriage return.
-void appendWithoutCarriageReturns(std::string& line, const char* text, std::size_t length) {
+// Appends text to line, leaving out every carriage return, until line holds
+// limit characters (0: no limit); true once it does.
+bool appendWithoutCarriageReturns(std::string& line, const char* text, std::size_t length, std::size_t limit) {
     while (length > 0) {
         const void* found = std::memchr(text, kCarriageReturn, length);
         const std::size_t run = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : length;
-        line.append(text, run);
+        line.append(text, limit > 0 ? std::min(run, limit - line.size()) : run);
+        if (limit > 0 && line.size() == limit)
+            return true;
         if (found == nullptr)
-            return;
+            return false;
         text += run + 1;
         length -= run + 1;
     }
+    return limit > 0 && line.size() == limit;
 }
 
 // A UTF-8 byte-order mark opens a list saved as UTF-8; it is not text.
@@ -140,7 +145,11 @@ StockListFile::StockListFile(StockListFile&& other) noexcept
       encodingDecided_(std::exchange(other.encodingDecided_, false)),
       utf8_(std::exchange(other.utf8_, false)),
       consumed_(std::exchange(other.consumed_, 0)),
-      fileSize_(std::exchange(other.fileSize_, 0)) {}
+      fileSize_(std::exchange(other.fileSize_, 0)),
+      lineLimit_(other.lineLimit_),
+      decoder_(std::exchange(other.decoder_, Utf8Decoder())),
+      path_(std::move(other.path_)),
+      opened_(std::exchange(other.opened_, Identity())) {}
 
 StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
     if (this != &other) {
@@ -155,6 +164,10 @@ StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
         utf8_ = std::exchange(other.utf8_, false);
         consumed_ = std::exchange(other.consumed_, 0);
         fileSize_ = std::exchange(other.fileSize_, 0);
+        lineLimit_ = other.lineLimit_;
+        decoder_ = std::exchange(other.decoder_, Utf8Decoder());
+        path_ = std::move(other.path_);
+        opened_ = std::exchange(other.opened_, Identity());
     }
     return *this;
 }
@@ -193,7 +206,21 @@ bool StockListFile::open(const std::string& path) {
     utf8_ = false;
     consumed_ = 0;
     fileSize_ = static_cast<std::uint64_t>(status.st_size);
+    decoder_ = Utf8Decoder();
+    path_ = path;
+    opened_ = {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
     return true;
+}
+
+bool StockListFile::changedSinceOpen() const noexcept {
+    if (fd_ < 0)
+        return false;
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0 || now.st_size != opened_.size || now.st_mtim.tv_sec != opened_.modified.tv_sec ||
+        now.st_mtim.tv_nsec != opened_.modified.tv_nsec)
+        return true;
+    struct stat named {};
+    return ::stat(path_.c_str(), &named) != 0 || named.st_dev != opened_.device || named.st_ino != opened_.inode;
 }
 
 void StockListFile::close() noexcept {
@@ -253,12 +280,60 @@ bool StockListFile::atEnd() {
     return !fill() || buffer_[begin_] == kEndOfData;
 }
 
+bool StockListFile::keepText(std::string& line, const char* text, std::size_t length) {
+    if (!utf8_)
+        return appendWithoutCarriageReturns(line, text, length, lineLimit_);
+    // Without a limit a UTF-8 line keeps its bytes, carriage returns
+    // included, and is converted whole: the rule applies to the converted
+    // text.
+    if (lineLimit_ == 0) {
+        line.append(text, length);
+        return false;
+    }
+    // With one its characters are converted as they come, so that only the
+    // characters kept are held.
+    std::size_t i = 0;
+    while (i < length) {
+        if (decoder_.idle()) {
+            // A run of ASCII bytes but CR is its own characters.
+            const std::size_t room = lineLimit_ - line.size();
+            std::size_t run = 0;
+            while (run < room && i + run < length && static_cast<unsigned char>(text[i + run]) < 0x80 &&
+                   text[i + run] != kCarriageReturn)
+                ++run;
+            line.append(text + i, run);
+            i += run;
+            if (line.size() == lineLimit_)
+                return true;
+            if (i == length)
+                break;
+        }
+        char given[2];
+        const int count = decoder_.push(text[i++], given);
+        for (int k = 0; k < count; ++k) {
+            if (given[k] == kCarriageReturn)
+                continue;
+            line += given[k];
+            if (line.size() == lineLimit_)
+                return true;
+        }
+    }
+    return false;
+}
+
+void StockListFile::endText(std::string& line) {
+    char given[1];
+    if (utf8_ && lineLimit_ > 0 && decoder_.finish(given) > 0 && line.size() < lineLimit_)
+        line += given[0];
+}
+
 std::string StockListFile::readLine() {
     std::string line;
     if (atEnd())
         return line;
 
-    bool skipping = false; // after a Ctrl-Z inside the line
+    decoder_ = Utf8Decoder();
+    bool skipping = false; // after a Ctrl-Z inside the line, or once it holds lineLimit_ characters
     while (fill()) {
         const char* start = buffer_.get() + begin_;
         const std::size_t available = end_ - begin_;
@@ -269,13 +344,11 @@ std::string StockListFile::readLine() {
             const void* endOfData = std::memchr(start, kEndOfData, segment);
             const std::size_t text =
                 endOfData != nullptr ? static_cast<std::size_t>(static_cast<const char*>(endOfData) - start) : segment;
-            // A UTF-8 line keeps its carriage returns until it is converted:
-            // the rule applies to the converted text.
-            if (utf8_)
-                line.append(start, text);
-            else
-                appendWithoutCarriageReturns(line, start, text);
-            skipping = endOfData != nullptr;
+            skipping = keepText(line, start, text);
+            if (!skipping && endOfData != nullptr) {
+                endText(line);
+                skipping = true;
+            }
         }
         const std::size_t used = segment + (lineFeed != nullptr ? 1 : 0);
         begin_ += used;
@@ -283,7 +356,9 @@ std::string StockListFile::readLine() {
         if (lineFeed != nullptr)
             break;
     }
-    if (utf8_) {
+    if (!skipping)
+        endText(line);
+    if (utf8_ && lineLimit_ == 0) {
         line = cp1254FromUtf8(line);
         std::erase(line, kCarriageReturn);
     }

@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
+
+#include <sys/types.h>
+#include <time.h>
 
 namespace tesvira {
 
@@ -29,6 +33,10 @@ struct StockListRecord {
 };
 
 StockListRecord cutFields(std::string_view line);
+
+// The last position cutFields reads: a line cut after it gives the same
+// record (StockListFile::setLineLimit).
+constexpr std::size_t kLastColumnRead = 101;
 
 // Removes every leading and trailing byte with a code from 0 to 32; bytes
 // 128..255 are text, never trimmed.
@@ -67,7 +75,12 @@ private:
 // is never consumed, atEnd stays true and readLine gives empty lines from
 // there on. A Ctrl-Z inside a line ends that line's text; the rest of the line
 // up to its line feed is skipped and reading goes on with the next line. The
-// last line may lack its line feed; lines have no length limit.
+// last line may lack its line feed.
+//
+// Lines are returned whole unless a line limit is set (setLineLimit): a line
+// then keeps its first `limit` characters, counted as the columns count them
+// (carriage returns dropped, a UTF-8 list's characters converted), and the
+// rest of it up to its line feed is read and dropped, as after a Ctrl-Z.
 //
 // Encoding: the list is Windows-1254, and its bytes are returned as they are.
 // A list saved as UTF-8 (by a Linux editor, say) is returned as the same
@@ -81,7 +94,12 @@ private:
 // bytes either way.
 //
 // The file is read through one fixed buffer, so memory stays flat whatever its
-// size; only the line being returned is held whole.
+// size; only the line being returned is held, whole or up to the line limit,
+// so with a limit memory stays flat whatever the lines' length too.
+//
+// open() notes the file's identity, size and modification time, so that
+// changedSinceOpen() can tell whether the list was written, cut, replaced or
+// removed while it was read.
 //
 // open() shares the file with readers only, as far as Linux advisory locks
 // allow: it takes both a flock(2) shared lock and an open-file-description
@@ -112,6 +130,17 @@ public:
     // IoError on a read error.
     std::string readLine();
 
+    // The most characters a line keeps from now on; 0 (the default): no
+    // limit. Kept across open().
+    void setLineLimit(std::size_t characters) noexcept { lineLimit_ = characters; }
+    std::size_t lineLimit() const noexcept { return lineLimit_; }
+
+    // True when the open file no longer is as open() found it: its size or
+    // modification time (to the nanosecond) changed, growing at its end
+    // included, or its path now names another file or none. False when no
+    // file is open.
+    bool changedSinceOpen() const noexcept;
+
     void close() noexcept;
     bool isOpen() const noexcept { return fd_ >= 0; }
 
@@ -128,6 +157,20 @@ private:
     // Reads the file once to decide whether it is UTF-8, then goes back to
     // its start, past a byte-order mark.
     void decideEncoding();
+    // Adds the text of a line (no line feed or Ctrl-Z in it) to line, up to
+    // the line limit; true once line holds lineLimit_ characters.
+    bool keepText(std::string& line, const char* text, std::size_t length);
+    // The end of a line's text for keepText: a UTF-8 sequence still open
+    // becomes '?'.
+    void endText(std::string& line);
+
+    // What open() found, for changedSinceOpen().
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+    };
 
     int fd_ = -1;
     std::size_t bufferSize_;
@@ -139,6 +182,10 @@ private:
     bool utf8_ = false; // lines are converted from UTF-8
     std::uint64_t consumed_ = 0;
     std::uint64_t fileSize_ = 0;
+    std::size_t lineLimit_ = 0;
+    Utf8Decoder decoder_; // a UTF-8 line's characters, with a line limit
+    std::string path_;
+    Identity opened_;
 };
 
 } // namespace tesvira

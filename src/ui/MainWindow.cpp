@@ -2,6 +2,7 @@
 
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/SecretMemory.h"
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 #include "import/RegionalSettings.h"
@@ -144,6 +145,7 @@ std::optional<std::string> askPasswordOnScreen(QWidget* parent, const QString& l
     dialog.setLabelText(label);
     dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    keepSecretsOutOfDumps();  // before the first key is typed
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue().toStdString();
 }

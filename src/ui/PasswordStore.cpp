@@ -2,6 +2,7 @@
 
 #include "dbaccess/Database.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/SecretMemory.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -84,6 +85,18 @@ private:
     struct sigaction previous_[std::size(kRestoringSignals)] {};
 };
 
+// Overwrite Qt's copies of a password; each must be the only user of its
+// data, or the write would go to a fresh copy.
+void wipe(QString& text) {
+    if (!text.isEmpty()) ::explicit_bzero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+void wipe(QByteArray& bytes) {
+    if (!bytes.isEmpty()) ::explicit_bzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    bytes.clear();
+}
+
 } // namespace
 
 QString loginRefusalHint(const PasswordRead& read) {
@@ -113,6 +126,7 @@ void rethrowWithLoginRefusalHint(const QString& hint) {
 }
 
 PasswordRead PasswordStore::read(const QString& user, std::chrono::milliseconds timeout) {
+    keepSecretsOutOfDumps();
     QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
     job.setAutoDelete(false);
     job.setKey(user);
@@ -123,10 +137,15 @@ PasswordRead PasswordStore::read(const QString& user, std::chrono::milliseconds 
         return result;
     }
     switch (job.error()) {
-    case QKeychain::NoError:
+    case QKeychain::NoError: {
         result.outcome = PasswordRead::Outcome::Read;
-        result.password = job.textData().toStdString();
+        QString text = job.textData();
+        QByteArray utf8 = text.toUtf8();
+        result.password.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        wipe(utf8);
+        wipe(text);
         break;
+    }
     // A store that answers but gives nothing: none stored, a locked keyring,
     // an unlock the user declined.
     case QKeychain::EntryNotFound:
@@ -148,57 +167,80 @@ std::optional<QString> PasswordStore::write(const QString& user, const std::stri
     QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
     job.setAutoDelete(false);
     job.setKey(user);
-    job.setTextData(QString::fromStdString(password));
+    QString text = QString::fromStdString(password);
+    job.setTextData(text);
+    wipe(text);
     if (!runToEnd(job, timeout, stillWaiting)) return QStringLiteral("%1 sn İçinde Yanıt Vermedi").arg(timeout.count() / 1000);
     if (job.error() != QKeychain::NoError) return job.errorString();
     return std::nullopt;
 }
 
-std::optional<std::string> readSecretLine(int fd, const char* prompt) {
+SecretLine readSecretLine(int fd, const char* prompt, std::size_t maxBytes) {
+    keepSecretsOutOfDumps();
     const bool terminal = ::isatty(fd) == 1;
-    if (terminal) {
+    if (terminal && prompt) {
         std::fputs(prompt, stderr);
         std::fflush(stderr);
     }
-    std::string line;
+    SecretLine result;
+    std::string& line = result.text;
+    // Never reallocated, so no copy of what was read is left in memory given
+    // up: the line, a carriage return and one byte more at most.
+    line.reserve(maxBytes + 2);
     bool gotAnything = false;
     {
-        std::optional<EchoOff> echoOff;
+        std::optional<EchoOff> echoOff;  // its end discards what a terminal still holds
         if (terminal) echoOff.emplace(fd);
+        char c = 0;
         for (;;) {
-            char c = 0;
             const ssize_t n = ::read(fd, &c, 1);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n < 0) {
+                result.outcome = SecretLine::Outcome::Failed;
+                result.error = errno;
+                break;
+            }
+            if (n == 0) break;
             gotAnything = true;
             if (c == '\n') break;
             line += c;
+            // Too long whatever follows: maxBytes + 1 bytes, unless the last
+            // is a carriage return that a line feed would drop.
+            if (line.size() > maxBytes + 1 || (line.size() == maxBytes + 1 && line.back() != '\r')) {
+                result.outcome = SecretLine::Outcome::TooLong;
+                break;
+            }
         }
+        ::explicit_bzero(&c, sizeof c);
     }
     if (terminal) std::fputs("\n", stderr);  // the Enter the terminal did not echo
-    if (!gotAnything) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    if (result.outcome == SecretLine::Outcome::NoInput && gotAnything) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        result.outcome = line.size() <= maxBytes ? SecretLine::Outcome::Read : SecretLine::Outcome::TooLong;
+    }
+    if (result.outcome != SecretLine::Outcome::Read) wipe(line);
+    return result;
 }
 
 int setPasswordCommand() {
     const QString user = QString::fromLatin1(ConnectionSettings::kUserName);
-    const std::optional<std::string> password = readSecretLine(STDIN_FILENO, "SYSDBA şifresi: ");
-    if (!password || password->empty()) {
-        std::fputs("tesvira: standart girdide şifre yok; hiçbir şey kaydedilmedi\n", stderr);
+    SecretLine password = readSecretLine(STDIN_FILENO, "SYSDBA şifresi: ", Database::kMaxParameterBytes);
+    const WipeOnExit wipePassword(password.text);
+    if (password.outcome == SecretLine::Outcome::TooLong) {
+        std::fprintf(stderr, "tesvira: şifre çok uzun; bağlantı en çok %zu bayt (UTF-8) taşır, şifre kaydedilmedi\n",
+                     Database::kMaxParameterBytes);
         return 1;
     }
-    if (password->size() > Database::kMaxParameterBytes) {
-        std::fprintf(stderr,
-                     "tesvira: şifre çok uzun (%zu bayt); bağlantı en çok %zu bayt (UTF-8) taşır, şifre kaydedilmedi\n",
-                     password->size(), Database::kMaxParameterBytes);
+    if (password.outcome != SecretLine::Outcome::Read || password.text.empty()) {
+        std::fputs("tesvira: standart girdide şifre yok; hiçbir şey kaydedilmedi\n", stderr);
         return 1;
     }
     const auto sayWaiting = [] {
         std::fputs("tesvira: kimlik deposu bekleniyor (bir kilit açma penceresi açık olabilir)...\n", stderr);
         std::fflush(stderr);
     };
-    if (const std::optional<QString> failure = PasswordStore::write(user, *password, PasswordStore::kTimeout, sayWaiting)) {
+    if (const std::optional<QString> failure =
+            PasswordStore::write(user, password.text, PasswordStore::kTimeout, sayWaiting)) {
         std::fprintf(stderr, "tesvira: şifre kimlik deposuna kaydedilemedi: %s\n",
                      failure->toLocal8Bit().constData());
         return 1;

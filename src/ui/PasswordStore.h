@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,16 +63,38 @@ public:
                                         const std::function<void()>& stillWaiting = {});
 };
 
-// Reads one line from the file descriptor: without echo and after a prompt
-// on standard error when it is a terminal. The line ends at a line feed (a
-// carriage return before it is dropped) or at the end of input; nothing when
-// the input ended before any byte.
-std::optional<std::string> readSecretLine(int fd, const char* prompt);
+// One line of secret input, as readSecretLine read it.
+struct SecretLine {
+    enum class Outcome {
+        // text holds the line, possibly empty.
+        Read,
+        // The input ended before its first byte.
+        NoInput,
+        // The line is longer than the limit; reading stopped as soon as that
+        // was certain, and nothing of it is kept.
+        TooLong,
+        // A read failed (error holds its errno); nothing is kept.
+        Failed,
+    };
+    Outcome outcome = Outcome::NoInput;
+    std::string text;
+    int error = 0;
+};
+
+// Reads one line of at most maxBytes bytes from the file descriptor, a byte
+// at a time, so that nothing after it is taken from the input: without echo
+// and after a prompt (when not null) on standard error when it is a
+// terminal. The line ends at a line feed (a carriage return before it is
+// dropped) or at the end of input. Reads no more than maxBytes + 2 bytes.
+// The process is made non-dumpable first (keepSecretsOutOfDumps), and no
+// copy of the line is left behind; the caller wipes text after use.
+SecretLine readSecretLine(int fd, const char* prompt, std::size_t maxBytes);
 
 // "tesvira --set-password": reads the password from standard input, stores it
 // and reports on standard output or error. A password longer than an attach
-// request carries is refused, and when the store keeps it waiting (an unlock
-// prompt may be open) it says so. Returns the exit status.
+// request carries is refused without reading the rest of it, and when the
+// store keeps it waiting (an unlock prompt may be open) it says so. Returns
+// the exit status.
 int setPasswordCommand();
 
 } // namespace tesvira

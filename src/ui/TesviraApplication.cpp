@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 
 #include <cstdlib>
+#include <utility>
 
 namespace tesvira {
 
@@ -52,8 +53,8 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
     if (password) {
         connection.password = std::move(*password);
     } else {
-        const PasswordRead read = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
-        connection.password = read.password;
+        PasswordRead read = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
+        connection.password = std::move(read.password);
         loginHint = loginRefusalHint(read);
         passwordRead = read.outcome == PasswordRead::Outcome::Read;
     }

@@ -614,6 +614,79 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordFileCase{"SymbolicLink", 0600, false, true, "parola dosyası sembolik bağ olamaz: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A password longer than an attach request carries (255 bytes) is refused
+// as soon as that is certain: from standard input, from a file's first line
+// and by --set-password, even from an input that never ends; 255 bytes are
+// taken (a carriage return before the line feed is not counted). A dry run
+// on the embedded engine shows that the password taken goes on to connect.
+TEST_F(CommandLineTest, PasswordsLongerThanAnAttachCarriesAreRefusedWithoutReadingOn) {
+    test::writeList(listPath, test::newProducts(2));
+    const std::string x255(255, 'x');
+    const std::string x256(256, 'x');
+    // A file of a terabyte with no line feed (a hole, read as NUL bytes).
+    const std::string endless = dir.file("sonsuz");
+    {
+        const int fd = ::open(endless.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);
+        ::close(fd);
+    }
+    const auto passwordFile = [&](const std::string& name, const std::string& content) {
+        const std::string path = dir.file(name);
+        std::ofstream(path, std::ios::binary) << content;
+        ::chmod(path.c_str(), 0600);
+        return path;
+    };
+    const std::string stdinRefusal = "tesvira: standart girdideki şifre çok uzun; bağlantı en çok 255 bayt (UTF-8) taşır\n";
+    const std::string setRefusal =
+        "tesvira: şifre çok uzun; bağlantı en çok 255 bayt (UTF-8) taşır, şifre kaydedilmedi\n";
+    const auto fileRefusal = [](const std::string& path) {
+        return "tesvira: şifre dosyasının ilk satırı çok uzun; bağlantı en çok 255 bayt (UTF-8) taşır: " + path + "\n";
+    };
+    const std::vector<std::string> dryRun = {"--import", "--group", "1", "--list", listPath, "--dry-run"};
+    const auto with = [&](std::vector<std::string> arguments) {
+        std::vector<std::string> all = dryRun;
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return all;
+    };
+    struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::optional<std::string> input;      // standard input's text
+        std::optional<std::string> inputPath;  // or a file read as standard input
+        std::string refusal;                   // the whole standard error; "" when taken
+    } const cases[] = {
+        {"standard input that never ends", with({"--password-stdin"}), {}, "/dev/zero", stdinRefusal},
+        {"256 bytes on standard input", with({"--password-stdin"}), x256 + "\n", {}, stdinRefusal},
+        {"255 bytes and CR LF on standard input", with({"--password-stdin"}), x255 + "\r\n", {}, ""},
+        {"a first line that never ends", with({"--password-file", endless}), {}, {}, fileRefusal(endless)},
+        {"a first line of 256 bytes", with({"--password-file", passwordFile("uzun", x256 + "\nikinci\n")}), {}, {},
+         fileRefusal(dir.file("uzun"))},
+        {"a first line of 255 bytes", with({"--password-file", passwordFile("sinirda", x255 + "\r\n" + x256)}), {}, {},
+         ""},
+        {"--set-password from an input that never ends", {"--set-password"}, {}, "/dev/zero", setRefusal},
+        {"--set-password with 256 bytes", {"--set-password"}, x256, {}, setRefusal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ChildProcessOptions options;
+        options.standardInput = c.input;
+        options.standardInputPath = c.inputPath;
+        // No credential store is reached, whatever this machine runs.
+        options.environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+        const ToolRun result = run(c.arguments, options);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(result.exitStatus(), 0) << result.all();
+            EXPECT_EQ(result.counts(), "added=2 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=2");
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus(), 1) << result.all();
+        EXPECT_TRUE(result.out.empty()) << result.all();
+        EXPECT_EQ(result.err, c.refusal);
+    }
+    EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 1);
+}
+
 // Through a server that requires the password: from a file, from standard
 // input, and a wrong one, which the server refuses with its own message.
 TEST_F(CommandLineTest, ServerRunWithThePasswordFromAFileOrStandardInput) {

@@ -6,17 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tesvira {
 namespace {
 
-TEST(Cp1254FromUtf8, DecodesOnlyWellFormedUtf8AndNeverMakesUpAsciiBytes) {
-    struct Case {
-        const char* name;
-        std::string utf8;
-        std::string cp1254;
-    };
-    const Case cases[] = {
+struct DecodeCase {
+    const char* name;
+    std::string utf8;
+    std::string cp1254;
+};
+
+std::vector<DecodeCase> decodeCases() {
+    return {
         {"Turkish letters", "İĞÜŞÖÇ ığüşöç", "\xDD\xD0\xDC\xDE\xD6\xC7 \xFD\xF0\xFC\xFE\xF6\xE7"},
         {"Windows-1254's own punctuation", "€‚…‰“”•–—™", "\x80\x82\x85\x89\x93\x94\x95\x96\x97\x99"},
         {"Latin-1 letters the code page keeps", "ÀÑØßàñøÿ", "\xC0\xD1\xD8\xDF\xE0\xF1\xF8\xFF"},
@@ -29,9 +31,27 @@ TEST(Cp1254FromUtf8, DecodesOnlyWellFormedUtf8AndNeverMakesUpAsciiBytes) {
         {"past U+10FFFF", "\xF4\x90\x80\x80\xF5\x80", "??????"},
         {"a sequence cut by a line feed", "\xC5\n\x9F", "?\n?"},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(Cp1254FromUtf8, DecodesOnlyWellFormedUtf8AndNeverMakesUpAsciiBytes) {
+    for (const DecodeCase& c : decodeCases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cp1254FromUtf8(c.utf8), c.cp1254);
+    }
+}
+
+// The decoder fed a byte at a time gives the same characters, and is ready
+// for the next text after finish().
+TEST(Utf8Decoder, GivesByteByByteWhatCp1254FromUtf8GivesForTheWhole) {
+    Utf8Decoder decoder;
+    for (const DecodeCase& c : decodeCases()) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        char given[2];
+        for (const char byte : c.utf8) out.append(given, static_cast<std::size_t>(decoder.push(byte, given)));
+        out.append(given, static_cast<std::size_t>(decoder.finish(given)));
+        EXPECT_EQ(out, c.cp1254);
+        EXPECT_TRUE(decoder.idle());
     }
 }
 

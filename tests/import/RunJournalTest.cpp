@@ -135,6 +135,19 @@ const RowCase kRowCases[] = {
      "11;1;;EKLENDİ;1;29.02.2000;0,001;\r\n"},
     {"large price", {12, "1", "", LineOutcome::Added, 1, double(oleDayCount(9999, 12, 31)), 9999999999.0, ""},
      "12;1;;EKLENDİ;1;31.12.9999;9999999999;\r\n"},
+    // A text cell that a spreadsheet would run as a formula starts with an
+    // apostrophe, inside the quotes when it is quoted; numbers stay as they
+    // are, signs included.
+    {"formula-like barcode, name and message",
+     {13, "=1+2", cp1254FromUtf8("+ŞURUP"), LineOutcome::CardFailed, {}, {}, {}, "-803 unique key"},
+     "13;'=1+2;'+ŞURUP;KART KAYDEDİLEMEDİ;;;;'-803 unique key\r\n"},
+    {"name starting with @, message with a tab",
+     {14, "8694", "@SUM(A1:A9)", LineOutcome::PriceFailed, 504, double(oleDayCount(2008, 2, 1)), 3.0, "\thata"},
+     "14;8694;'@SUM(A1:A9);FİYAT KAYDEDİLEMEDİ;504;01.02.2008;3;'\thata\r\n"},
+    {"formula-like and quoted", {15, "-5", "=HYPERLINK(\"x\";\"y\")", LineOutcome::Stopped, {}, {}, {}, "\r\nDurdu"},
+     "15;'-5;\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\";DURDU;;;;\"'\r\nDurdu\"\r\n"},
+    {"negative numbers stay numbers", {16, "A-1", "B=C", LineOutcome::Added, -7, 1.0, -1.5, "x+y"},
+     "16;A-1;B=C;EKLENDİ;-7;31.12.1899;-1,5;x+y\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, RunJournalRowTest, ::testing::ValuesIn(kRowCases), [](const auto& info) {

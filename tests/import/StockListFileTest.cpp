@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,9 +75,11 @@ struct ReadResult {
 };
 
 // Reads lines while the file is not at its end, as the import run does.
-ReadResult readAll(const std::string& path, std::size_t bufferSize = StockListFile::kDefaultBufferSize) {
+ReadResult readAll(const std::string& path, std::size_t bufferSize = StockListFile::kDefaultBufferSize,
+                   std::size_t lineLimit = 0) {
     ReadResult result;
     StockListFile file(bufferSize);
+    file.setLineLimit(lineLimit);
     EXPECT_TRUE(file.open(path));
     const std::uint64_t limit = file.fileSize() + 1; // every line consumes a byte
     while (!file.atEnd() && result.lines.size() < limit)
@@ -399,6 +404,271 @@ TEST(TrimControlsTest, RemovesBytesUpTo32AtBothEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(trimControls(c.text), c.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lines cut at a limit
+
+// A record's six fields, for comparison.
+std::vector<std::string> fieldsOf(const StockListRecord& r) {
+    return {r.barcode, r.name, r.profitRate, r.vatRate, r.priceDate, r.price};
+}
+
+// The list read whole and read with a limit, with every buffer size: the same
+// lines end at the same places, each limited line is the whole line's first
+// `limit` characters, and, when the limit lies past the last column read,
+// cutting it gives the same record.
+void expectLimitedLinesAsWholeOnes(const std::string& path, std::size_t limit,
+                                   const std::vector<std::size_t>& bufferSizes) {
+    for (const std::size_t bufferSize : bufferSizes) {
+        SCOPED_TRACE("buffer " + std::to_string(bufferSize) + ", limit " + std::to_string(limit));
+        const ReadResult whole = readAll(path, bufferSize);
+        const ReadResult limited = readAll(path, bufferSize, limit);
+        ASSERT_EQ(limited.lines.size(), whole.lines.size());
+        EXPECT_EQ(limited.consumed, whole.consumed);
+        for (std::size_t i = 0; i < whole.lines.size(); ++i) {
+            SCOPED_TRACE("line " + std::to_string(i + 1));
+            EXPECT_EQ(limited.lines[i], whole.lines[i].substr(0, limit));
+            if (limit >= kLastColumnRead) {
+                EXPECT_EQ(fieldsOf(cutFields(limited.lines[i])), fieldsOf(cutFields(whole.lines[i])));
+            }
+        }
+    }
+}
+
+TEST_F(StockListFileTest, LinesCutAtTheLastColumnReadGiveTheSameRecords) {
+    const std::string full =
+        dataLine("8699514010019", cp("ŞURUP İÇİN ÖLÇEK ğüşıöç"), "25,00", "8", "01.02.2008", "12,50");
+    ASSERT_EQ(full.size(), kLastColumnRead);
+    const std::string utf8Full = utf8FromCp1254(full);
+    const std::string before = full.substr(0, kLastColumnRead - 1); // one short of the limit
+    const std::string utf8Before = utf8FromCp1254(before);
+    const std::string tail = "|KALAN " + std::string(300, 'x');
+    struct {
+        const char* name;
+        std::string content;
+    } const cases[] = {
+        // Windows-1254 lists
+        {"longer than the limit", full + tail + "\r\n" + full + "\r\n"},
+        {"exactly the limit, and one short", full + "\n" + before + "\n"},
+        {"CRs inside the kept part",
+         "\r" + full.substr(0, 13) + "\r|" + full.substr(14, 40) + "\r\r" + full.substr(54) + tail + "\r\n"},
+        {"CRs after the kept part", full + "\r\r\r" + tail + "\r\r\n" + full},
+        {"a CR where the limit falls", before + "\rX" + tail + "\n"},
+        {"Ctrl-Z before the limit", full.substr(0, 40) + Z + full.substr(40) + tail + "\n" + full + "\n"},
+        {"Ctrl-Z where the limit falls", full + Z + tail + "\n" + full + "\n"},
+        {"Ctrl-Z after the limit", full + tail + Z + "\r\nsonra\n"},
+        {"Ctrl-Z starts the line after a long one", full + tail + "\n" + Z + full + "\n"},
+        {"blank and short lines", "\r\n\n8699\r\n" + full.substr(0, 70) + "\n"},
+        {"last line long, without LF", "h1\r\nh2\r\n" + full + tail},
+        // UTF-8 lists
+        {"UTF-8, longer than the limit", utf8Full + "şç€😀" + tail + "\r\n" + utf8Full + "\n"},
+        {"UTF-8 with a byte-order mark", kByteOrderMark + utf8Full + "ğ" + tail + "\r\n" + utf8Full},
+        {"UTF-8, CRs inside the kept part and after it",
+         kByteOrderMark + "\r" + utf8Full.substr(0, 20) + "\r\r" + utf8Full.substr(20) + "\r\rş\r" + tail + "\n"},
+        {"UTF-8, a two-byte character at the limit", utf8Before + "şç" + tail + "\n"},
+        {"UTF-8, a four-byte character at the limit", utf8Before + "😀ş\n" + utf8Before + "😀"},
+        {"UTF-8, a cut sequence at the limit", kByteOrderMark + before + "\xE2\x82" "b" + tail + "\n"},
+        {"UTF-8, a cut sequence just before the limit", kByteOrderMark + before.substr(1) + "\xF0\x9F\x98" "ab\n"},
+        {"UTF-8, a CR between the bytes of a character at the limit",
+         kByteOrderMark + before + "\xC3\r\xA7" "c\n"},
+        {"UTF-8, a sequence cut by Ctrl-Z", utf8Before.substr(0, 30) + "\xC5" + Z + "ş" + tail + "\nş\n"},
+        {"UTF-8, a sequence cut by Ctrl-Z at the limit", kByteOrderMark + before + "\xC5" + Z + tail + "\nş\n"},
+        {"UTF-8, Ctrl-Z after the limit", utf8Full + "ş" + Z + tail + "\n" + Z + "ş\n"},
+        {"UTF-8, a sequence cut by the line's end", kByteOrderMark + before.substr(0, 50) + "\xE2\x82\r\nş\n\xE2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Buffers of 101 and 102 bytes end inside the characters at the limit.
+        expectLimitedLinesAsWholeOnes(writeFile(c.content), kLastColumnRead,
+                                      {1, 2, 3, 7, 101, 102, StockListFile::kDefaultBufferSize});
+    }
+}
+
+// Random lists of short lines with CRs, Ctrl-Zs, multi-byte characters and
+// cut sequences, read with small limits: the limit falls on every kind of
+// byte.
+TEST_F(StockListFileTest, RandomListsCutAtAnyLimitAsWholeLines) {
+    std::mt19937 random(101);
+    const std::vector<std::string> pieces = {"a", "a", "a", "a", "b", "\xE7", "\xFE", "ş", "€", "😀",
+                                             "\xC5", "\xE2\x82", "\r", "\r", "\n", "\n", Z, " "};
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 400);
+    std::uniform_int_distribution<std::size_t> limit(1, 12);
+    std::uniform_int_distribution<std::size_t> bufferSize(1, 16);
+    std::uniform_int_distribution<int> chance(0, 9);
+    for (int i = 0; i < 150; ++i) {
+        std::string content = i % 3 == 0 ? kByteOrderMark : "";
+        for (int n = length(random); n > 0; --n) {
+            const std::string& piece = pieces[pick(random)];
+            content += piece == Z && chance(random) != 0 ? "z" : piece;
+        }
+        SCOPED_TRACE("file " + std::to_string(i));
+        expectLimitedLinesAsWholeOnes(writeFile(content), limit(random), {bufferSize(random)});
+    }
+}
+
+// The address space this process uses now, in bytes (VmSize); 0 when unknown.
+std::size_t addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmSize:") {
+            std::size_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+    }
+    return 0;
+}
+
+// Reads the list's lines, with the line limit given, in a child process whose
+// address space may grow by 128 MB at most. Its exit status: 0 when it read
+// the expected lines, 1 other lines, 2 when memory ran out, 3 when the memory
+// limit could not be set; 128 + the signal's number when one ended it.
+int readUnderAMemoryLimit(const std::string& path, std::size_t lineLimit, const std::vector<std::string>& expected) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const std::size_t inUse = addressSpaceInUse();
+        const rlimit limit{inUse + (std::size_t{128} << 20), inUse + (std::size_t{128} << 20)};
+        if (inUse == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(3);
+        try {
+            StockListFile file;
+            file.setLineLimit(lineLimit);
+            if (!file.open(path))
+                ::_exit(1);
+            std::vector<std::string> lines;
+            while (!file.atEnd() && lines.size() <= expected.size())
+                lines.push_back(file.readLine());
+            ::_exit(lines == expected ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A line of 512 MB (NUL bytes, no line feed among them) between data lines, in
+// a Windows-1254 and in a UTF-8 list: with the limit the list is read under a
+// memory limit that the whole line would exceed.
+TEST_F(StockListFileTest, HalfAGigabyteLineIsReadInFlatMemoryWithALimit) {
+    const std::string first = dataLine("8699514010019", cp("ŞURUP"), "25,00", "8", "01.02.2008", "12,50");
+    const std::string last = dataLine("8699514010026", cp("İĞNE"), "10,00", "18", "03.04.2009", "7,25");
+    const std::vector<std::string> expected = {"h1", "h2", first, first, last};
+    const off_t longLine = off_t{512} << 20;
+    for (const bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "Windows-1254");
+        const std::string head = "h1\r\nh2\r\n" + first + "\r\n" + first; // the long line starts with a data line
+        const std::string start = utf8 ? kByteOrderMark + utf8FromCp1254(head) : head;
+        const std::string end = utf8 ? "\r\n" + utf8FromCp1254(last) + "\r\n" : "\r\n" + last + "\r\n";
+        const std::string path = writeFile(start);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const off_t endAt = static_cast<off_t>(start.size()) + longLine;
+        EXPECT_EQ(::ftruncate(fd, endAt), 0);
+        EXPECT_EQ(::pwrite(fd, end.data(), end.size(), endAt), static_cast<ssize_t>(end.size()));
+        ::close(fd);
+
+        EXPECT_EQ(readUnderAMemoryLimit(path, kLastColumnRead, expected), 0);
+        // The memory limit is real: without the line limit the list is not read.
+        if (!utf8) {
+            EXPECT_NE(readUnderAMemoryLimit(path, 0, expected), 0);
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The list changed while it is read
+
+// Moves the file's modification time on by the nanoseconds given.
+void moveModificationTime(const std::string& path, long nanoseconds) {
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    timespec times[2] = {status.st_atim, status.st_mtim};
+    times[1].tv_sec += nanoseconds / 1000000000L;
+    times[1].tv_nsec += nanoseconds % 1000000000L;
+    if (times[1].tv_nsec >= 1000000000L) {
+        times[1].tv_nsec -= 1000000000L;
+        ++times[1].tv_sec;
+    }
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Gives the file at path the times of the file at model.
+void copyTimes(const std::string& model, const std::string& path) {
+    struct stat status {};
+    ASSERT_EQ(::stat(model.c_str(), &status), 0);
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+void writeAt(const std::string& path, const std::string& text, off_t offset) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, text.data(), text.size(), offset), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+TEST_F(StockListFileTest, ChangedSinceOpenSeesTheListWrittenCutGrownReplacedOrRemoved) {
+    const std::string content = "h1\r\nh2\r\n8699514010019 PAROL\r\n";
+    const std::string copy = pathOf("kopya");
+    struct {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        bool changed;
+    } const cases[] = {
+        {"untouched", [](const std::string&) {}, false},
+        {"rewritten in place, the same size",
+         [](const std::string& path) {
+             writeAt(path, "h1\r\nh2\r\n8699514010026 ASPIR\r\n", 0);
+             moveModificationTime(path, 1000000000L);
+         },
+         true},
+        {"its modification time moved on by a nanosecond",
+         [](const std::string& path) { moveModificationTime(path, 1); }, true},
+        {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 8), 0); }, true},
+        {"grown at its end, its modification time kept",
+         [&](const std::string& path) {
+             std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+             copyTimes(path, copy);
+             writeAt(path, "8699514010026 ASPIR\r\n", static_cast<off_t>(content.size()));
+             copyTimes(copy, path);
+         },
+         true},
+        {"replaced by a rename with the same size and times",
+         [&](const std::string& path) {
+             std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+             copyTimes(path, copy);
+             ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
+         },
+         true},
+        {"removed", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFile(content);
+        StockListFile file;
+        EXPECT_FALSE(file.changedSinceOpen()) << "nothing open";
+        ASSERT_TRUE(file.open(path));
+        EXPECT_EQ(file.readLine(), "h1");
+        EXPECT_FALSE(file.changedSinceOpen());
+        c.change(path);
+        EXPECT_EQ(file.changedSinceOpen(), c.changed);
+        while (!file.atEnd())
+            file.readLine();
+        EXPECT_EQ(file.changedSinceOpen(), c.changed) << "after the last line";
+        StockListFile moved(std::move(file));
+        EXPECT_EQ(moved.changedSinceOpen(), c.changed) << "moved";
+        moved.close();
+        EXPECT_FALSE(moved.changedSinceOpen()) << "closed";
     }
 }
 

@@ -72,7 +72,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildProc
     } else if (options.withStandardError) {
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     }
-    if (inputFds[0] >= 0) posix_spawn_file_actions_adddup2(&actions, inputFds[0], STDIN_FILENO);
+    if (inputFds[0] >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, inputFds[0], STDIN_FILENO);
+    } else if (options.standardInputPath) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.standardInputPath->c_str(), O_RDONLY, 0);
+    }
     // The child starts with default signal actions, whatever this process set.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

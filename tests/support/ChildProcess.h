@@ -25,8 +25,12 @@ struct ChildProcessOptions {
     // goes to; -1: see withStandardError.
     int standardError = -1;
     // What the child reads on its standard input, which then ends (at most
-    // a pipe's buffer, 64 KiB); nothing: it shares this process's.
+    // a pipe's buffer, 64 KiB); nothing: it shares this process's, unless
+    // standardInputPath names a file.
     std::optional<std::string> standardInput;
+    // A file (such as /dev/zero) that the child's standard input reads,
+    // when standardInput is not given.
+    std::optional<std::string> standardInputPath;
     // The child leads a process group of its own, so signals, and the kill
     // at the end, reach every process it starts in turn.
     bool ownProcessGroup = false;

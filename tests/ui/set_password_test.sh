@@ -8,8 +8,8 @@
 # way the password can fail is told apart in the start-up's report: none
 # stored, a stored one that the server refuses, no credential store at all;
 # with none read the window asks for it in a dialog and keeps the answer;
-# and --set-password refuses a password too long for the connection and says
-# when the credential store keeps it waiting.
+# and --set-password refuses a password too long for the connection, takes
+# one of 255 bytes, and says when the credential store keeps it waiting.
 #
 #   set_password_test.sh TESVIRA WINDOW_PROBE SCHEMA_SQL LOOPBACK_SERVER
 set -u
@@ -101,9 +101,10 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS
 
 # Inside the private session: a probe before anything is stored; a password
-# too long; a wrong password stored while the keyring daemon is frozen (the
-# command says that it waits; the daemon goes on once it did) and a probe
-# with it; storing the right password, a probe after.
+# too long, and one just short enough (255 bytes and CR LF); a wrong password
+# stored while the keyring daemon is frozen (the command says that it waits;
+# the daemon goes on once it did) and a probe with it; storing the right
+# password, a probe after.
 cat >"$tmp/session.sh" <<'EOF'
 set -u
 printf '%s' "$KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 90
@@ -116,6 +117,9 @@ QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/ke
 echo "$?" >"$TMP/kept.rc"
 head -c 256 /dev/zero | tr '\0' x | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-password >"$TMP/long.out" 2>"$TMP/long.err"
 echo "$?" >"$TMP/long.rc"
+{ head -c 255 /dev/zero | tr '\0' x; printf '\r\n'; } | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-password \
+    >"$TMP/longest.out" 2>"$TMP/longest.err"
+echo "$?" >"$TMP/longest.rc"
 keyring=
 for proc in /proc/[0-9]*; do
     [[ "$(tr '\0' ' ' <"$proc/cmdline" 2>/dev/null)" == gnome-keyring-daemon* ]] || continue
@@ -180,7 +184,9 @@ expect_line "groups: MAMA İLAÇ" "$tmp/kept.out"
 grep -q '^password dialog' "$tmp/kept.out" && fail "probe after the dialog: asked again"
 
 [[ $(cat "$tmp/long.rc") -eq 1 ]] || fail "--set-password with 256 bytes: exit status $(cat "$tmp/long.rc"), expected 1"
-grep -q 'şifre çok uzun (256 bayt); bağlantı en çok 255 bayt' "$tmp/long.err" || fail "--set-password with 256 bytes: no refusal"
+expect_line "tesvira: şifre çok uzun; bağlantı en çok 255 bayt (UTF-8) taşır, şifre kaydedilmedi" "$tmp/long.err"
+[[ $(cat "$tmp/longest.rc") -eq 0 ]] || fail "--set-password with 255 bytes: exit status $(cat "$tmp/longest.rc")"
+expect_line "tesvira: SYSDBA şifresi kimlik deposuna kaydedildi (hizmet Tesvira)" "$tmp/longest.out"
 
 [[ $(cat "$tmp/wait.rc") -eq 0 ]] || fail "--set-password while the store waits: exit status $(cat "$tmp/wait.rc")"
 expect_line "tesvira: kimlik deposu bekleniyor (bir kilit açma penceresi açık olabilir)..." "$tmp/wait.err"
@@ -207,7 +213,7 @@ if grep -rqF -- "$PASSWORD" "$tmp"/*.out "$tmp"/*.err "$bin" "$HOME" 2>/dev/null
 fi
 
 if [[ $failures -ne 0 ]]; then
-    for f in before dialog kept long wait wrong set after nobus; do
+    for f in before dialog kept long longest wait wrong set after nobus; do
         echo "--- $f:" >&2
         cat "$tmp/$f.out" "$tmp/$f.err" >&2
     done

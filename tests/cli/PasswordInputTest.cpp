@@ -1,0 +1,158 @@
+// Reading a password in the process itself: a line is read up to the limit
+// and not a byte further, and the process that reads one can no longer be
+// dumped or traced. Every reading runs in a forked child, so this test
+// process stays dumpable; the child writes what it found as one text.
+#include "cli/PasswordInput.h"
+#include "dbaccess/Database.h"
+#include "support/TempDir.h"
+#include "ui/PasswordStore.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace tesvira {
+namespace {
+
+using test::TempDir;
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Runs work in a forked child and returns the text it gave, or a text that
+// says how the child failed.
+std::string inChild(const std::function<std::string()>& work) {
+    int result[2];
+    if (::pipe(result) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        ::close(result[0]);
+        ::_exit(writeAll(result[1], work()) ? 0 : 1);
+    }
+    ::close(result[1]);
+    const std::string text = readAll(result[0]);
+    ::close(result[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "the child failed: " + text;
+    }
+    return text;
+}
+
+// A pipe that holds input and is closed for writing: its read end.
+int pipeHolding(const std::string& input) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const bool written = writeAll(fds[1], input);
+    ::close(fds[1]);
+    if (!written) {
+        ::close(fds[0]);
+        return -1;
+    }
+    return fds[0];
+}
+
+const char* outcomeName(SecretLine::Outcome outcome) {
+    switch (outcome) {
+    case SecretLine::Outcome::Read: return "read";
+    case SecretLine::Outcome::NoInput: return "no input";
+    case SecretLine::Outcome::TooLong: return "too long";
+    case SecretLine::Outcome::Failed: return "failed";
+    }
+    return "?";
+}
+
+// readSecretLine from a pipe with the database's limit: what it gave, and
+// what it left in the pipe, which tells how far it read.
+TEST(ReadSecretLine, ReadsUpToTheLimitAndNotAByteFurther) {
+    const std::size_t limit = Database::kMaxParameterBytes;
+    const std::string x255(limit, 'x');
+    const std::string x256(limit + 1, 'x');
+    struct {
+        const char* name;
+        std::string input;
+        std::string found;  // "outcome|text|left in the pipe"
+    } const cases[] = {
+        {"255 bytes and LF", x255 + "\nsonra", "read|" + x255 + "|sonra"},
+        {"255 bytes and CR LF", x255 + "\r\nsonra", "read|" + x255 + "|sonra"},
+        {"255 bytes and CR at the end", x255 + "\r", "read|" + x255 + "|"},
+        {"255 bytes at the end", x255, "read|" + x255 + "|"},
+        {"256 bytes: stops after the 256th", x256 + "sonra\n", "too long||sonra\n"},
+        {"256 bytes and LF: stops before the LF", x256 + "\n", "too long||\n"},
+        {"255 bytes, CR and a byte more", x255 + "\ryz", "too long||z"},
+        {"255 bytes, two CRs", x255 + "\r\r\n", "too long||\n"},
+        {"a CR inside is kept", "a\rb\r\n", "read|a\rb|"},
+        {"an empty line", "\nsonra", "read||sonra"},
+        {"nothing", "", "no input||"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inChild([&] {
+                      const int fd = pipeHolding(c.input);
+                      if (fd < 0) return std::string("no pipe");
+                      const SecretLine line = readSecretLine(fd, "şifre: ", limit);
+                      return std::string(outcomeName(line.outcome)) + "|" + line.text + "|" + readAll(fd);
+                  }),
+                  c.found);
+    }
+}
+
+// The password from a file and from standard input (a pipe): read as
+// written, and the process is dumpable before and no longer after.
+TEST(PasswordInput, ReadingAPasswordMakesTheProcessNonDumpable) {
+    TempDir dir;
+    const std::string file = dir.file("parola");
+    std::ofstream(file) << "Gizli-Şifre_ğüşİ_42\r\nikinci satır\n";
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    const auto dumpable = [] { return std::to_string(::prctl(PR_GET_DUMPABLE)); };
+    const auto report = [&](const PasswordInput& input, const std::string& before) {
+        return "before=" + before + " after=" + dumpable() + " password=" + input.password.value_or("<none>") +
+               " refusal=" + input.refusal;
+    };
+    const std::string expected = "before=1 after=0 password=Gizli-Şifre_ğüşİ_42 refusal=";
+    EXPECT_EQ(inChild([&] {
+                  const std::string before = dumpable();
+                  return report(passwordFromFile(file), before);
+              }),
+              expected);
+    EXPECT_EQ(inChild([&] {
+                  const std::string before = dumpable();
+                  const int fd = pipeHolding("Gizli-Şifre_ğüşİ_42\n");
+                  if (fd < 0 || ::dup2(fd, STDIN_FILENO) != STDIN_FILENO) return std::string("no pipe");
+                  return report(passwordFromStandardInput(), before);
+              }),
+              expected);
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 1) << "this process itself was made non-dumpable";
+}
+
+} // namespace
+} // namespace tesvira
