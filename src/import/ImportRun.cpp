@@ -58,6 +58,9 @@ std::string stopRequestText() {
 // What the deadline's DURDU row says after the stop request's words.
 constexpr const char* kDeadlineText =
     "; sunucu yanıt vermedi, program beklemeden bitirildi: bu satır kaydedilmiş de olabilir, kaydedilmemiş de";
+constexpr const char* kListChangedText =
+    "KAMUSTOK.TXT Dosyası İşlem Sırasında Değişti, İşlem Durduruldu\r\n"
+    "Bu Satırdan İtibaren Hiçbir Şey Kaydedilmedi; Dosyanın Kopyalanması Bittikten Sonra Tekrar Çalıştırınız";
 constexpr int kDeadlineLockAttempts = 20;
 constexpr std::chrono::milliseconds kDeadlineLockPause{5};
 
@@ -144,6 +147,9 @@ bool ImportRun::mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& l
         messages_.show(text, cp1254FromUtf8("Dikkat"));
         return false;
     }
+    // Only the columns the record layout reads are kept of a line, however
+    // long it is.
+    list.setLineLimit(kLastColumnRead);
     if (!list.open(listPath_)) {
         refuse("KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez", "Dikkat");
         return false;
@@ -230,7 +236,7 @@ bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::i
             row.barcode = record.barcode;
             row.name = record.name;
             host_.reportProgress(list.bytesConsumed(), list.fileSize());
-            row.outcome = dryRun_ ? previewLine(record) : importLine(record, group, row);
+            row.outcome = dryRun_ ? previewLine(record) : importLine(list, record, group, row);
             tally(row.outcome);
             finishLine(row);
         }
@@ -248,11 +254,15 @@ bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::i
     return true;
 }
 
-LineOutcome ImportRun::importLine(const StockListRecord& record, std::int32_t group, JournalRow& row) {
+LineOutcome ImportRun::importLine(const StockListFile& list, const StockListRecord& record, std::int32_t group,
+                                  JournalRow& row) {
     Transaction& transaction = session_.transaction();
     Catalogue& catalogue = session_.catalogue();
     if (record.barcode.empty()) return LineOutcome::NoBarcode;
     if (isKnown(record.barcode)) return LineOutcome::Known;
+    // A list that another program rewrites, cuts or extends while it is read
+    // mixes old and new lines: nothing of it is written from then on.
+    if (list.changedSinceOpen()) throw Error(kListChangedText, TextEncoding::Locale);
 
     beginUnit(row);
     transaction.commitRetaining();

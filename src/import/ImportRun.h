@@ -156,7 +156,8 @@ private:
     // Reports a write the database refused, about its line.
     void reportRefusal(const std::string& failureLine, const DbError& error);
     // One data line of a real run; fills in the row's code, price and message.
-    LineOutcome importLine(const StockListRecord& record, std::int32_t group, JournalRow& row);
+    LineOutcome importLine(const StockListFile& list, const StockListRecord& record, std::int32_t group,
+                           JournalRow& row);
     // The line is done: its row goes to the journal and the counts so far
     // are published for endAtDeadline().
     void finishLine(const JournalRow& row);

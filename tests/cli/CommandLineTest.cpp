@@ -8,6 +8,7 @@
 #include "support/JournalReader.h"
 #include "support/LoopbackServer.h"
 #include "support/Sql.h"
+#include "support/SummaryLine.h"
 #include "support/StockListWriter.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -43,29 +44,7 @@ using Rows = std::vector<std::vector<std::string>>;
 // Only guards against a hang.
 constexpr auto kTimeout = std::chrono::seconds(120);
 
-// The values of a summary line
-//   added=N known=K blank=B card_failed=C price_failed=P without_price=W lines=L journal=PATH
-// in that order (the seven counts, then the journal's path); nothing when the
-// line is not one.
-std::optional<std::vector<std::string>> summaryValues(const std::string& line) {
-    static const char* const kKeys[] = {"added=", "known=", "blank=", "card_failed=", "price_failed=",
-                                        "without_price=", "lines="};
-    std::vector<std::string> values;
-    std::size_t at = 0;
-    for (const char* key : kKeys) {
-        if (line.compare(at, std::strlen(key), key) != 0) return std::nullopt;
-        at += std::strlen(key);
-        const std::size_t end = line.find(' ', at);
-        if (end == std::string::npos || end == at) return std::nullopt;
-        const std::string number = line.substr(at, end - at);
-        if (number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-        values.push_back(number);
-        at = end + 1;
-    }
-    if (line.compare(at, 8, "journal=") != 0) return std::nullopt;
-    values.push_back(line.substr(at + 8));
-    return values;
-}
+using test::summaryValues;
 
 struct ToolRun {
     std::optional<int> status;      // wait status
@@ -456,6 +435,52 @@ TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
     ASSERT_EQ(journal.rows.size(), 1u + static_cast<std::size_t>(added) + 1u);
     EXPECT_EQ(journal.rows.back(),
               (std::vector<std::string>{std::to_string(added + 3), "", "", "DURDU", "", "", "", "Durdurma isteği (SIGTERM)"}));
+    Sql sql(dbPath);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100"), added);
+    EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), added);
+}
+
+// The list grows while the run reads it (another program still copying it):
+// the run stops before the next product with the reason, exit status 1, its
+// summary and a DURDU row; what was committed stays.
+TEST_F(CommandLineTest, ListThatGrowsDuringTheRunStopsItWithStatusOne) {
+    const int kProducts = 400;
+    test::writeList(listPath, test::newProducts(kProducts));
+    test::ChildProcessOptions options;
+    const std::string errPath = dir.file("stderr");
+    const int errors = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    options.standardError = errors;
+    options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+    test::ChildProcess child({program, "--import", "--group", "1", "--list", listPath}, options);
+    ::close(errors);
+
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    bool underWay = false;
+    while (!underWay && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<std::string> journals = test::journalsIn(dir.file("Raporlar"));
+        underWay = !journals.empty() && test::readJournal(journals[0]).rows.size() > 10;
+        if (!underWay) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(underWay) << "the run never got going";
+    std::ofstream(listPath, std::ios::binary | std::ios::app)
+        << listLine("8699000000001", "SONRADAN", "25", "8", "01.02.2008", "10") << "\r\n";
+    const std::optional<int> status = child.wait(kTimeout);
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_NE(fileText(errPath).find("KAMUSTOK.TXT Dosyası İşlem Sırasında Değişti, İşlem Durduruldu"),
+              std::string::npos)
+        << fileText(errPath);
+
+    ToolRun result;
+    result.out = child.lines();
+    const std::optional<std::vector<std::string>> counts = summaryValues(result.summary());
+    ASSERT_TRUE(counts) << result.summary();
+    const long added = std::stol((*counts)[0]);
+    EXPECT_LT(added, kProducts);
+    const test::JournalFile journal = test::readJournal(result.journal());
+    ASSERT_EQ(journal.rows.size(), 1u + static_cast<std::size_t>(added) + 1u);
+    EXPECT_EQ(journal.rows.back()[3], "DURDU");
+    EXPECT_EQ(journal.rows.back()[4], "");
     Sql sql(dbPath);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100"), added);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), added);

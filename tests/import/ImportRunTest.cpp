@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -427,6 +428,64 @@ TEST_F(ImportRunTest, UncaughtErrorLeavesTheRunAndALaterRunAddsOnlyTheRest) {
     EXPECT_EQ(cards(other).size(), 6u);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 6);
 }
+
+// Another program changes the list while the run reads it: rewritten in
+// place (its first product's price now another's), cut in the middle of a
+// line, grown at its end, replaced by a new file. The run writes nothing for
+// the first new product after the change and stops with its reason; what was
+// committed before stays.
+struct ListChange {
+    const char* name;
+    std::function<void(const std::string& listPath)> change;
+};
+
+void PrintTo(const ListChange& change, std::ostream* out) { *out << change.name; }
+
+class ListChangedTest : public ImportRunTest, public ::testing::WithParamInterface<ListChange> {};
+
+TEST_P(ListChangedTest, StopsBeforeWritingTheNextProduct) {
+    writeList(test::newProducts(4));
+    host.onLine = [this](int line) {
+        if (line == 2) GetParam().change(listPath);
+    };
+    std::string raised;
+    try {
+        run();
+    } catch (const Error& error) {
+        raised = error.utf8Text();
+    }
+    EXPECT_EQ(raised.rfind("KAMUSTOK.TXT Dosyası İşlem Sırasında Değişti, İşlem Durduruldu", 0), 0u) << raised;
+    EXPECT_FALSE(host.closed);
+    Sql other(path);
+    EXPECT_EQ(cards(other), (Rows{{"501", "8691000000001", "20"}}));
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ListChangedTest,
+    ::testing::Values(
+        ListChange{"RewrittenInPlace",
+                   [](const std::string& list) {
+                       std::string text;
+                       {
+                           std::ifstream in(list, std::ios::binary);
+                           text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                       }
+                       std::reverse(text.begin(), text.end());
+                       std::ofstream(list, std::ios::binary | std::ios::in | std::ios::out) << text;
+                   }},
+        ListChange{"Cut", [](const std::string& list) { std::filesystem::resize_file(list, 260); }},
+        ListChange{"GrownAtItsEnd",
+                   [](const std::string& list) {
+                       std::ofstream(list, std::ios::binary | std::ios::app)
+                           << listLine("8691000000099", "YENI", "25", "8", "01.02.2008", "10") << "\r\n";
+                   }},
+        ListChange{"ReplacedByANewFile",
+                   [](const std::string& list) {
+                       test::writeList(list + ".yeni", test::newProducts(4));
+                       std::filesystem::rename(list + ".yeni", list);
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What a run stored in a pharmacy database of its own.
 struct StoredImport {
