@@ -9,12 +9,13 @@ namespace tesvira {
 Catalogue::Catalogue(Transaction& transaction)
     : client_(transaction.database().client()), groupListQuery_(transaction), stockCodeLookup_(transaction),
       stockCodeGenerator_(transaction), insertCardCommand_(transaction), priceCall_(transaction),
-      knownBarcodesQuery_(transaction) {
+      knownBarcodesQuery_(transaction), attachmentIdQuery_(transaction) {
     groupListQuery_.setSql(kGroupListSql);
     stockCodeLookup_.setSql(kLookupSql);
     insertCardCommand_.setSql(kInsertSql);
     priceCall_.setSql(kPriceSql);
     knownBarcodesQuery_.setSql(kKnownBarcodesSql);
+    attachmentIdQuery_.setSql(kAttachmentIdSql);
 }
 
 std::vector<StockGroup> Catalogue::readGroups() {
@@ -100,6 +101,15 @@ void Catalogue::updatePrice(std::int32_t code, OleDate date, double price) {
     priceCall_.setDouble("YENIFIYAT", price);
     priceCall_.setDouble("ARTIS", 0.0);
     priceCall_.execute();
+}
+
+std::int64_t Catalogue::attachmentId() {
+    attachmentIdQuery_.close();
+    attachmentIdQuery_.execute();
+    if (!attachmentIdQuery_.fetch()) throw DbError("CURRENT_CONNECTION gave no value");
+    const std::int64_t id = attachmentIdQuery_.asInt64(0);
+    attachmentIdQuery_.close();
+    return id;
 }
 
 } // namespace tesvira

@@ -30,6 +30,7 @@ public:
     static constexpr const char* kPriceSql =
         "EXECUTE PROCEDURE FIYATGUNCELLE\n(:SKOD, :TARIH, :ESKIFIYAT, :YENIFIYAT, :ARTIS)";
     static constexpr const char* kKnownBarcodesSql = "SELECT SKOD, BARKOD1, BARKOD2 FROM STOK";
+    static constexpr const char* kAttachmentIdSql = "SELECT CURRENT_CONNECTION FROM RDB$DATABASE";
 
     explicit Catalogue(Transaction& transaction);
 
@@ -56,6 +57,10 @@ public:
     // Records the price through FIYATGUNCELLE (old price 0, increase 0), the
     // date as a whole day.
     void updatePrice(std::int32_t code, OleDate date, double price);
+    // The server's id of the connection these statements run on
+    // (MON$ATTACHMENT_ID), which the import guard names as the one that
+    // imports.
+    std::int64_t attachmentId();
 
 private:
     const FbClient& client_;
@@ -65,6 +70,7 @@ private:
     Statement insertCardCommand_;
     Statement priceCall_;
     Statement knownBarcodesQuery_;
+    Statement attachmentIdQuery_;
 };
 
 } // namespace tesvira

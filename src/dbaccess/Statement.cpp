@@ -388,6 +388,19 @@ std::int32_t Statement::asInteger(std::size_t index) const {
     return toInt32(asDouble(index));
 }
 
+std::int64_t Statement::asInt64(std::size_t index) const {
+    const XSQLVAR& var = column(index);
+    if (*var.sqlind < 0) return 0;
+    if (const auto stored = storedInteger(var); stored && var.sqlscale == 0) return *stored;
+    const double rounded = std::round(asDouble(index));
+    // 2^63 is the first value past the range; every double below it converts.
+    if (!std::isfinite(rounded) || rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0) {
+        throw DbError("Integer overflow. The result of an integer operation caused the most significant bit "
+                      "of the result to carry");
+    }
+    return static_cast<std::int64_t>(rounded);
+}
+
 std::string Statement::asText(std::size_t index) const {
     const XSQLVAR& var = column(index);
     if (*var.sqlind < 0) return {};
