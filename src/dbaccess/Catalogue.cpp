@@ -9,7 +9,7 @@ namespace tesvira {
 Catalogue::Catalogue(Transaction& transaction)
     : client_(transaction.database().client()), groupListQuery_(transaction), stockCodeLookup_(transaction),
       stockCodeGenerator_(transaction), insertCardCommand_(transaction), priceCall_(transaction),
-      knownBarcodesQuery_(transaction), priceSavepoint_(transaction), priceUndo_(transaction) {
+      knownBarcodesQuery_(transaction), priceSavepoint_(transaction), priceUndo_(transaction), attachmentIdQuery_(transaction) {
     groupListQuery_.setSql(kGroupListSql);
     stockCodeLookup_.setSql(kLookupSql);
     insertCardCommand_.setSql(kInsertSql);
@@ -17,6 +17,7 @@ Catalogue::Catalogue(Transaction& transaction)
     knownBarcodesQuery_.setSql(kKnownBarcodesSql);
     priceSavepoint_.setSql(kPriceSavepointSql);
     priceUndo_.setSql(kUndoPriceSql);
+    attachmentIdQuery_.setSql(kAttachmentIdSql);
 }
 
 std::vector<StockGroup> Catalogue::readGroups() {
@@ -107,5 +108,13 @@ void Catalogue::updatePrice(std::int32_t code, OleDate date, double price) {
 void Catalogue::markBeforePrice() { priceSavepoint_.execute(); }
 
 void Catalogue::undoPrice() { priceUndo_.execute(); }
+std::int64_t Catalogue::attachmentId() {
+    attachmentIdQuery_.close();
+    attachmentIdQuery_.execute();
+    if (!attachmentIdQuery_.fetch()) throw DbError("CURRENT_CONNECTION gave no value");
+    const std::int64_t id = attachmentIdQuery_.asInt64(0);
+    attachmentIdQuery_.close();
+    return id;
+}
 
 } // namespace tesvira

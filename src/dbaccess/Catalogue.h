@@ -34,6 +34,7 @@ public:
     // and the card inserted before it in the same transaction stays.
     static constexpr const char* kPriceSavepointSql = "SAVEPOINT TESVIRA_FIYAT";
     static constexpr const char* kUndoPriceSql = "ROLLBACK TO SAVEPOINT TESVIRA_FIYAT";
+    static constexpr const char* kAttachmentIdSql = "SELECT CURRENT_CONNECTION FROM RDB$DATABASE";
 
     explicit Catalogue(Transaction& transaction);
 
@@ -65,6 +66,10 @@ public:
     // stays, uncommitted, and the transaction stays active.
     void markBeforePrice();
     void undoPrice();
+    // The server's id of the connection these statements run on
+    // (MON$ATTACHMENT_ID), which the import guard names as the one that
+    // imports.
+    std::int64_t attachmentId();
 
 private:
     const FbClient& client_;
@@ -76,6 +81,7 @@ private:
     Statement knownBarcodesQuery_;
     Statement priceSavepoint_;
     Statement priceUndo_;
+    Statement attachmentIdQuery_;
 };
 
 } // namespace tesvira

@@ -78,6 +78,7 @@ void Database::connect() {
     }
     handle_ = attached;
     ++generation_;
+    lost_.reset();
 }
 
 void Database::detach() noexcept {
@@ -85,6 +86,21 @@ void Database::detach() noexcept {
     ISC_STATUS_ARRAY status{};
     client_.call(client_.api().detachDatabase, status, &handle_);
     handle_ = 0;
+    lost_.reset();
+}
+
+void Database::raise(const ISC_STATUS* status) {
+    try {
+        client_.raise(status);
+    } catch (const DbError& error) {
+        if (error.connectionLost() && isConnected()) lost_ = error;
+        throw;
+    }
+}
+
+void Database::raiseLost() const {
+    if (!lost_) throw UsageError("The attachment is not lost");
+    throw *lost_;
 }
 
 } // namespace tesvira

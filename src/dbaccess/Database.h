@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -81,11 +82,27 @@ public:
     // they prepared on an earlier attachment are gone.
     std::uint64_t generation() const noexcept { return generation_; }
 
+    // Raises the client's error for a failed call on this attachment
+    // (DbError). When it says that the attachment is gone for good
+    // (DbError::connectionLost()), the attachment is lost from then on.
+    [[noreturn]] void raise(const ISC_STATUS* status);
+    // A call on the attachment found it gone for good: its connection broke,
+    // or the server ended it (DELETE FROM MON$ATTACHMENTS, a shutdown). A
+    // server that ended an attachment may never read another request on its
+    // connection, and a call sent there would wait for ever; so transactions
+    // and statements make no more calls on a lost attachment and raise its
+    // error again instead (raiseLost()). Only the detach still goes to the
+    // client, which then frees the attachment without the network. The
+    // detach and a new attach clear it.
+    bool isLost() const noexcept { return lost_.has_value(); }
+    [[noreturn]] void raiseLost() const;
+
 private:
     const FbClient& client_;
     ConnectionSettings settings_;
     isc_db_handle handle_ = 0;
     std::uint64_t generation_ = 0;
+    std::optional<DbError> lost_;
 };
 
 } // namespace tesvira

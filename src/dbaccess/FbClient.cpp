@@ -60,13 +60,20 @@ std::vector<long> errorCodes(const ISC_STATUS* status) {
 // Call scopes open on this thread; only the outermost one sets the locale
 // and the signal mask.
 thread_local int openCallScopes = 0;
+// Untimed call scopes open on this thread; while there is one, no scope on
+// the thread records its start.
+thread_local int openUntimedScopes = 0;
 
 } // namespace
 
-FbClient::CallScope::CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt) noexcept
-    : outermost_(openCallScopes++ == 0), startedAt_(startedAt),
-      start_(std::chrono::steady_clock::now().time_since_epoch().count()) {
-    startedAt_.store(start_);
+FbClient::CallScope::CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt, bool untimed) noexcept
+    : outermost_(openCallScopes++ == 0), untimed_(untimed), timed_(!untimed && openUntimedScopes == 0),
+      startedAt_(startedAt) {
+    if (untimed_) ++openUntimedScopes;
+    if (timed_) {
+        start_ = std::chrono::steady_clock::now().time_since_epoch().count();
+        startedAt_.store(start_);
+    }
     if (outermost_) {
         ::pthread_sigmask(SIG_BLOCK, &heldBackSignals(), &previousMask_);
         previousLocale_ = ::uselocale(locale);
@@ -76,9 +83,12 @@ FbClient::CallScope::CallScope(locale_t locale, std::atomic<std::int64_t>& start
 
 FbClient::CallScope::~CallScope() {
     --openCallScopes;
-    // Cleared only when no later call has recorded its own start meanwhile.
-    std::int64_t mine = start_;
-    startedAt_.compare_exchange_strong(mine, 0);
+    if (untimed_) --openUntimedScopes;
+    if (timed_) {
+        // Cleared only when no later call has recorded its own start meanwhile.
+        std::int64_t mine = start_;
+        startedAt_.compare_exchange_strong(mine, 0);
+    }
     if (!outermost_) return;
     ::uselocale(previousLocale_);
     ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);

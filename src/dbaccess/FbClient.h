@@ -54,35 +54,49 @@ public:
     // call. The code between the calls then runs under the same conditions.
     // errno is cleared and the call's start recorded (currentCallDuration)
     // before every call all the same.
+    //
+    // An untimed scope records no start, neither its own nor that of any call
+    // made on its thread while it lives: for a thread of its own whose waits
+    // are nobody's (the import guard renewing its lease), so that they never
+    // pass for a wait of the thread the user is waiting for.
+    struct Untimed {
+        explicit Untimed() = default;
+    };
+    static constexpr Untimed untimed{};
+
     class CallScope {
     public:
         explicit CallScope(const FbClient& client) noexcept
-            : CallScope(client.clientLocale_, client.callStartedAt_) {}
+            : CallScope(client.clientLocale_, client.callStartedAt_, false) {}
+        CallScope(const FbClient& client, Untimed) noexcept
+            : CallScope(client.clientLocale_, client.callStartedAt_, true) {}
         ~CallScope();
         CallScope(const CallScope&) = delete;
         CallScope& operator=(const CallScope&) = delete;
 
     private:
         friend class FbClient;
-        CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt) noexcept;
+        CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt, bool untimed) noexcept;
 
         bool outermost_;
+        bool untimed_;  // made untimed itself, not only through an outer scope
+        bool timed_;    // records its start
         sigset_t previousMask_;
         locale_t previousLocale_;
         std::atomic<std::int64_t>& startedAt_;
-        std::int64_t start_;
+        std::int64_t start_ = 0;
     };
 
     template <typename Fn, typename... Args>
     auto call(Fn fn, Args&&... args) const {
-        CallScope scope(clientLocale_, callStartedAt_);
+        CallScope scope(clientLocale_, callStartedAt_, false);
         return fn(std::forward<Args>(args)...);
     }
 
     // How long the call into the library now in progress has been running;
     // zero when none is. Any thread may ask. Meant for a program that calls
-    // the library from one thread at a time: of two calls at once, the later
-    // one is timed.
+    // the library from one thread at a time (calls in untimed scopes aside):
+    // of two calls at once, the later one is timed.
     std::chrono::steady_clock::duration currentCallDuration() const noexcept;
 
     // Raises DbError with the client's interpretation of a failed status

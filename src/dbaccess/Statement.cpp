@@ -119,8 +119,9 @@ Statement::~Statement() { release(); }
 
 void Statement::release() noexcept {
     if (handle_ != 0) {
-        // A handle of an attachment that no longer exists died with it.
-        if (generation_ == database_.generation() && database_.isConnected()) {
+        // A handle of an attachment that no longer exists died with it; the
+        // client frees that of a lost one at the detach.
+        if (generation_ == database_.generation() && database_.isConnected() && !database_.isLost()) {
             const FbClient& client = database_.client();
             ISC_STATUS_ARRAY status{};
             client.call(client.api().dsqlFreeStatement, status, &handle_, static_cast<unsigned short>(DSQL_drop));
@@ -192,6 +193,7 @@ void Statement::setDate(std::string_view name, OleDate value) { values_[indexOf(
 void Statement::setNull(std::string_view name) { values_[indexOf(name)] = std::monostate{}; }
 
 void Statement::prepare() {
+    if (database_.isLost()) database_.raiseLost();
     if (prepared_ && generation_ == database_.generation() && database_.isConnected()) return;
     release();
     transaction_.ensureActive();
@@ -200,14 +202,14 @@ void Statement::prepare() {
     generation_ = database_.generation();
     if (client.call(client.api().dsqlAllocateStatement, status, database_.handle(), &handle_)) {
         handle_ = 0;
-        client.raise(status);
+        database_.raise(status);
     }
     try {
         out_ = std::make_unique<Sqlda>(1);
         if (client.call(client.api().dsqlPrepare, status, transaction_.handle(), &handle_,
                         static_cast<unsigned short>(preparedText_.size()), preparedText_.c_str(), kDialect,
                         out_->da())) {
-            client.raise(status);
+            database_.raise(status);
         }
         describe();
     } catch (...) {
@@ -225,7 +227,7 @@ void Statement::describe() {
     char info[16] = {};
     if (client.call(client.api().dsqlSqlInfo, status, &handle_, static_cast<short>(sizeof items), items,
                     static_cast<short>(sizeof info), info)) {
-        client.raise(status);
+        database_.raise(status);
     }
     long type = 0;
     if (info[0] == isc_info_sql_stmt_type) {
@@ -237,13 +239,13 @@ void Statement::describe() {
     const short columns = out_->da()->sqld;
     if (columns > out_->da()->sqln) {
         out_ = std::make_unique<Sqlda>(columns);
-        if (client.call(client.api().dsqlDescribe, status, &handle_, kDialect, out_->da())) client.raise(status);
+        if (client.call(client.api().dsqlDescribe, status, &handle_, kDialect, out_->da())) database_.raise(status);
     }
     out_->allocateBuffers();
 
     const auto markers = static_cast<short>(positions_.size());
     in_ = std::make_unique<Sqlda>(markers);
-    if (client.call(client.api().dsqlDescribeBind, status, &handle_, kDialect, in_->da())) client.raise(status);
+    if (client.call(client.api().dsqlDescribeBind, status, &handle_, kDialect, in_->da())) database_.raise(status);
     if (in_->da()->sqld != markers) {
         throw DbError("The statement has " + std::to_string(in_->da()->sqld) + " parameters, its text names " +
                       std::to_string(markers));
@@ -316,13 +318,14 @@ void Statement::execute() {
     XSQLDA* output = (!isQuery_ && out_->da()->sqld > 0) ? out_->da() : nullptr;
     if (client.call(client.api().dsqlExecute2, status, transaction_.handle(), &handle_, kDialect,
                     positions_.empty() ? nullptr : in_->da(), output)) {
-        client.raise(status);
+        database_.raise(status);
     }
     cursorOpen_ = isQuery_;
 }
 
 bool Statement::fetch() {
     if (!cursorOpen_) return false;
+    if (database_.isLost()) database_.raiseLost();
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
     const ISC_STATUS result = client.call(client.api().dsqlFetch, status, &handle_, kDialect, out_->da());
@@ -330,18 +333,18 @@ bool Statement::fetch() {
         close();
         return false;
     }
-    if (result != 0) client.raise(status);
+    if (result != 0) database_.raise(status);
     return true;
 }
 
 void Statement::close() {
     if (!cursorOpen_) return;
     cursorOpen_ = false;
-    if (generation_ != database_.generation() || !database_.isConnected()) return;
+    if (generation_ != database_.generation() || !database_.isConnected() || database_.isLost()) return;
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
     if (client.call(client.api().dsqlFreeStatement, status, &handle_, static_cast<unsigned short>(DSQL_close))) {
-        client.raise(status);
+        database_.raise(status);
     }
 }
 
@@ -386,6 +389,19 @@ std::int32_t Statement::asInteger(std::size_t index) const {
     if (*var.sqlind < 0) return 0;
     if (const auto stored = storedInteger(var); stored && var.sqlscale == 0) return toInt32(*stored);
     return toInt32(asDouble(index));
+}
+
+std::int64_t Statement::asInt64(std::size_t index) const {
+    const XSQLVAR& var = column(index);
+    if (*var.sqlind < 0) return 0;
+    if (const auto stored = storedInteger(var); stored && var.sqlscale == 0) return *stored;
+    const double rounded = std::round(asDouble(index));
+    // 2^63 is the first value past the range; every double below it converts.
+    if (!std::isfinite(rounded) || rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0) {
+        throw DbError("Integer overflow. The result of an integer operation caused the most significant bit "
+                      "of the result to carry");
+    }
+    return static_cast<std::int64_t>(rounded);
 }
 
 std::string Statement::asText(std::size_t index) const {

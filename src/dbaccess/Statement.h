@@ -64,6 +64,7 @@ public:
     std::string columnName(std::size_t column) const;
     bool isNull(std::size_t column) const;
     std::int32_t asInteger(std::size_t column) const;  // rounds scaled and floating values
+    std::int64_t asInt64(std::size_t column) const;    // the same, for BIGINT values (attachment ids)
     double asDouble(std::size_t column) const;
     std::string asText(std::size_t column) const;      // CHAR padding removed
     OleDate asDate(std::size_t column) const;

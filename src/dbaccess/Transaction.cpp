@@ -29,6 +29,7 @@ std::string Transaction::parameterBlock(AccessMode access) {
 void Transaction::start() {
     if (isActive()) return;
     if (!database_.isConnected()) throw UsageError("Database not connected");
+    if (database_.isLost()) database_.raiseLost();
     static const std::string readWrite = parameterBlock(AccessMode::ReadWrite);
     static const std::string readOnly = parameterBlock(AccessMode::ReadOnly);
     const std::string& block = database_.settings().access == AccessMode::ReadOnly ? readOnly : readWrite;
@@ -37,7 +38,7 @@ void Transaction::start() {
     ISC_STATUS_ARRAY status{};
     isc_tr_handle started = 0;
     if (client.call(client.api().startMultiple, status, &started, static_cast<short>(1), &teb)) {
-        client.raise(status);
+        database_.raise(status);
     }
     handle_ = started;
 }
@@ -51,9 +52,10 @@ void Transaction::ensureActive() {
 // Runs one of the client's commit or rollback verbs on the active transaction.
 void Transaction::endOrRetain(Verb verb) {
     if (!isActive()) throw UsageError("Transaction is not active");
+    if (database_.isLost()) database_.raiseLost();
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
-    if (client.call(verb, status, &handle_)) client.raise(status);
+    if (client.call(verb, status, &handle_)) database_.raise(status);
 }
 
 void Transaction::commitRetaining() { endOrRetain(database_.client().api().commitRetaining); }
@@ -72,6 +74,12 @@ void Transaction::rollback() {
 
 void Transaction::rollbackSilently() noexcept {
     if (!isActive()) return;
+    // The transaction of a lost attachment ended on the server with it; the
+    // client frees its handle at the detach.
+    if (database_.isLost()) {
+        handle_ = 0;
+        return;
+    }
     const FbClient& client = database_.client();
     ISC_STATUS_ARRAY status{};
     client.call(client.api().rollbackTransaction, status, &handle_);

@@ -155,13 +155,24 @@ bool ImportRun::mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& l
         return false;
     }
     // One import at a time per database, held until the list is done; a dry
-    // run writes nothing and needs none.
+    // run writes nothing and needs none. The refusal names the copy that
+    // holds it; a copy whose connection stopped answering is ended instead,
+    // and the user is told so once before the work.
     if (!dryRun_) {
-        guard.emplace(session_.database());
+        guard.emplace(session_.database(), session_.catalogue().attachmentId(), leaseTiming_);
         if (!guard->held()) {
-            refuse("Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz",
-                   "Dikkat");
+            std::string text = cp1254FromUtf8(
+                "Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz");
+            if (guard->holder()) text += '\r' + guard->holder()->refusalLine();
+            messages_.show(text, cp1254FromUtf8("Dikkat"));
             return false;
+        }
+        if (!guard->endedHolders().empty()) {
+            std::string text =
+                cp1254FromUtf8("Bağlantısı Yanıt Vermeyen Yarım Kalmış Bir Güncelleme İşlemi Sonlandırıldı");
+            for (const ImportGuard::Holder& ended : guard->endedHolders()) text += '\r' + ended.endedLine();
+            text += '\r' + cp1254FromUtf8("Güncelleme İşlemi Kaldığı Yerden Devam Ediyor");
+            messages_.show(text, cp1254FromUtf8("Dikkat"));
         }
     }
     return true;

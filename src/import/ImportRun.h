@@ -101,6 +101,10 @@ public:
     // default) or looks up the barcode of every line. The results are the
     // same either way; only the statements run differ.
     void setKnownBarcodesEnabled(bool enabled) { knownBarcodesEnabled_ = enabled; }
+    // How the run's import guard renews its lease and when it ends another
+    // copy's abandoned one; the defaults are the real ones, shorter times
+    // are for tests.
+    void setLeaseTiming(LeaseTiming timing) { leaseTiming_ = timing; }
 
     // The barcodes a line may carry without a lookup: those of the
     // catalogue's cards whose code the lookup counts, less those that a card
@@ -192,6 +196,7 @@ private:
     // The catalogue's barcodes, read at the start of a run; nothing when they
     // are not used or could not be read.
     std::optional<CatalogueBarcodes> known_;
+    LeaseTiming leaseTiming_;
 };
 
 } // namespace tesvira

@@ -52,6 +52,18 @@ std::string refusal(const std::function<void()>& write) {
     return {};
 }
 
+// The connection's own id, as the monitoring tables list it: the one
+// attachment besides the observer's.
+TEST_F(CatalogueTest, AttachmentIdIsTheConnectionsOwn) {
+    session.open();
+    const std::int64_t id = catalogue.attachmentId();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(Sql(path).value("SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 "
+                              "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
+              std::to_string(id));
+    EXPECT_EQ(catalogue.attachmentId(), id);
+}
+
 // Reading the groups connects and starts the transaction when needed; the
 // session holds them, the first by name being the one the window chooses at
 // its start, and knows a key only when it is among them.

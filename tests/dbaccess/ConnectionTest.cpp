@@ -12,8 +12,11 @@
 #include <clocale>
 #include <cctype>
 #include <csignal>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <sstream>
+#include <thread>
 #include <locale.h>
 #include <pthread.h>
 
@@ -102,6 +105,34 @@ TEST(ClientLibrary, CallScopeHoldsTheCallConditionsUntilItEnds) {
     EXPECT_EQ(threadLocale(), before);
     EXPECT_EQ(client.call(threadLocale), clientLocale);
     EXPECT_TRUE(client.call(signalsHeld));
+}
+
+// A call is timed while it runs. In an untimed scope neither the scope's own
+// code nor a call inside it is, even in a timed scope within it; a call of
+// another thread meanwhile is timed, and after the scope calls are timed again.
+TEST(ClientLibrary, CallsInAnUntimedScopeAreNotTimed) {
+    using namespace std::chrono_literals;
+    const FbClient& client = test::client();
+    const auto zero = std::chrono::steady_clock::duration::zero();
+    const auto durationAfterAWait = [&client] {
+        std::this_thread::sleep_for(5ms);
+        return client.currentCallDuration();
+    };
+    EXPECT_GE(client.call(durationAfterAWait), 5ms);
+    EXPECT_EQ(client.currentCallDuration(), zero);
+    {
+        const FbClient::CallScope calls(client, FbClient::untimed);
+        EXPECT_EQ(durationAfterAWait(), zero);
+        EXPECT_EQ(client.call(durationAfterAWait), zero);
+        {
+            const FbClient::CallScope inner(client);
+            EXPECT_EQ(client.call(durationAfterAWait), zero);
+        }
+        EXPECT_GE(std::async(std::launch::async, [&] { return client.call(durationAfterAWait); }).get(), 5ms);
+        EXPECT_EQ(client.currentCallDuration(), zero);
+    }
+    EXPECT_GE(client.call(durationAfterAWait), 5ms);
+    EXPECT_EQ(client.currentCallDuration(), zero);
 }
 
 class ConnectionTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -192,6 +193,65 @@ INSTANTIATE_TEST_SUITE_P(StopOrKill, LostConnectionTest,
                          ::testing::Values(ServerEnding{"stop", &test::LoopbackServer::stop},
                                            ServerEnding{"kill", &test::LoopbackServer::kill}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An attachment that another connection ended (as a copy of the tool ends an
+// abandoned import's) says so at its next call. After that no call on it goes
+// to the server, which may never read that connection again: every further
+// call fails at once with that same error, also while the server is paused,
+// and the session's end commits nothing and detaches. Attaching again works.
+TEST_F(ServerConnectionTest, AnAttachmentTheServerEndedTakesNoMoreCalls) {
+    using namespace std::chrono_literals;
+    if (!server->controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not pause";
+    const std::string remote = server->connectionString(path);
+    Session session(test::client(), {remote, server->password()});
+    session.open();
+    const std::int64_t ended = session.catalogue().attachmentId();
+    test::Sql(remote, server->password()).exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
+                                                std::to_string(ended));
+    std::vector<long> endedCodes;
+    try {
+        session.catalogue().findStockCode("8691234567890");
+        FAIL() << "the ended attachment still answered";
+    } catch (const DbError& error) {
+        EXPECT_TRUE(error.connectionLost()) << error.what();
+        endedCodes = error.gdsCodes();
+    }
+    EXPECT_TRUE(session.database().isLost());
+
+    server->pause();
+    auto rest = std::async(std::launch::async, [&session] {
+        std::vector<std::vector<long>> codes;
+        const std::function<void()> calls[] = {
+            [&session] { session.catalogue().findStockCode("8691234567890"); },
+            [&session] { session.transaction().commitRetaining(); },
+            [&session] { session.transaction().commit(); },
+        };
+        for (const auto& call : calls) {
+            try {
+                call();
+                codes.emplace_back();
+            } catch (const DbError& error) {
+                codes.push_back(error.gdsCodes());
+            }
+        }
+        session.close();
+        return codes;
+    });
+    const bool atOnce = rest.wait_for(20s) == std::future_status::ready;
+    server->resume();
+    // A call that went to the paused server might never return: the server's
+    // end breaks the connection and lets it return.
+    if (!atOnce) server->kill();
+    EXPECT_TRUE(atOnce) << "a call on the ended attachment went to the server";
+    EXPECT_EQ(rest.get(), (std::vector<std::vector<long>>(3, endedCodes)));
+    EXPECT_FALSE(session.isConnected());
+    server->start();
+
+    session.reconnect();
+    EXPECT_FALSE(session.database().isLost());
+    EXPECT_NE(session.catalogue().attachmentId(), ended);
+    EXPECT_EQ(session.catalogue().findStockCode("8691234567890"), 0);
+}
 
 // A call that waits for a server that does not answer is timed while it
 // waits, so that the window can say so; after it returns no call is.

@@ -177,6 +177,22 @@ TEST_F(StatementTest, ColumnsOfEveryTypeReadBackAsIntegerDoubleTextAndDate) {
     EXPECT_FALSE(query.isNull(0));
 }
 
+// Attachment ids are BIGINT even in dialect 1: read whole, as are integers of
+// other types; other numbers are rounded, also past 32 bits.
+TEST_F(StatementTest, ColumnsReadBackAsBigIntegers) {
+    Statement query(transaction);
+    query.setSql("SELECT CURRENT_CONNECTION, CAST(-7 AS INTEGER), CAST(2.5 AS NUMERIC(9,2)), "
+                 "CAST(6000000000.4 AS DOUBLE PRECISION), CAST(NULL AS INTEGER) FROM RDB$DATABASE");
+    query.execute();
+    ASSERT_TRUE(query.fetch());
+    EXPECT_EQ(std::to_string(query.asInt64(0)), query.asText(0));
+    EXPECT_GT(query.asInt64(0), 0);
+    EXPECT_EQ(query.asInt64(1), -7);
+    EXPECT_EQ(query.asInt64(2), 3);  // rounded half away from zero
+    EXPECT_EQ(query.asInt64(3), 6000000000LL);
+    EXPECT_EQ(query.asInt64(4), 0);
+}
+
 TEST_F(StatementTest, AStatementSurvivesAReconnectOfItsDatabase) {
     Session session(test::client(), {path, ""});
     Statement query(session.transaction());

@@ -35,6 +35,9 @@ using Rows = std::vector<std::vector<std::string>>;
 constexpr int kYear = 2026;
 const std::string kKnown1 = "8690000000100";  // BARKOD1 of card 100
 const std::string kKnown2 = "8690000000999";  // BARKOD2 of card 100
+// The data attachment another copy's guard names where the test has no such
+// connection: these leases never go stale, so it ends nothing.
+constexpr std::int64_t kStandInDataAttachment = 999999;
 
 // The tool as the window starts it on a database: connected, the groups read
 // and the first one chosen; messages and the host recorded.
@@ -315,13 +318,20 @@ TEST_F(ImportRunTest, RefusesWithoutConnectionOrChosenGroup) {
 TEST_F(ImportRunTest, AnotherCopysImportRefusesTheRunUntilItHasEnded) {
     writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
     Database otherCopy(test::client(), {path, ""});
-    auto otherImport = std::make_unique<ImportGuard>(otherCopy);
+    auto otherImport = std::make_unique<ImportGuard>(otherCopy, kStandInDataAttachment);
     ASSERT_TRUE(otherImport->held());
+    Sql observer(path);
+    const long otherGuard =
+        observer.count("SELECT MON$ATTACHMENT_ID FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = '" +
+                       std::string(ImportGuard::kMarkerName) + "'");
 
     EXPECT_EQ(run(), ImportRun::Outcome::Refused);
     ASSERT_EQ(messages.messages.size(), 1u);
+    // The third line names the other copy: this computer, on the embedded
+    // engine, and the start of its run.
     EXPECT_EQ(messages.messages[0].text,
-              "Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz");
+              "Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz\r"
+              "Güncelleyen: Bu Bilgisayar, Başlangıç: " + observer.attachmentStart(otherGuard));
     EXPECT_EQ(messages.messages[0].title, "Dikkat");
     EXPECT_TRUE(host.statuses.empty());
     EXPECT_EQ(host.pendingEventCalls, 0);
@@ -348,7 +358,7 @@ TEST_F(ImportRunTest, RunHoldsOffOtherCopiesUntilItEndsHoweverItEnds) {
         SCOPED_TRACE(end == End::Done ? "done" : end == End::Stopped ? "stopped" : "left by an error");
         std::vector<bool> otherCopyGotIn;
         host.onLine = [&](int line) {
-            otherCopyGotIn.push_back(ImportGuard(otherCopy).held());
+            otherCopyGotIn.push_back(ImportGuard(otherCopy, kStandInDataAttachment).held());
             if (line < 2) return;
             if (end == End::Stopped) requestStop();
             if (end == End::Error) throw DbError("connection lost");
@@ -360,7 +370,7 @@ TEST_F(ImportRunTest, RunHoldsOffOtherCopiesUntilItEndsHoweverItEnds) {
         }
         clearStopRequest();
         EXPECT_EQ(otherCopyGotIn, (std::vector<bool>{false, false}));
-        EXPECT_TRUE(ImportGuard(otherCopy).held());
+        EXPECT_TRUE(ImportGuard(otherCopy, kStandInDataAttachment).held());
         host.lines = 0;
     }
 }

@@ -6,10 +6,13 @@
 // refused, then "count N" and exit status 0, or, when a signal stopped the
 // run, "stopped N" and exit status 128 + the signal, as the program's front
 // ends do.
-// usage: import_child [--without-stop-handlers] [--hold-at N FIFO] DBPATH LISTFILE [PASSWORD]
+// usage: import_child [--without-stop-handlers] [--hold-at N FIFO] [--lease RENEW_MS STALE_MS]
+//                     DBPATH LISTFILE [PASSWORD]
 // --without-stop-handlers: leaves the signals to the client library.
 // --hold-at N FIFO: after printing "line N", opens the named pipe FIFO and
 // waits until a byte (or the end) arrives there before it goes on.
+// --lease RENEW_MS STALE_MS: the import guard renews its lease every RENEW_MS
+// milliseconds and ends another copy whose lease is STALE_MS old.
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
@@ -17,6 +20,7 @@
 #include "import/StopRequest.h"
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +70,7 @@ private:
 
 int main(int argc, char** argv) {
     bool stopHandlers = true;
+    tesvira::LeaseTiming lease;
     ReportingHost host;
     int next = 1;
     for (; next < argc && std::strncmp(argv[next], "--", 2) == 0; ++next) {
@@ -74,6 +79,10 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[next], "--hold-at") == 0 && next + 2 < argc) {
             host.holdAt = std::atoi(argv[next + 1]);
             host.holdPipe = argv[next + 2];
+            next += 2;
+        } else if (std::strcmp(argv[next], "--lease") == 0 && next + 2 < argc) {
+            lease = tesvira::LeaseTiming{std::chrono::milliseconds(std::atoi(argv[next + 1])),
+                                         std::chrono::milliseconds(std::atoi(argv[next + 2]))};
             next += 2;
         } else {
             return 2;
@@ -92,6 +101,7 @@ int main(int argc, char** argv) {
         session.open();
         tesvira::ImportRun importRun(session, host, host, tesvira::RegionalSettings{}, 2026);
         importRun.setListPath(listPath);
+        importRun.setLeaseTiming(lease);
         const tesvira::ImportRun::Outcome outcome = importRun.run(session.firstGroupKey());
         if (outcome == tesvira::ImportRun::Outcome::Stopped) {
             std::printf("stopped %d\n", importRun.count());

@@ -59,6 +59,10 @@ public:
     // then killed).
     std::optional<int> wait(std::chrono::milliseconds timeout);
 
+    // The child's process id, as the database's monitoring tables show it
+    // (MON$REMOTE_PID) for a connection made over the network.
+    pid_t pid() const noexcept { return pid_; }
+
     // Every complete line of output so far.
     const std::vector<std::string>& lines() const noexcept { return lines_; }
     // How many output lines start with prefix.

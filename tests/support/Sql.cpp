@@ -46,4 +46,13 @@ std::string Sql::value(const std::string& sql) {
     return all.empty() || all.front().empty() ? std::string() : all.front().front();
 }
 
+std::string Sql::attachmentStart(long attachmentId) {
+    const auto part = [](const char* field, int width) {
+        return "LPAD(EXTRACT(" + std::string(field) + " FROM MON$TIMESTAMP), " + std::to_string(width) + ", '0')";
+    };
+    return value("SELECT " + part("DAY", 2) + " || '.' || " + part("MONTH", 2) + " || '.' || " + part("YEAR", 4) +
+                 " || ' ' || " + part("HOUR", 2) + " || ':' || " + part("MINUTE", 2) +
+                 " FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(attachmentId));
+}
+
 } // namespace tesvira::test

@@ -21,6 +21,12 @@ public:
     // The first column of the first row as text ("" when there is none).
     std::string value(const std::string& sql);
     long count(const std::string& sql) { return std::stol(value(sql)); }
+    // This connection's id (CURRENT_CONNECTION, MON$ATTACHMENT_ID).
+    long attachmentId() { return count("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"); }
+    // When the attachment with this id began (its MON$TIMESTAMP), written as
+    // the program's messages write a time: "15.12.2026 14:03"; "" when there
+    // is no such attachment.
+    std::string attachmentStart(long attachmentId);
 
     Database& database() { return *database_; }
     Transaction& transaction() { return *transaction_; }
