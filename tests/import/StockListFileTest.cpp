@@ -559,6 +559,11 @@ int readUnderAMemoryLimit(const std::string& path, std::size_t lineLimit, const 
 // a Windows-1254 and in a UTF-8 list: with the limit the list is read under a
 // memory limit that the whole line would exceed.
 TEST_F(StockListFileTest, HalfAGigabyteLineIsReadInFlatMemoryWithALimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer reserves terabytes of address space for its shadow, which
+    // no address-space limit leaves room for, and reads every byte slowly.
+    GTEST_SKIP() << "an address-space limit and AddressSanitizer do not mix";
+#endif
     const std::string first = dataLine("8699514010019", cp("ŞURUP"), "25,00", "8", "01.02.2008", "12,50");
     const std::string last = dataLine("8699514010026", cp("İĞNE"), "10,00", "18", "03.04.2009", "7,25");
     const std::vector<std::string> expected = {"h1", "h2", first, first, last};
