@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 output="${1:-$root/docs/tesvira-window.png}"
-binary="$root/build/src/ui/tesvira"
+binary="$root/build/src/tesvira"
 [ -x "$binary" ] || bash "$root/scripts/build.sh" default
 
 work="$(mktemp -d /tmp/tesvira-shot-XXXXXX)"

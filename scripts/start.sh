@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh" default
 
-bin="$root/build/src/ui"
+bin="$root/build/src"
 if [ ! -f "$bin/tesvira.ini" ]; then
     demo="$bin/demo"
     rm -rf "$demo"

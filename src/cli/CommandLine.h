@@ -1,67 +1,11 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
-
 namespace tesvira {
 
-// The program without a window, for a terminal or a script (a server reached
-// over SSH has no display):
-//
-//   tesvira --import --group GROUP [--list FILE] [--database PATH]
-//           [--password-file FILE | --password-stdin] [--dry-run]
-//   tesvira --list-groups [--database PATH] [--password-file FILE | --password-stdin]
-//   tesvira --help
-//   tesvira --version
-//
-// A value goes after its option or after "=" (--group=12). The import is the
-// window's run (ImportRun) with the group named instead of chosen; settings,
-// password and client library come as the window takes them, --database
-// overriding the settings' path for this run only, --list the list in the
-// program's folder (ProgramFolder, which an import or a group listing
-// prepares; --help and --version touch no folder). What the window would
-// show in a box goes to standard error as one line; the last line on
-// standard output is the run's summary:
-//   added=N known=K blank=B card_failed=C price_failed=P without_price=W lines=L journal=PATH
-//
-// Exit status: kCompleted, kSomeLinesFailed (a card or a price failed),
-// kRefused (refused, or stopped by an error), kUsageError, and 128 + the
-// signal's number when SIGINT, SIGTERM or SIGHUP stopped the run (after its
-// line, its commit and its summary).
-struct CommandLineOptions {
-    enum class Mode { Import, ListGroups, Help, Version };
-
-    Mode mode = Mode::Import;
-    std::optional<std::string> group;
-    std::optional<std::string> listPath;
-    std::optional<std::string> databasePath;
-    std::optional<std::string> passwordFile;
-    bool passwordFromStandardInput = false;
-    bool dryRun = false;
-};
-
-namespace exitStatus {
-constexpr int kCompleted = 0;
-constexpr int kRefused = 1;
-constexpr int kUsageError = 2;
-constexpr int kSomeLinesFailed = 3;
-} // namespace exitStatus
-
-// The options, or the reason they cannot be used (Turkish, UTF-8).
-std::variant<CommandLineOptions, std::string> parseCommandLine(const std::vector<std::string>& arguments);
-
-// What --help prints.
-const std::string& usageText();
-
-// Whether the arguments ask for the command line instead of the window: the
-// first one is an option that starts with "--".
-bool commandLineRequested(int argc, char** argv);
-
-// The command line's main entry: parses, runs, returns the exit status.
-// Creates its own QCoreApplication (settings and the credential store need
-// one), never a window.
+// The program without a window (cli/CommandLineOptions.h): parses the
+// arguments, runs what they ask and returns the exit status. Creates its own
+// QCoreApplication (settings and the credential store need one), never a
+// window.
 int runCommandLine(int argc, char** argv);
 
 } // namespace tesvira

@@ -3,7 +3,7 @@
 #include "import/ImportHost.h"
 #include "import/MessageBox.h"
 #include "import/RunSummary.h"
-#include "ui/ErrorReport.h"
+#include "app/ErrorReport.h"
 
 #include <chrono>
 #include <cstdio>

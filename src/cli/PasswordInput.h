@@ -14,7 +14,7 @@ struct PasswordInput {
     std::string refusal;
 };
 
-// Both read a line as readSecretLine does (ui/PasswordStore.h): the process
+// Both read a line as readSecretLine does (cli/TerminalInput.h): the process
 // is made non-dumpable before the first byte, and a line longer than an
 // attach request carries (Database::kMaxParameterBytes) is refused once that
 // is certain, without reading on.

@@ -190,4 +190,10 @@ RegionalSettings RegionalSettings::fromSystemLocale() {
     return settings;
 }
 
+RegionalSettings RegionalSettings::forList(std::optional<DateOrder> setOrder) {
+    RegionalSettings settings = fromSystemLocale();
+    if (setOrder) settings.dateOrder = *setOrder;
+    return settings;
+}
+
 } // namespace tesvira

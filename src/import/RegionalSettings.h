@@ -44,6 +44,9 @@ struct RegionalSettings {
     // A separator the locale writes with more than one byte, or with a digit,
     // falls back to '.' (decimal) or '/' (date).
     static RegionalSettings fromSystemLocale();
+    // The process's regional settings for the list's fields, the order of
+    // its dates given by a setting when there is one.
+    static RegionalSettings forList(std::optional<DateOrder> setOrder);
 };
 
 } // namespace tesvira

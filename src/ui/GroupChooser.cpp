@@ -1,7 +1,7 @@
 #include "ui/GroupChooser.h"
 
 #include "dbaccess/Cp1254.h"
-#include "ui/ErrorReport.h"
+#include "app/ErrorReport.h"
 #include "ui/GroupChooserParts.h"
 
 #include <QFocusEvent>

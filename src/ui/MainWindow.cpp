@@ -2,14 +2,14 @@
 
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
-#include "dbaccess/SecretMemory.h"
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 #include "import/RegionalSettings.h"
 #include "import/StopRequest.h"
-#include "ui/ErrorReport.h"
+#include "app/ErrorReport.h"
+#include "ui/DatabaseWorker.h"
 #include "ui/GroupChooser.h"
-#include "ui/PasswordStore.h"
+#include "app/LoginRefusal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -111,14 +111,12 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
-constexpr qint64 kRepaintIntervalMs = 100;
 constexpr int kProgressSteps = 1000;
 constexpr std::chrono::milliseconds kServerWatchInterval{250};
 
 const char* const kConnectingText = "Veritabanına Bağlanılıyor...";
 const char* const kServerSilentText = "Sunucu Yanıt Vermiyor, Bekleniyor...";
 const char* const kRunStoppedText = "İşlem Yarıda Kaldı";
-const char* const kPasswordTitle = "SYSDBA Şifresi";
 const char* const kPasswordAskText = "Sunucu Veritabanının SYSDBA Şifresini İstiyor:";
 const char* const kPasswordRefusedText = "Sunucu Bu Şifreyi Kabul Etmedi, Tekrar Giriniz:";
 const char* const kPasswordNotKeptText = "Şifre Kimlik Deposuna Kaydedilemedi";
@@ -137,18 +135,6 @@ const char* const kPasswordNotKeptText = "Şifre Kimlik Deposuna Kaydedilemedi";
 }
 
 } // namespace
-
-std::optional<std::string> askPasswordOnScreen(QWidget* parent, const QString& label) {
-    QInputDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("passwordDialog"));
-    dialog.setWindowTitle(QString::fromUtf8(kPasswordTitle));
-    dialog.setLabelText(label);
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    keepSecretsOutOfDumps();  // before the first key is typed
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.textValue().toStdString();
-}
 
 const QString& MainWindow::explanation() {
     static const QString text = QStringLiteral(
@@ -205,58 +191,6 @@ public:
 
 private:
     MainWindow& window_;
-};
-
-// The run's host and message box as the worker thread sees them. Each call is
-// carried out by the window on its own thread while the worker waits (a
-// message box until its OK). Progress goes without waiting, at most every
-// kRepaintIntervalMs and always for the last line; it reaches the window
-// before anything the run asks afterwards. A run that calls its host is not
-// waiting for the server, so the status line stops saying it does.
-class MainWindow::WorkerHost final : public ImportHost, public MessageBox {
-public:
-    explicit WorkerHost(MainWindow& window) : window_(window) {}
-
-    void setStatus(const std::string& text) override {
-        onWindow([this, &text] { window_.setStatus(text); });
-    }
-    void handlePendingEvents() override {
-        onWindow([this] { window_.handlePendingEvents(); });
-    }
-    void closeMainWindow() override {
-        onWindow([this] { window_.closeMainWindow(); });
-    }
-    void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override {
-        const bool lastLine = bytesRead >= totalBytes;
-        if (!lastLine && clock_.isValid() && clock_.elapsed() < kRepaintIntervalMs) return;
-        clock_.start();
-        MainWindow* window = &window_;
-        QMetaObject::invokeMethod(
-            window,
-            [window, bytesRead, totalBytes] {
-                window->showServerSilence(false);
-                window->reportProgress(bytesRead, totalBytes);
-            },
-            Qt::QueuedConnection);
-    }
-    void show(const std::string& text, const std::string& title) override {
-        onWindow([this, &text, &title] { window_.messages().show(text, title); });
-    }
-
-    // Runs action on the window's thread and waits for it.
-    void onWindow(const std::function<void()>& action) {
-        QMetaObject::invokeMethod(
-            &window_,
-            [this, &action] {
-                window_.showServerSilence(false);
-                action();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-
-private:
-    MainWindow& window_;
-    QElapsedTimer clock_;
 };
 
 MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, MessageBox* messages,
@@ -351,9 +285,8 @@ void MainWindow::startImport() {
     if (busy_) return;
     runReported(currentErrorReporter(), [this] {
         RunScope scope(*this);
-        RegionalSettings regional = RegionalSettings::fromSystemLocale();
-        if (listDateOrder_) regional.dateOrder = *listDateOrder_;
-        WorkerHost host(*this);
+        const RegionalSettings regional = RegionalSettings::forList(listDateOrder_);
+        WorkerHost host(*this, *this, messages(), [this] { showServerSilence(false); });
         ImportRun importRun(session_, host, host, regional, currentYear());
         if (listPath_) importRun.setListPath(*listPath_);
         importRun.setListFolderShown(listFolderShown_);
@@ -392,24 +325,7 @@ void MainWindow::startImport() {
 
 void MainWindow::runBesideWindow(const std::function<void()>& work) {
     BusyScope busy(*this);
-    std::exception_ptr failure;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done.store(true);
-        // Wakes the window's thread, which waits for events below.
-        QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
-    });
-    // Not a nested QEventLoop: once the application was told to quit (the
-    // run closing the window), such a loop would not run again, and the
-    // worker may still wait for the window's thread.
-    while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    worker.join();
-    if (failure) std::rethrow_exception(failure);
+    runBesideEventLoop(work);
 }
 
 void MainWindow::connectBesideWindow(const std::function<void()>& connect) {

@@ -23,10 +23,7 @@ class QPushButton;
 namespace tesvira {
 
 class GroupChooser;
-
-// The password dialog on the screen: a small masked input, modal to parent,
-// with title "SYSDBA Şifresi" and the given label. Nothing on Cancel.
-std::optional<std::string> askPasswordOnScreen(QWidget* parent, const QString& label);
+class WorkerHost;
 
 // The tool's one window. It explains the tool, lets the user choose the stock
 // group of new cards, starts the import run with "Güncelle" and shows its
@@ -138,7 +135,6 @@ protected:
 private:
     class BusyScope;
     class RunScope;
-    class WorkerHost;
 
     void buildControls();
     std::vector<StockGroup> reloadGroups();
@@ -146,6 +142,7 @@ private:
     MessageBox& messages() noexcept { return messages_ ? *messages_ : screenMessages_; }
     // Runs work in a worker thread while this thread handles events, and
     // returns when the work is done, raising what it raised.
+    // (DatabaseWorker), the window busy meanwhile.
     void runBesideWindow(const std::function<void()>& work);
     // Runs connect beside the window (start-up, Ctrl+R). A login that the
     // server refuses asks for the password (passwordRequest_) when there is

@@ -1,5 +1,6 @@
 #include "ui/ScreenMessageBox.h"
 
+#include "app/ErrorReport.h"
 #include "dbaccess/Cp1254.h"
 
 #include <QApplication>
@@ -7,12 +8,6 @@
 #include <QWidget>
 
 namespace tesvira {
-
-QString withLineBreaks(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 QString messageBoxText(const std::string& cp1254) {
     return withLineBreaks(QString::fromStdString(utf8FromCp1254(cp1254)));

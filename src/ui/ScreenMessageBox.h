@@ -14,7 +14,6 @@ namespace tesvira {
 // Windows-1254, with a carriage return (alone or before a line feed) breaking
 // the line.
 QString messageBoxText(const std::string& cp1254);
-QString withLineBreaks(QString text);
 
 // A box with an OK button only, modal for the whole application; its text is
 // always plain text, never markup.

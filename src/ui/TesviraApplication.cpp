@@ -1,13 +1,12 @@
 #include "ui/TesviraApplication.h"
 
+#include "app/ErrorReport.h"
+#include "app/PasswordStore.h"
+#include "app/ProgramStart.h"
 #include "import/StopRequest.h"
-#include "ui/ErrorReport.h"
-#include "ui/PasswordStore.h"
-#include "ui/ProgramFolder.h"
-#include "ui/Settings.h"
+#include "ui/ErrorBox.h"
+#include "ui/PasswordDialog.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLibraryInfo>
 
 #include <cstdlib>
@@ -18,11 +17,14 @@ namespace tesvira {
 TesviraApplication::TesviraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(applicationTitle());
     setDesktopFileName(QStringLiteral(TESVIRA_APPLICATION_ID));
+    // Errors that nothing catches go to the error box.
+    setDefaultErrorReporter(&errorBox_);
 }
 
 TesviraApplication::~TesviraApplication() {
     window_.reset();
     client_.reset();
+    setDefaultErrorReporter(nullptr);
 }
 
 bool TesviraApplication::notify(QObject* receiver, QEvent* event) {
@@ -36,35 +38,25 @@ bool TesviraApplication::notify(QObject* receiver, QEvent* event) {
 
 MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
     translator_ = installQtTranslation();
-    const ProgramFolder folder = ProgramFolder::ofThisProgram();
-    const std::optional<QString> folderProblem = folder.prepare();
-    Settings settings = Settings::load(folder.settingsPath());
-    if (folderProblem) settings.problems.prepend(*folderProblem);
-    if (!runReported(currentErrorReporter(),
-                     [&] { client_ = std::make_unique<FbClient>(settings.clientLibrary); })) {
-        return nullptr;
-    }
-    // Installed after the library, whose own handlers call these in turn.
-    installStopSignalHandlers();
-    ConnectionSettings connection;
-    connection.databasePath = settings.databasePath;
+    const ProgramStart start = ProgramStart::inProgramFolder();
+    if (!runReported(currentErrorReporter(), [&] { client_ = start.loadClient(); })) return nullptr;
+    ConnectionSettings connection = start.connection(AccessMode::ReadWrite);
     QString loginHint;
     bool passwordRead = true;
     if (password) {
         connection.password = std::move(*password);
     } else {
-        PasswordRead read = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
-        connection.password = std::move(read.password);
-        loginHint = loginRefusalHint(read);
-        passwordRead = read.outcome == PasswordRead::Outcome::Read;
+        StoredPassword stored = readStoredPassword();
+        connection.password = std::move(stored.read.password);
+        loginHint = stored.loginRefusalHint;
+        passwordRead = stored.read.outcome == PasswordRead::Outcome::Read;
     }
-    window_ = std::make_unique<MainWindow>(*client_, std::move(connection), nullptr,
-                                           QFile::encodeName(folder.stockListPath()).toStdString());
-    window_->setListDateOrder(settings.listDateOrder);
-    window_->setSettingsProblems(settings.problems);
+    window_ = std::make_unique<MainWindow>(*client_, std::move(connection), nullptr, start.stockListPath());
+    window_->setListDateOrder(start.settings().listDateOrder);
+    window_->setSettingsProblems(start.problems());
     window_->setLoginRefusalHint(loginHint);
     // In ~/Tesvira the user cannot guess where the list goes.
-    if (folder.installed()) window_->setListFolderShown(QDir::toNativeSeparators(folder.path()).toStdString());
+    window_->setListFolderShown(start.listFolderShown());
     // Started from the menu, the user has no terminal for --set-password.
     if (!passwordRead) {
         MainWindow* window = window_.get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/FbClient.h"
+#include "ui/ErrorBox.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -23,11 +24,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Program start: Qt's own texts in Turkish, the program's folder
-    // (ProgramFolder, prepared when installed) and the settings in it, the
-    // client library, the handlers that turn SIGTERM, SIGINT
-    // and SIGHUP into a stop request (which the window follows), the password
-    // from the credential store (or the one given, got another way), then
+    // Program start: Qt's own texts in Turkish, then the start that both
+    // front ends share (app/ProgramStart.h: the program's folder and its
+    // settings, the client library and the stop request's signal handlers,
+    // which the window follows, the password from the credential store, or
+    // the one given, got another way), then
     // the main window (the list in the program's folder; when no password
     // could be read, asking for one in a dialog should the server refuse
     // the login), shown, with its start-up done (the settings' problems
@@ -44,6 +45,7 @@ public:
     int runEventLoop();
 
 private:
+    ErrorBox errorBox_;
     std::unique_ptr<QTranslator> translator_;
     std::unique_ptr<FbClient> client_;
     std::unique_ptr<MainWindow> window_;

@@ -5,7 +5,7 @@
 #include "cli/PasswordInput.h"
 #include "dbaccess/Database.h"
 #include "support/TempDir.h"
-#include "ui/PasswordStore.h"
+#include "cli/TerminalInput.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 // real and wait for their OK. While it goes on it prints "progress N" when
 // the progress bar moves.
 #include "dbaccess/Cp1254.h"
-#include "ui/ErrorReport.h"
+#include "app/ErrorReport.h"
 #include "ui/GroupChooser.h"
 #include "ui/MainWindow.h"
 #include "ui/TesviraApplication.h"

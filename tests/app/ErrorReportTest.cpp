@@ -1,21 +1,17 @@
-// The general error report, the application's title, the message boxes' form
-// and Qt's Turkish texts. Nothing here is shown on a screen.
-#include "QtTestApp.h"
+// The general error report's text: its closing period, the program's title,
+// and errors of every source shown with their Turkish letters.
+#include "CoreTestApp.h"
 
+#include "app/ErrorReport.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/FbClient.h"
+#include "support/RecordingErrorReporter.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
-#include "ui/ErrorReport.h"
-#include "ui/ScreenMessageBox.h"
-#include "ui/TesviraApplication.h"
 
-#include <QAbstractButton>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QLocale>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -27,15 +23,7 @@
 namespace tesvira {
 namespace {
 
-class RecordingErrorReporter : public ErrorReporter {
-public:
-    void report(const QString& text, const QString& title) override {
-        texts << text;
-        titles << title;
-    }
-    QStringList texts;
-    QStringList titles;
-};
+using test::RecordingErrorReporter;
 
 TEST(ErrorReport, PeriodIsAddedOnlyAfterACharacterThatSortsAfterThePeriod) {
     struct Case {
@@ -65,7 +53,7 @@ TEST(ErrorReport, ApplicationTitleIsTheExecutableNameUpToItsFirstDotWithLaterLet
 }
 
 TEST(ErrorReport, AnEscapingErrorIsReportedDecodedWithItsPeriodAndTheProgramGoesOn) {
-    qtApp();
+    coreApp();
     struct Case {
         const char* name;
         std::function<void()> fail;
@@ -83,61 +71,12 @@ TEST(ErrorReport, AnEscapingErrorIsReportedDecodedWithItsPeriodAndTheProgramGoes
         SCOPED_TRACE(c.name);
         RecordingErrorReporter reporter;
         EXPECT_FALSE(runReported(reporter, c.fail));
-        EXPECT_EQ(reporter.texts, QStringList{QString::fromUtf8(c.text)});
-        EXPECT_EQ(reporter.titles, QStringList{applicationTitle()});
+        EXPECT_EQ(reporter.texts(), QStringList{QString::fromUtf8(c.text)});
+        EXPECT_EQ(reporter.titles(), QStringList{applicationTitle()});
     }
     RecordingErrorReporter quiet;
     EXPECT_TRUE(runReported(quiet, [] {}));
-    EXPECT_TRUE(quiet.texts.isEmpty());
-}
-
-// An object whose event handler fails the way a handler of the window can.
-class FailingObject : public QObject {
-public:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::User) throw DbError("Kilit");
-        return QObject::event(event);
-    }
-};
-
-TEST(ErrorReport, TheApplicationCatchesWhatEscapesAnEventAndReportsIt) {
-    auto* app = dynamic_cast<TesviraApplication*>(&qtApp());
-    if (!app) GTEST_SKIP() << "the test binary's application object is not a TesviraApplication";
-    RecordingErrorReporter reporter;
-    setErrorReporter(&reporter);
-    FailingObject failing;
-    QEvent event(QEvent::User);
-    EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &event));
-    setErrorReporter(nullptr);
-    EXPECT_EQ(reporter.texts, QStringList{"Kilit."});
-    EXPECT_EQ(reporter.titles, QStringList{applicationTitle()});
-}
-
-TEST(MessageBoxes, ShowTheTextPlainWithLineBreaksAndOnlyAnOkButton) {
-    qtApp();
-    EXPECT_EQ(messageBoxText(cp1254FromUtf8("Stok Kartı Kaydedilemedi\rsatır\r\nson")),
-              "Stok Kartı Kaydedilemedi\nsatır\nson");
-
-    const auto box = makeModalBox(QMessageBox::NoIcon, QStringLiteral("<b>a</b>\nb"), QStringLiteral("Dikkat"));
-    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
-    EXPECT_EQ(box->windowTitle(), "Dikkat");
-    EXPECT_EQ(box->text(), "<b>a</b>\nb");
-    EXPECT_EQ(box->textFormat(), Qt::PlainText);
-    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-}
-
-// The program's texts are all Turkish, so Qt's must be too, whatever the
-// desktop's language: ctest runs this test once more on an English desktop.
-TEST(MessageBoxes, QtsOwnTextsAreTurkishWhateverTheDesktopsLanguage) {
-    qtApp();
-    SCOPED_TRACE("desktop language " + QLocale::system().name().toStdString());
-    const auto turkish = installQtTranslation();
-    ASSERT_NE(turkish, nullptr) << "qtbase_tr.qm missing (package qt6-translations-l10n)";
-    for (const QMessageBox::Icon icon : {QMessageBox::NoIcon, QMessageBox::Critical}) {
-        const auto box = makeModalBox(icon, QStringLiteral("x"), QStringLiteral("Tesvira"));
-        EXPECT_EQ(box->button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), "Tamam");
-    }
+    EXPECT_TRUE(quiet.texts().isEmpty());
 }
 
 // Sets the process's character type and message language to Turkish for the
@@ -166,7 +105,7 @@ private:
 // which names the file), the database's through the WIN1254 connection; the
 // report shows each with its own letters.
 TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
-    qtApp();
+    coreApp();
     TurkishSystemMessages turkish;
     ASSERT_TRUE(turkish.isSet()) << "locale tr_TR.UTF-8 missing";
     test::TempDir dir;
@@ -195,8 +134,8 @@ TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
         SCOPED_TRACE(c.name);
         RecordingErrorReporter reporter;
         EXPECT_FALSE(runReported(reporter, c.fail));
-        ASSERT_EQ(reporter.texts.size(), 1);
-        EXPECT_TRUE(reporter.texts[0].contains(QString::fromStdString(c.shown))) << reporter.texts[0].toStdString();
+        ASSERT_EQ(reporter.texts().size(), 1);
+        EXPECT_TRUE(reporter.texts()[0].contains(QString::fromStdString(c.shown))) << reporter.texts()[0].toStdString();
     }
 }
 

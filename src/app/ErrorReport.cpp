@@ -1,35 +1,51 @@
-#include "ui/ErrorReport.h"
+#include "app/ErrorReport.h"
 
 #include "dbaccess/Error.h"
-#include "ui/ScreenMessageBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <atomic>
+#include <cstdio>
 
 namespace tesvira {
 namespace {
 
 std::atomic<ErrorReporter*> reporterInUse{nullptr};
+std::atomic<ErrorReporter*> defaultReporter{nullptr};
 
-ErrorReporter& screenReporter() noexcept {
-    static ScreenErrorReporter screen;
-    return screen;
+class StandardErrorReporter final : public ErrorReporter {
+public:
+    void report(const QString& text, const QString& title) override {
+        QString line = title + QStringLiteral(": ") + text;
+        line.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        std::fflush(stderr);
+    }
+};
+
+ErrorReporter& lastResort() noexcept {
+    static StandardErrorReporter standardError;
+    return standardError;
 }
 
 } // namespace
 
-void ScreenErrorReporter::report(const QString& text, const QString& title) {
-    showModalBox(QMessageBox::Critical, text, title);
-}
-
 ErrorReporter& currentErrorReporter() noexcept {
-    ErrorReporter* reporter = reporterInUse.load();
-    return reporter ? *reporter : screenReporter();
+    if (ErrorReporter* reporter = reporterInUse.load()) return *reporter;
+    if (ErrorReporter* reporter = defaultReporter.load()) return *reporter;
+    return lastResort();
 }
 
 void setErrorReporter(ErrorReporter* reporter) noexcept { reporterInUse.store(reporter); }
+
+void setDefaultErrorReporter(ErrorReporter* reporter) noexcept { defaultReporter.store(reporter); }
+
+QString withLineBreaks(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
 
 QString applicationTitleFor(const QString& executableFileName) {
     const QString name = QFileInfo(executableFileName).fileName();

@@ -2,8 +2,8 @@
 // otherwise ~/Tesvira, made on first use with a settings template and
 // OKUBENI.txt, never overwriting what the user put there.
 #include "support/TempDir.h"
-#include "ui/ProgramFolder.h"
-#include "ui/Settings.h"
+#include "app/ProgramFolder.h"
+#include "app/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,16 +16,17 @@ public:
     virtual void report(const QString& text, const QString& title) = 0;
 };
 
-// The report on the screen: an error icon, OK, application-modal.
-class ScreenErrorReporter final : public ErrorReporter {
-public:
-    void report(const QString& text, const QString& title) override;
-};
-
-// The reporter in use: the on-screen one unless another was set. setErrorReporter
-// (nullptr) goes back to the screen.
+// The reporter in use: the one set with setErrorReporter, else the program's
+// default (the window program's is its error box), else one that writes a
+// "Title: text" line to standard error. setErrorReporter(nullptr) goes back
+// to the default.
 ErrorReporter& currentErrorReporter() noexcept;
 void setErrorReporter(ErrorReporter* reporter) noexcept;
+void setDefaultErrorReporter(ErrorReporter* reporter) noexcept;
+
+// A carriage return (alone or before a line feed) becomes a line feed, as a
+// box or a terminal breaks lines.
+QString withLineBreaks(QString text);
 
 // The program's title, shown on the error report: the executable's file name
 // up to its first dot, its first letter as written and every other letter

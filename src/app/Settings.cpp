@@ -1,4 +1,4 @@
-#include "ui/Settings.h"
+#include "app/Settings.h"
 
 #include "dbaccess/Database.h"
 #include "dbaccess/FbClient.h"

@@ -1,6 +1,6 @@
-#include "ui/ProgramFolder.h"
+#include "app/ProgramFolder.h"
 
-#include "ui/Settings.h"
+#include "app/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

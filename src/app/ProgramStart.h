@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/PasswordStore.h"
+#include "app/ProgramFolder.h"
+#include "app/Settings.h"
+#include "dbaccess/Database.h"
+#include "dbaccess/FbClient.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tesvira {
+
+// The start that the window and the command line share, step by step: the
+// program's folder (prepared when installed) and the settings in it, the
+// client library (then the handlers that turn SIGTERM, SIGINT and SIGHUP into
+// a stop request), the connection settings, the list (where it is, the order
+// of its dates) and the password from the credential store. Each front end
+// reports the problems in its own way and decides which steps to take.
+class ProgramStart {
+public:
+    // The running program's folder, prepared, and its settings (needs the
+    // application object).
+    static ProgramStart inProgramFolder();
+
+    const ProgramFolder& folder() const noexcept { return folder_; }
+    const Settings& settings() const noexcept { return settings_; }
+    // What is wrong, each a Turkish text for the user: a folder that could
+    // not be prepared first, then the settings' problems (Settings::problems).
+    const QStringList& problems() const noexcept { return problems_; }
+
+    // Loads the client library the settings name, then installs the stop
+    // request's signal handlers (after the library, whose own handlers call
+    // them in turn). Raises SystemError naming the library when it cannot be
+    // loaded; the handlers are not installed then.
+    std::unique_ptr<FbClient> loadClient() const;
+
+    // Where and how to attach: the settings' database path, or the one given
+    // for this start, with the given access.
+    ConnectionSettings connection(AccessMode access, const std::optional<std::string>& databasePath = {}) const;
+
+    // The list in the program's folder, as the file system names it.
+    std::string stockListPath() const;
+    // The folder the list must be in, for a user who cannot guess it (UTF-8):
+    // the installed program's; empty when portable.
+    std::string listFolderShown() const;
+
+private:
+    ProgramStart(ProgramFolder folder, Settings settings, QStringList problems);
+
+    ProgramFolder folder_;
+    Settings settings_;
+    QStringList problems_;
+};
+
+// The password kept in the credential store, and what the report of a login
+// that the server refuses says first about how it was obtained.
+struct StoredPassword {
+    PasswordRead read;
+    QString loginRefusalHint;
+};
+StoredPassword readStoredPassword();
+
+} // namespace tesvira

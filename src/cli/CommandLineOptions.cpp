@@ -1,0 +1,159 @@
+#include "cli/CommandLineOptions.h"
+
+#include <cstring>
+#include <utility>
+
+namespace tesvira {
+namespace {
+
+using Options = CommandLineOptions;
+
+// The options that take a value, and where it goes.
+struct ValuedOption {
+    const char* name;
+    std::optional<std::string> Options::*target;
+};
+constexpr ValuedOption kValuedOptions[] = {
+    {"--group", &Options::group},
+    {"--list", &Options::listPath},
+    {"--database", &Options::databasePath},
+    {"--password-file", &Options::passwordFile},
+};
+
+} // namespace
+
+std::variant<CommandLineOptions, std::string> parseCommandLine(const std::vector<std::string>& arguments) {
+    Options options;
+    if (!arguments.empty() && arguments.front() == "--set-password") {
+        options.mode = Options::Mode::SetPassword;
+        return options;
+    }
+    bool importMode = false;
+    bool listGroupsMode = false;
+    bool help = false;
+    bool version = false;
+    // Flags given twice are as wrong as values given twice.
+    const struct {
+        const char* name;
+        bool* target;
+    } flags[] = {
+        {"--import", &importMode},           {"--list-groups", &listGroupsMode},
+        {"--help", &help},                   {"--version", &version},
+        {"--dry-run", &options.dryRun},      {"--password-stdin", &options.passwordFromStandardInput},
+    };
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.rfind("--", 0) != 0) {
+            if (argument.rfind('-', 0) == 0) return "bilinmeyen seçenek: " + argument;
+            return "beklenmeyen bağımsız değişken: " + argument;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (name == "--set-password") return "--set-password tek başına kullanılır";
+
+        bool known = false;
+        for (const auto& flag : flags) {
+            if (name != flag.name) continue;
+            if (equals != std::string::npos) return name + " seçeneği değer almaz";
+            if (*flag.target) return name + " seçeneği birden çok kez verildi";
+            *flag.target = true;
+            known = true;
+        }
+        for (const ValuedOption& valued : kValuedOptions) {
+            if (name != valued.name) continue;
+            std::optional<std::string>& target = options.*valued.target;
+            if (target) return name + " seçeneği birden çok kez verildi";
+            if (equals != std::string::npos) {
+                target = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0) {
+                target = arguments[++i];
+            } else {
+                return name + " seçeneğinin değeri eksik";
+            }
+            if (target->empty()) return name + " seçeneğinin değeri boş";
+            known = true;
+        }
+        if (!known) return "bilinmeyen seçenek: " + name;
+    }
+
+    if (help) {
+        options.mode = Options::Mode::Help;
+        return options;
+    }
+    if (version) {
+        options.mode = Options::Mode::Version;
+        return options;
+    }
+    if (importMode && listGroupsMode) return "--import ile --list-groups birlikte kullanılamaz";
+    if (!importMode && !listGroupsMode) return "ne yapılacağı belirtilmedi: --import ya da --list-groups";
+    if (options.passwordFile && options.passwordFromStandardInput) {
+        return "--password-file ile --password-stdin birlikte kullanılamaz";
+    }
+    if (importMode) {
+        options.mode = Options::Mode::Import;
+        if (!options.group) return "--import için --group gerekli (ürün grubunun anahtarı ya da adı)";
+        return options;
+    }
+    options.mode = Options::Mode::ListGroups;
+    for (const auto& [option, given] : {std::pair{"--group", options.group.has_value()},
+                                        std::pair{"--list", options.listPath.has_value()},
+                                        std::pair{"--dry-run", options.dryRun}}) {
+        if (given) return std::string(option) + " seçeneği yalnızca --import ile kullanılır";
+    }
+    return options;
+}
+
+const std::string& usageText() {
+    static const std::string text =
+        "Kullanım:\n"
+        "  tesvira\n"
+        "  tesvira --import --group GRUP [--list DOSYA] [--database YOL]\n"
+        "          [--password-file DOSYA | --password-stdin] [--dry-run]\n"
+        "  tesvira --list-groups [--database YOL] [--password-file DOSYA | --password-stdin]\n"
+        "  tesvira --set-password\n"
+        "  tesvira --help\n"
+        "  tesvira --version\n"
+        "\n"
+        "Seçeneksiz başlatılınca pencereyi açar. Seçeneklerle pencere açmadan çalışır:\n"
+        "\n"
+        "  --import                 Listedeki, veritabanında barkodu olmayan ürünlere stok\n"
+        "                           kartı açar ve fiyatlarını kaydeder (pencerenin\n"
+        "                           \"Güncelle\" düğmesi gibi). İşlem raporu listenin\n"
+        "                           yanındaki Raporlar klasörüne yazılır.\n"
+        "  --group GRUP             Yeni kartların ürün grubu: yalnızca rakamsa grubun\n"
+        "                           anahtarı (KAYNO), değilse adı (büyük/küçük harf Türkçe\n"
+        "                           kurallarıyla). Zorunludur.\n"
+        "  --list DOSYA             Okunacak liste (varsayılan: programın klasöründeki\n"
+        "                           KAMUSTOK.TXT).\n"
+        "  --database YOL           Veritabanı; bu çalışma için tesvira.ini'deki path=\n"
+        "                           yerine geçer (dosya yolu, sunucu:yol ya da\n"
+        "                           sunucu/port:yol).\n"
+        "  --password-file DOSYA    SYSDBA parolası bu dosyanın ilk satırıdır; dosya size\n"
+        "                           ait olmalı ve izinleri 0600 ya da 0400 olmalıdır.\n"
+        "  --password-stdin         SYSDBA parolası standart girdinin ilk satırıdır.\n"
+        "                           İkisi de verilmezse parola, pencerede olduğu gibi\n"
+        "                           sistemin parola deposundan alınır.\n"
+        "  --dry-run                Hiçbir şeyi değiştirmeden (salt okunur) listeyi okur,\n"
+        "                           barkodları arar ve gerçek çalışmanın sonucunu sayar;\n"
+        "                           rapor yazmaz.\n"
+        "  --list-groups            Ürün gruplarını veritabanındaki sırayla ANAHTAR<TAB>AD\n"
+        "                           satırları olarak yazar.\n"
+        "  --set-password           SYSDBA parolasını standart girdiden okuyup sistemin\n"
+        "                           parola deposuna kaydeder.\n"
+        "  --help                   Bu yardımı yazar.\n"
+        "  --version                Sürümü yazar.\n"
+        "\n"
+        "Pencerenin ileti kutuları standart hataya \"Başlık: metin\" satırı olarak yazılır.\n"
+        "Standart çıktının son satırı çalışmanın özetidir:\n"
+        "  added=N known=K blank=B card_failed=C price_failed=P without_price=W lines=L journal=YOL\n"
+        "\n"
+        "Çıkış durumu: 0 tamamlandı, her satır işlendi; 3 tamamlandı ama bazı kart ya da\n"
+        "fiyatlar kaydedilemedi; 1 reddedildi ya da bir hatayla durdu; 2 kullanım hatası;\n"
+        "130 ya da 143 SIGINT ya da SIGTERM ile durduruldu (o anki satır bitirilir).\n";
+    return text;
+}
+
+bool commandLineRequested(int argc, char** argv) { return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0; }
+
+} // namespace tesvira

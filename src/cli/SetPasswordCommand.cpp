@@ -1,0 +1,44 @@
+#include "cli/SetPasswordCommand.h"
+
+#include "app/PasswordStore.h"
+#include "cli/TerminalInput.h"
+#include "dbaccess/Database.h"
+#include "dbaccess/SecretMemory.h"
+
+#include <QString>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace tesvira {
+
+int setPasswordCommand() {
+    const QString user = QString::fromLatin1(ConnectionSettings::kUserName);
+    SecretLine password = readSecretLine(STDIN_FILENO, "SYSDBA şifresi: ", Database::kMaxParameterBytes);
+    const WipeOnExit wipePassword(password.text);
+    if (password.outcome == SecretLine::Outcome::TooLong) {
+        std::fprintf(stderr, "tesvira: şifre çok uzun; bağlantı en çok %zu bayt (UTF-8) taşır, şifre kaydedilmedi\n",
+                     Database::kMaxParameterBytes);
+        return 1;
+    }
+    if (password.outcome != SecretLine::Outcome::Read || password.text.empty()) {
+        std::fputs("tesvira: standart girdide şifre yok; hiçbir şey kaydedilmedi\n", stderr);
+        return 1;
+    }
+    const auto sayWaiting = [] {
+        std::fputs("tesvira: kimlik deposu bekleniyor (bir kilit açma penceresi açık olabilir)...\n", stderr);
+        std::fflush(stderr);
+    };
+    if (const std::optional<QString> failure =
+            PasswordStore::write(user, password.text, PasswordStore::kTimeout, sayWaiting)) {
+        std::fprintf(stderr, "tesvira: şifre kimlik deposuna kaydedilemedi: %s\n",
+                     failure->toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("tesvira: %s şifresi kimlik deposuna kaydedildi (hizmet %s)\n",
+                ConnectionSettings::kUserName, PasswordStore::kService);
+    return 0;
+}
+
+} // namespace tesvira
