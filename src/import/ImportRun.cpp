@@ -115,8 +115,7 @@ private:
 
 ImportRun::ImportRun(Session& session, ImportHost& host, MessageBox& messages, RegionalSettings settings,
                      int currentYear)
-    : session_(session), host_(host), messages_(messages), settings_(settings), currentYear_(currentYear),
-      listPath_(locateStockList()) {}
+    : session_(session), host_(host), messages_(messages), settings_(settings), currentYear_(currentYear) {}
 
 void ImportRun::refuse(const char* utf8Text, const char* utf8Title) {
     messages_.show(cp1254FromUtf8(utf8Text), cp1254FromUtf8(utf8Title));

@@ -88,7 +88,9 @@ public:
     ImportRun(Session& session, ImportHost& host, MessageBox& messages, RegionalSettings settings,
               int currentYear);
 
-    // The list to read; by default KAMUSTOK.TXT beside the executable.
+    // The list to read; the front end decides where it is (the program's
+    // folder, app/ProgramFolder.h). Without one, the run refuses as for a
+    // missing list.
     void setListPath(std::string path) { listPath_ = std::move(path); }
     // The folder the list must be in, for the user who cannot guess it (UTF-8):
     // the refusal of a missing list names it on a second line. Empty, the

@@ -21,7 +21,6 @@ namespace {
 constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfData = 26; // Ctrl-Z
-constexpr const char* kStockListName = "KAMUSTOK.TXT";
 
 // strerror text in the C locale, so the message stays ASCII under every locale.
 std::string describeErrno(int code) {
@@ -97,27 +96,6 @@ StockListRecord cutFields(std::string_view line) {
     record.priceDate = std::string(columns(line, 81, 10));
     record.price = std::string(columns(line, 92, 10));
     return record;
-}
-
-std::string executableDirectory() {
-    std::vector<char> path(256);
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (length < 0)
-            throw IoError(errno, "resolving the executable's path");
-        if (static_cast<std::size_t>(length) < path.size()) {
-            const std::string_view full(path.data(), static_cast<std::size_t>(length));
-            const std::size_t slash = full.rfind('/');
-            if (slash == std::string_view::npos)
-                throw IoError(ENOENT, "resolving the executable's path");
-            return std::string(full.substr(0, slash + 1));
-        }
-        path.resize(path.size() * 2); // the name may have been cut off
-    }
-}
-
-std::string locateStockList() {
-    return executableDirectory() + kStockListName;
 }
 
 bool stockListExists(const std::string& path) {

@@ -43,14 +43,6 @@ constexpr std::size_t kLastColumnRead = 101;
 std::string_view trimControlsView(std::string_view text);
 std::string trimControls(std::string_view text);
 
-// Folder of the running executable (from /proc/self/exe, symbolic links
-// resolved) with its trailing '/'. Throws IoError when it cannot be resolved.
-std::string executableDirectory();
-
-// Full name of the stock list: executableDirectory() + "KAMUSTOK.TXT". No other
-// place is ever searched.
-std::string locateStockList();
-
 // True when path names a regular file (symbolic links followed); a directory
 // or anything else of that name counts as missing.
 bool stockListExists(const std::string& path);

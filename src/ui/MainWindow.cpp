@@ -193,8 +193,8 @@ private:
     MainWindow& window_;
 };
 
-MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, MessageBox* messages,
-                       std::optional<std::string> listPath, QWidget* parent)
+MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, std::string listPath,
+                       MessageBox* messages, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       messages_(messages), listPath_(std::move(listPath)), session_(client, std::move(settings)) {
@@ -288,7 +288,7 @@ void MainWindow::startImport() {
         const RegionalSettings regional = RegionalSettings::forList(listDateOrder_);
         WorkerHost host(*this, *this, messages(), [this] { showServerSilence(false); });
         ImportRun importRun(session_, host, host, regional, currentYear());
-        if (listPath_) importRun.setListPath(*listPath_);
+        importRun.setListPath(listPath_);
         importRun.setListFolderShown(listFolderShown_);
         std::optional<std::int32_t> group = groupChooser_->value();
         ImportRun::Outcome outcome = ImportRun::Outcome::Refused;

@@ -66,10 +66,9 @@ public:
     // keeping its trailing space.
     static const QString& explanation();
 
-    // listPath: the stock list to read instead of KAMUSTOK.TXT beside the
-    // executable.
-    MainWindow(const FbClient& client, ConnectionSettings settings, MessageBox* messages = nullptr,
-               std::optional<std::string> listPath = std::nullopt, QWidget* parent = nullptr);
+    // listPath: the stock list to read (KAMUSTOK.TXT in the program's folder).
+    MainWindow(const FbClient& client, ConnectionSettings settings, std::string listPath,
+               MessageBox* messages = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Problems found in the settings file (Settings::problems), shown once by
@@ -168,7 +167,7 @@ private:
 
     ScreenMessageBox screenMessages_;
     MessageBox* messages_;
-    std::optional<std::string> listPath_;
+    std::string listPath_;
     std::optional<RegionalSettings::DateOrder> listDateOrder_;
     Session session_;
 

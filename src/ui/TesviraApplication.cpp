@@ -51,7 +51,7 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
         loginHint = stored.loginRefusalHint;
         passwordRead = stored.read.outcome == PasswordRead::Outcome::Read;
     }
-    window_ = std::make_unique<MainWindow>(*client_, std::move(connection), nullptr, start.stockListPath());
+    window_ = std::make_unique<MainWindow>(*client_, std::move(connection), start.stockListPath());
     window_->setListDateOrder(start.settings().listDateOrder);
     window_->setSettingsProblems(start.problems());
     window_->setLoginRefusalHint(loginHint);

@@ -678,17 +678,7 @@ TEST_F(StockListFileTest, ChangedSinceOpenSeesTheListWrittenCutGrownReplacedOrRe
 }
 
 // ---------------------------------------------------------------------------
-// Locating and opening
-
-TEST(LocateTest, BesideTheExecutable) {
-    char resolved[PATH_MAX];
-    ASSERT_NE(::realpath(program_invocation_name, resolved), nullptr);
-    const std::string executable = resolved;
-    const std::string directory = executable.substr(0, executable.rfind('/') + 1);
-
-    EXPECT_EQ(executableDirectory(), directory);
-    EXPECT_EQ(locateStockList(), directory + "KAMUSTOK.TXT");
-}
+// Opening
 
 TEST_F(StockListFileTest, ExistsOnlyAsARegularFile) {
     const std::string file = writeFile("x");

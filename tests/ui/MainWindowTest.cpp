@@ -98,7 +98,7 @@ protected:
     }
     MainWindow& showWindow(const std::string& path, const std::string& password = "") {
         mainWindow =
-            std::make_unique<MainWindow>(test::client(), ConnectionSettings{path, password}, &messages, listPath);
+            std::make_unique<MainWindow>(test::client(), ConnectionSettings{path, password}, listPath, &messages);
         mainWindow->show();
         mainWindow->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
