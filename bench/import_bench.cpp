@@ -29,7 +29,6 @@ namespace {
 class HeadlessHost : public tesvira::ImportHost, public tesvira::MessageBox {
 public:
     void setStatus(const std::string&) override {}
-    void handlePendingEvents() override {}
     void closeMainWindow() override {}
     void reportProgress(std::uint64_t, std::uint64_t) override { ++lines; }
     void show(const std::string&, const std::string&) override { ++messages; }
@@ -77,7 +76,7 @@ int main(int argc, char** argv) {
                     importRun.count(), machineDecimal(elapsed.count()).c_str(), usage.ru_maxrss, host.messages,
                     importRun.journalPath().c_str());
     } catch (const tesvira::Error& error) {
-        std::fprintf(stderr, "import_bench: %s\n", error.utf8Text().c_str());
+        std::fprintf(stderr, "import_bench: %s\n", error.what());
         return 1;
     }
     return 0;

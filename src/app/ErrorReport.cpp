@@ -1,5 +1,6 @@
 #include "app/ErrorReport.h"
 
+#include "app/LoginRefusal.h"
 #include "dbaccess/Error.h"
 
 #include <QCoreApplication>
@@ -63,20 +64,19 @@ QString withClosingPeriod(const QString& message) {
     return message;
 }
 
-QString errorMessage(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Error*>(&error)) return QString::fromStdString(own->utf8Text());
-    return QString::fromUtf8(error.what());
-}
-
-void reportCurrentException(ErrorReporter& reporter) noexcept {
+void reportCurrentException(ErrorReporter& reporter, const QString& lead) noexcept {
     try {
-        QString message;
+        QString message = lead;
         try {
             throw;
-        } catch (const std::exception& error) {
-            message = errorMessage(error);
+        } catch (const DbError& error) {
+            if (error.loginRefused()) {
+                const QString hint = loginRefusalHint();
+                if (!hint.isEmpty()) message += hint + QStringLiteral("\r\n");
+            }
+            message += QString::fromStdString(errorText(error));
         } catch (...) {
-            message = QStringLiteral("Bilinmeyen hata");
+            message += QString::fromStdString(currentErrorText());
         }
         reporter.report(withLineBreaks(withClosingPeriod(message)), applicationTitle());
     } catch (...) {

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <exception>
 #include <functional>
 
 namespace tesvira {
@@ -40,15 +39,13 @@ QString applicationTitle();
 // message stays empty).
 QString withClosingPeriod(const QString& message);
 
-// The message of an error: the system's own errors are decoded by the
-// encoding their source gives them, any other exception's text is taken as
-// UTF-8.
-QString errorMessage(const std::exception& error);
-
-// Reports the exception being handled; call it only inside a catch block. The
-// text is the error's message with its closing period and line breaks for the
-// screen, the title applicationTitle(). Never throws.
-void reportCurrentException(ErrorReporter& reporter) noexcept;
+// Reports the exception being handled; call it only inside a catch block.
+// The text is composed here: the lead (a line of the reporting place's own,
+// such as a count), then, for a login that the server refused, what the
+// program knows of how the password was obtained (app/LoginRefusal.h), then
+// the error's text (errorText), with its closing period and line breaks for
+// the screen; the title is applicationTitle(). Never throws.
+void reportCurrentException(ErrorReporter& reporter, const QString& lead = {}) noexcept;
 
 // Runs action as an event handler of its own: whatever it raises is reported
 // and goes no further. True when action finished without an error.

@@ -1,7 +1,5 @@
 #include "app/LoginRefusal.h"
 
-#include "dbaccess/Error.h"
-
 namespace tesvira {
 
 QString loginRefusalHint(const PasswordRead& read) {
@@ -21,13 +19,17 @@ QString loginRefusalHint(const PasswordRead& read) {
     return {};
 }
 
-void rethrowWithLoginRefusalHint(const QString& hint) {
-    try {
-        throw;
-    } catch (const DbError& error) {
-        if (!error.loginRefused() || hint.isEmpty()) throw;
-        throw Error((hint + QStringLiteral("\r\n")).toStdString() + error.utf8Text(), TextEncoding::Locale);
-    }
+namespace {
+
+QString& currentHint() {
+    static QString hint;
+    return hint;
 }
+
+} // namespace
+
+void setLoginRefusalHint(const QString& hint) { currentHint() = hint; }
+
+QString loginRefusalHint() { return currentHint(); }
 
 } // namespace tesvira

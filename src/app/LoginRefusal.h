@@ -11,9 +11,11 @@ namespace tesvira {
 // lines broken by "\n").
 QString loginRefusalHint(const PasswordRead& read);
 
-// Goes on with the error being handled; a login that the server refused goes
-// on as an Error whose text starts with hint (when there is one). Call it only
-// inside a catch block.
-[[noreturn]] void rethrowWithLoginRefusalHint(const QString& hint);
+// What the general error report says before the server's text when the
+// server refuses the login: how this program obtained the password it sent
+// (loginRefusalHint(PasswordRead), or the front end's own words). The front
+// end sets it once it knows; empty (the start): nothing is said.
+void setLoginRefusalHint(const QString& hint);
+QString loginRefusalHint();
 
 } // namespace tesvira

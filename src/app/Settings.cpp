@@ -92,7 +92,7 @@ void reportUnknownNames(QSettings& file, const QString& where, QStringList& prob
 } // namespace
 
 Settings Settings::load(const QString& iniPath) {
-    Settings result{ConnectionSettings::kDefaultDatabasePath, FbClient::kDefaultLibrary, std::nullopt, false, {}, {}};
+    Settings result{{}, FbClient::kDefaultLibrary, std::nullopt, false, {}, {}};
     const QString shownPath = QDir::toNativeSeparators(iniPath);
     if (!QFileInfo(iniPath).isFile()) {
         result.pathProblem = QStringLiteral("Ayar Dosyası Yok: %1").arg(shownPath) + pathMustBeSet();

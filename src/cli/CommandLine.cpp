@@ -142,15 +142,10 @@ int run(const Options& options, int argc, char** argv) {
     if (!password) return exitStatus::kRefused;
     connection.password = std::move(*password);
 
+    // A refused login says first how the password was obtained.
+    setLoginRefusalHint(loginHint);
     Session session(*client, std::move(connection));
-    const bool opened = runReported(console, [&] {
-        try {
-            session.open();
-        } catch (...) {
-            // A refused login says first how the password was obtained.
-            rethrowWithLoginRefusalHint(loginHint);
-        }
-    });
+    const bool opened = runReported(console, [&] { session.open(); });
     if (!opened) return exitStatus::kRefused;
     if (options.mode == Options::Mode::ListGroups) return listGroups(session);
     return import(options, start, session, console, stopDeadline);

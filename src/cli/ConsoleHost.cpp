@@ -1,6 +1,5 @@
 #include "cli/ConsoleHost.h"
 
-#include "dbaccess/Cp1254.h"
 
 namespace tesvira {
 namespace {
@@ -38,7 +37,7 @@ void ConsoleHost::printLine(const std::string& line) {
 }
 
 void ConsoleHost::show(const std::string& text, const std::string& title) {
-    printLine(boxLine(utf8FromCp1254(title), utf8FromCp1254(text)));
+    printLine(boxLine(title, text));
 }
 
 void ConsoleHost::report(const QString& text, const QString& title) {

@@ -35,11 +35,10 @@ public:
 
     // The run's host: the status line and the window have no place here.
     void setStatus(const std::string&) override {}
-    void handlePendingEvents() override {}
     void closeMainWindow() override {}
     void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
 
-    // The shared message box (Windows-1254 text and title).
+    // The shared message box.
     void show(const std::string& text, const std::string& title) override;
     // The general error report.
     void report(const QString& text, const QString& title) override;

@@ -6,10 +6,12 @@
 
 namespace tesvira {
 
-// Windows-1254 (Turkish) <-> UTF-8. The core keeps every text as Windows-1254
-// bytes; the fixed Turkish texts are written in the sources as UTF-8 and turned
-// into Windows-1254 once, a stock list saved as UTF-8 is turned into
-// Windows-1254 line by line, and tests use the reverse to read what was stored.
+// Windows-1254 (Turkish) <-> UTF-8. The list's fields and the database's data
+// are Windows-1254 bytes (the connection's character set); every message is
+// UTF-8. So a stock list saved as UTF-8 is turned into Windows-1254 line by
+// line, the client's texts through the connection into UTF-8 once where they
+// are raised, and data shown to the user (a group's name, a journal's cells)
+// into UTF-8 where it is shown.
 
 // UTF-8 to Windows-1254; a character the code page lacks becomes '?'. Only
 // well-formed UTF-8 is decoded (no overlong forms, surrogates or values past

@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kCharacterSet = "WIN1254";
 constexpr std::uint32_t kSweepInterval = 20000;
+constexpr const char* kPathMustBeSet = "tesvira.ini Dosyasında [database] Bölümüne path= İle Veritabanının Yolu Yazılmalıdır";
 
 void appendItem(std::string& block, char code, const std::string& value) {
     if (value.size() > Database::kMaxParameterBytes) {
@@ -59,11 +60,12 @@ std::string Database::parameterBlock(const std::string& userName, const std::str
 
 void Database::connect() {
     if (isConnected()) return;
+    if (settings_.databasePath.empty()) {
+        throw Error("Veritabanının Yolu Yok\r\n" + std::string(kPathMustBeSet));
+    }
     if (isWindowsDrivePath(settings_.databasePath)) {
         throw Error("Veritabanının Yolu Bu Sistemde Kullanılamaz: " + settings_.databasePath +
-                        " Bir Windows Sürücü Yolu\r\ntesvira.ini Dosyasında [database] Bölümüne path= İle "
-                        "Veritabanının Yolu Yazılmalıdır",
-                    TextEncoding::Locale);
+                    " Bir Windows Sürücü Yolu\r\n" + kPathMustBeSet);
     }
     // The block holds the password: wiped however the attach ends.
     std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password, settings_.access);
@@ -74,7 +76,7 @@ void Database::connect() {
                      &attached, static_cast<short>(block.size()), block.data())) {
         // Not attached, so no connection character set: the text names the
         // file in the locale's encoding.
-        client_.raise(status, TextEncoding::Locale);
+        client_.raise(status, FbClient::TextSource::Locale);
     }
     handle_ = attached;
     ++generation_;

@@ -24,12 +24,12 @@ enum class AccessMode {
 // Where and as whom the tool attaches. Everything but the path and the password
 // is fixed by the pharmacy program's database.
 struct ConnectionSettings {
-    static constexpr const char* kDefaultDatabasePath = "C:\\KOVRANT\\DATABASE\\ECZANE.FDB";
     static constexpr const char* kUserName = "SYSDBA";
 
     // A plain path opens the database in-process (embedded engine); "host:path"
-    // or "host/port:path" goes to a server. The text is passed through as it is.
-    std::string databasePath = kDefaultDatabasePath;
+    // or "host/port:path" goes to a server. The text is passed through as it
+    // is. Empty: not set, and no attach is tried.
+    std::string databasePath;
     std::string password;
     AccessMode access = AccessMode::ReadWrite;
 };
@@ -65,8 +65,8 @@ public:
                                       AccessMode access = AccessMode::ReadWrite);
 
     // Attaches; raises DbError on failure and stays detached. No-op when
-    // attached. A Windows drive path is refused (Error) before the client
-    // sees it.
+    // attached. An empty path or a Windows drive path is refused (Error)
+    // before the client sees it.
     void connect();
     bool isConnected() const noexcept { return handle_ != 0; }
     // Detaches; harmless when not attached. Never raises: a failing detach

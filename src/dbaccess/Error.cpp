@@ -1,17 +1,19 @@
 #include "dbaccess/Error.h"
 
-#include "dbaccess/Cp1254.h"
-
 #include <ibase.h>
 
 namespace tesvira {
 
-std::string Error::windows1254Text() const {
-    return encoding_ == TextEncoding::Windows1254 ? std::string(what()) : cp1254FromUtf8(what());
-}
+std::string errorText(const std::exception& error) { return error.what(); }
 
-std::string Error::utf8Text() const {
-    return encoding_ == TextEncoding::Windows1254 ? utf8FromCp1254(what()) : std::string(what());
+std::string currentErrorText() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return errorText(error);
+    } catch (...) {
+        return "Bilinmeyen hata";
+    }
 }
 
 bool DbError::hasCode(std::initializer_list<long> codes) const noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -7,45 +8,20 @@
 
 namespace tesvira {
 
-// The encoding of an error's text, known from where the text came from.
-enum class TextEncoding {
-    // The core's own texts and the database's: names and server messages
-    // arrive through the WIN1254 connection.
-    Windows1254,
-    // The operating system's texts: dlerror(), strerror() and file names, in
-    // the locale's encoding (UTF-8 on the desktops the tool runs on, as Qt
-    // assumes too).
-    Locale,
-};
-
-// The system's one error type. Its text keeps the encoding of its source;
-// whoever shows it or combines it with other text asks for it in the encoding
-// it needs.
+// The system's one error type. Its text is UTF-8, like every message of the
+// program: it is made in UTF-8 where it is raised, the client library's own
+// texts converted once, there (FbClient::raise).
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message, TextEncoding encoding = TextEncoding::Windows1254)
-        : std::runtime_error(message), encoding_(encoding) {}
-
-    TextEncoding encoding() const noexcept { return encoding_; }
-    // The text as Windows-1254 bytes, as the shared message box takes it; a
-    // character the code page lacks becomes '?'.
-    std::string windows1254Text() const;
-    // The text as UTF-8, for the screen and the terminal.
-    std::string utf8Text() const;
-
-private:
-    TextEncoding encoding_;
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
-// An error reported by the database client library. Its text comes through
-// the WIN1254 connection, except for a failed attach: no connection character
-// set applies yet, and the text names the database file as the system gives
-// it, in the locale's encoding.
+// An error reported by the database client library, with the codes of its
+// status vector.
 class DbError : public Error {
 public:
-    explicit DbError(const std::string& message, long sqlCode = 0, std::vector<long> gdsCodes = {},
-                     TextEncoding encoding = TextEncoding::Windows1254)
-        : Error(message, encoding), sqlCode_(sqlCode), gdsCodes_(std::move(gdsCodes)) {}
+    explicit DbError(const std::string& message, long sqlCode = 0, std::vector<long> gdsCodes = {})
+        : Error(message), sqlCode_(sqlCode), gdsCodes_(std::move(gdsCodes)) {}
 
     long sqlCode() const noexcept { return sqlCode_; }
     // First error code of the client's status vector (isc_* numbers), 0 if none.
@@ -82,7 +58,14 @@ public:
 // be loaded, a failing system call, a file name.
 class SystemError : public Error {
 public:
-    explicit SystemError(const std::string& message) : Error(message, TextEncoding::Locale) {}
+    using Error::Error;
 };
+
+// The text of an error for the user: an exception's what(), which is UTF-8
+// for the program's own errors and taken as UTF-8 for any other.
+std::string errorText(const std::exception& error);
+// The text of the exception being handled ("Bilinmeyen hata" for one that is
+// no std::exception); call it only inside a catch block.
+std::string currentErrorText();
 
 } // namespace tesvira

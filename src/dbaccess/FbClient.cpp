@@ -1,5 +1,6 @@
 #include "dbaccess/FbClient.h"
 
+#include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 
 #include <dlfcn.h>
@@ -161,9 +162,10 @@ std::string FbClient::message(const ISC_STATUS* status) const {
     return text;
 }
 
-void FbClient::raise(const ISC_STATUS* status, TextEncoding encoding) const {
+void FbClient::raise(const ISC_STATUS* status, TextSource source) const {
     const long sqlCode = call(api_.sqlCode, status);
-    throw DbError(message(status), sqlCode, errorCodes(status), encoding);
+    const std::string text = message(status);
+    throw DbError(source == TextSource::Attachment ? utf8FromCp1254(text) : text, sqlCode, errorCodes(status));
 }
 
 } // namespace tesvira

@@ -39,7 +39,7 @@ public:
     // The usual soname on Linux; a settings file may name another file.
     static constexpr const char* kDefaultLibrary = "libfbclient.so.2";
 
-    // Loads the library; throws Error naming the library and how to install it.
+    // Loads the library; throws SystemError naming the library and how to install it.
     explicit FbClient(const std::string& libraryPath = kDefaultLibrary);
     ~FbClient();
     FbClient(const FbClient&) = delete;
@@ -99,9 +99,14 @@ public:
     // of two calls at once, the later one is timed.
     std::chrono::steady_clock::duration currentCallDuration() const noexcept;
 
+    // How the client's texts are encoded: through an attachment (WIN1254,
+    // its character set), or in the locale's encoding (the C.UTF-8 thread
+    // locale of the calls) before any attachment, when a failed attach names
+    // the database file.
+    enum class TextSource { Attachment, Locale };
     // Raises DbError with the client's interpretation of a failed status
-    // vector, its text in the given encoding.
-    [[noreturn]] void raise(const ISC_STATUS* status, TextEncoding encoding = TextEncoding::Windows1254) const;
+    // vector, its text converted to UTF-8 from the source's encoding.
+    [[noreturn]] void raise(const ISC_STATUS* status, TextSource source = TextSource::Attachment) const;
     // The client's text for a status vector: its lines joined by CR LF, with one
     // period at the very end removed.
     std::string message(const ISC_STATUS* status) const;

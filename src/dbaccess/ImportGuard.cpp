@@ -143,18 +143,18 @@ std::string ImportGuard::Holder::name() const {
     // The embedded engine serves only the processes of its own computer.
     std::string detail = process;
     if (processId) detail += (detail.empty() ? "PID " : ", PID ") + std::to_string(*processId);
-    return cp1254FromUtf8("Bu Bilgisayar") + (detail.empty() ? std::string() : " (" + detail + ")");
+    return std::string("Bu Bilgisayar") + (detail.empty() ? std::string() : " (" + detail + ")");
 }
 
 std::string ImportGuard::Holder::refusalLine() const {
-    std::string line = cp1254FromUtf8("Güncelleyen: ") + name();
-    if (since) line += cp1254FromUtf8(", Başlangıç: ") + since->shortText();
+    std::string line = std::string("Güncelleyen: ") + name();
+    if (since) line += ", Başlangıç: " + since->shortText();
     return line;
 }
 
 std::string ImportGuard::Holder::endedLine() const {
-    std::string line = cp1254FromUtf8("Güncelleyen: ") + name();
-    if (lease) line += cp1254FromUtf8(", Son Yanıt: ") + lease->renewedAt.shortText();
+    std::string line = std::string("Güncelleyen: ") + name();
+    if (lease) line += ", Son Yanıt: " + lease->renewedAt.shortText();
     return line;
 }
 
@@ -214,9 +214,9 @@ std::vector<ImportGuard::Sighting> ImportGuard::look(Transaction& transaction, s
         holder.guardAttachmentId = query.asInt64(0);
         holder.markerValue = query.asText(1);
         holder.lease = Lease::parse(holder.markerValue);
-        holder.host = cp1254FromUtf8(query.asText(2));
+        holder.host = utf8FromCp1254(query.asText(2));
         holder.address = withoutPort(query.asText(3));
-        holder.process = cp1254FromUtf8(fileName(query.asText(4)));
+        holder.process = utf8FromCp1254(fileName(query.asText(4)));
         if (!query.isNull(5)) holder.processId = query.asInteger(5);
         holder.since = ServerTime::parse(query.asText(6));
         sighting.now = ServerTime::parse(query.asText(7));

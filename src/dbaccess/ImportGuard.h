@@ -106,7 +106,9 @@ public:
         bool operator==(const Lease&) const = default;
     };
 
-    // Another copy's guard as the server lists it. Texts are Windows-1254.
+    // Another copy's guard as the server lists it. Texts are UTF-8, like the
+    // messages that name it (the server gives them through the WIN1254
+    // connection).
     struct Holder {
         std::int64_t guardAttachmentId = 0;
         std::string markerValue;

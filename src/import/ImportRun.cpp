@@ -1,6 +1,5 @@
 #include "import/ImportRun.h"
 
-#include "dbaccess/Cp1254.h"
 #include "dbaccess/FailureTable.h"
 #include "dbaccess/ImportGuard.h"
 #include "import/FieldConversions.h"
@@ -21,29 +20,8 @@ namespace tesvira {
 
 namespace {
 
-const std::string& insertFailed() {
-    static const std::string text = cp1254FromUtf8("Stok Kartı Kaydedilemedi");
-    return text;
-}
-
-const std::string& priceFailed() {
-    static const std::string text = cp1254FromUtf8("Stok Fiyatı Kaydedilemedi");
-    return text;
-}
-
-// The text of the error being handled, for the journal (UTF-8); call it only
-// inside a catch block.
-std::string currentErrorText() {
-    try {
-        throw;
-    } catch (const Error& error) {
-        return error.utf8Text();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return {};
-    }
-}
+constexpr const char* kInsertFailed = "Stok Kartı Kaydedilemedi";
+constexpr const char* kPriceFailed = "Stok Fiyatı Kaydedilemedi";
 
 // The journal's word for a stop request, naming the signal that made it.
 std::string stopRequestText() {
@@ -117,12 +95,10 @@ ImportRun::ImportRun(Session& session, ImportHost& host, MessageBox& messages, R
                      int currentYear)
     : session_(session), host_(host), messages_(messages), settings_(settings), currentYear_(currentYear) {}
 
-void ImportRun::refuse(const char* utf8Text, const char* utf8Title) {
-    messages_.show(cp1254FromUtf8(utf8Text), cp1254FromUtf8(utf8Title));
-}
+void ImportRun::refuse(const std::string& text, const char* title) { messages_.show(text, title); }
 
 void ImportRun::reportRefusal(const std::string& failureLine, const DbError& error) {
-    messages_.show(failureLine + '\r' + error.windows1254Text(), cp1254FromUtf8("Dikkat"));
+    messages_.show(failureLine + '\r' + errorText(error), "Dikkat");
 }
 
 bool ImportRun::mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& list,
@@ -141,9 +117,9 @@ bool ImportRun::mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& l
     if (!transaction.isActive()) transaction.start();
 
     if (!stockListExists(listPath_)) {
-        std::string text = cp1254FromUtf8("KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır");
-        if (!listFolderShown_.empty()) text += '\r' + cp1254FromUtf8(listFolderShown_);
-        messages_.show(text, cp1254FromUtf8("Dikkat"));
+        std::string text = "KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır";
+        if (!listFolderShown_.empty()) text += '\r' + listFolderShown_;
+        refuse(text, "Dikkat");
         return false;
     }
     // Only the columns the record layout reads are kept of a line, however
@@ -160,18 +136,17 @@ bool ImportRun::mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& l
     if (!dryRun_) {
         guard.emplace(session_.database(), session_.catalogue().attachmentId(), leaseTiming_);
         if (!guard->held()) {
-            std::string text = cp1254FromUtf8(
-                "Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz");
+            std::string text =
+                "Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz";
             if (guard->holder()) text += '\r' + guard->holder()->refusalLine();
-            messages_.show(text, cp1254FromUtf8("Dikkat"));
+            refuse(text, "Dikkat");
             return false;
         }
         if (!guard->endedHolders().empty()) {
-            std::string text =
-                cp1254FromUtf8("Bağlantısı Yanıt Vermeyen Yarım Kalmış Bir Güncelleme İşlemi Sonlandırıldı");
+            std::string text = "Bağlantısı Yanıt Vermeyen Yarım Kalmış Bir Güncelleme İşlemi Sonlandırıldı";
             for (const ImportGuard::Holder& ended : guard->endedHolders()) text += '\r' + ended.endedLine();
-            text += '\r' + cp1254FromUtf8("Güncelleme İşlemi Kaldığı Yerden Devam Ediyor");
-            messages_.show(text, cp1254FromUtf8("Dikkat"));
+            text += "\rGüncelleme İşlemi Kaldığı Yerden Devam Ediyor";
+            messages_.show(text, "Dikkat");
         }
     }
     return true;
@@ -202,9 +177,7 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
         ++lineNumber;
     }
 
-    host_.handlePendingEvents();
-    host_.setStatus(cp1254FromUtf8("İşlem Yapılıyor, Lütfen Bekleyiniz"));
-    host_.handlePendingEvents();
+    host_.setStatus("İşlem Yapılıyor, Lütfen Bekleyiniz");
 
     known_.reset();
     if (knownBarcodesEnabled_) known_ = readKnownBarcodes(session_.catalogue());
@@ -215,13 +188,9 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     if (stopped) return Outcome::Stopped;
     if (dryRun_) return Outcome::Completed;
 
-    host_.handlePendingEvents();
-    host_.setStatus(cp1254FromUtf8("İşlem Tamamlandı"));
-    host_.handlePendingEvents();
-    if (const std::optional<std::string> problem = journalProblem()) messages_.show(*problem, cp1254FromUtf8("Dikkat"));
-    messages_.show(cp1254FromUtf8("Güncelleme İşlemi Tamamlandı") + '\r' +
-                       cp1254FromUtf8("Eklenen Ürün Adedi : ") + std::to_string(count()),
-                   cp1254FromUtf8("Bilgi"));
+    host_.setStatus("İşlem Tamamlandı");
+    if (const std::optional<std::string> problem = journalProblem()) messages_.show(*problem, "Dikkat");
+    messages_.show("Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : " + std::to_string(count()), "Bilgi");
     host_.closeMainWindow();
     return Outcome::Completed;
 }
@@ -272,7 +241,7 @@ LineOutcome ImportRun::importLine(const StockListFile& list, const StockListReco
     if (isKnown(record.barcode)) return LineOutcome::Known;
     // A list that another program rewrites, cuts or extends while it is read
     // mixes old and new lines: nothing of it is written from then on.
-    if (list.changedSinceOpen()) throw Error(kListChangedText, TextEncoding::Locale);
+    if (list.changedSinceOpen()) throw Error(kListChangedText);
 
     beginUnit(row);
     transaction.commitRetaining();
@@ -288,8 +257,8 @@ LineOutcome ImportRun::importLine(const StockListFile& list, const StockListReco
         // while the user reads it.
         transaction.rollbackRetaining();
         unit.rolledBack();
-        reportRefusal(insertFailed(), error);
-        row.message = error.utf8Text();
+        reportRefusal(kInsertFailed, error);
+        row.message = errorText(error);
         return LineOutcome::CardFailed;
     }
 
@@ -321,8 +290,8 @@ LineOutcome ImportRun::importLine(const StockListFile& list, const StockListReco
     if (known_ && code > 0) known_->counted.insert(record.barcode);
     if (priceRefusal) {
         // The card is committed before the price's message shows.
-        reportRefusal(priceFailed(), *priceRefusal);
-        row.message = priceRefusal->utf8Text();
+        reportRefusal(kPriceFailed, *priceRefusal);
+        row.message = errorText(*priceRefusal);
     }
     return outcome;
 }
@@ -424,8 +393,7 @@ std::string ImportRun::journalPath() const {
 std::optional<std::string> ImportRun::journalProblem() const {
     std::lock_guard lock(stateLock_);
     if (!journal_ || !journal_->failure()) return std::nullopt;
-    return cp1254FromUtf8("Rapor Dosyası Yazılamadı") + '\r' + cp1254FromUtf8(journal_->path()) + '\r' +
-           journal_->failure()->windows1254Text();
+    return "Rapor Dosyası Yazılamadı\r" + journal_->path() + '\r' + errorText(*journal_->failure());
 }
 
 } // namespace tesvira

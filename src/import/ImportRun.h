@@ -147,13 +147,13 @@ public:
     // The last run's journal file; empty when none was created.
     std::string journalPath() const;
     // When the last run's journal could not be written: the text of its
-    // "Dikkat" message (Windows-1254), naming the file and the reason.
+    // "Dikkat" message, naming the file and the reason.
     std::optional<std::string> journalProblem() const;
 
 private:
     class NewProductUnit;
 
-    void refuse(const char* utf8Text, const char* utf8Title);
+    void refuse(const std::string& text, const char* title);
     // The checks before any work; true when the run may go on, with the list
     // open and, for a real run, the guard held.
     bool mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& list, std::optional<ImportGuard>& guard);

@@ -34,10 +34,6 @@ void WorkerHost::setStatus(const std::string& text) {
     onWindow([this, &text] { host_.setStatus(text); });
 }
 
-void WorkerHost::handlePendingEvents() {
-    onWindow([this] { host_.handlePendingEvents(); });
-}
-
 void WorkerHost::closeMainWindow() {
     onWindow([this] { host_.closeMainWindow(); });
 }

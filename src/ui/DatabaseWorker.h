@@ -39,7 +39,6 @@ public:
     WorkerHost(QObject& window, ImportHost& host, MessageBox& messages, std::function<void()> beforeEachCall);
 
     void setStatus(const std::string& text) override;
-    void handlePendingEvents() override;
     void closeMainWindow() override;
     void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
     void show(const std::string& text, const std::string& title) override;

@@ -1,6 +1,5 @@
 #include "ui/MainWindow.h"
 
-#include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
@@ -9,7 +8,6 @@
 #include "app/ErrorReport.h"
 #include "ui/DatabaseWorker.h"
 #include "ui/GroupChooser.h"
-#include "app/LoginRefusal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -120,19 +118,6 @@ const char* const kRunStoppedText = "İşlem Yarıda Kaldı";
 const char* const kPasswordAskText = "Sunucu Veritabanının SYSDBA Şifresini İstiyor:";
 const char* const kPasswordRefusedText = "Sunucu Bu Şifreyi Kabul Etmedi, Tekrar Giriniz:";
 const char* const kPasswordNotKeptText = "Şifre Kimlik Deposuna Kaydedilemedi";
-
-// The error that ended a run, told with the count of cards the run had added
-// before; call it only inside a catch block. Anything but an exception passes
-// on as it is.
-[[noreturn]] void rethrowWithCount(std::int32_t count) {
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        const QString text =
-            QStringLiteral("Durmadan Önce Eklenen Ürün Adedi : %1\r\n").arg(count) + errorMessage(error);
-        throw Error(text.toStdString(), TextEncoding::Locale);
-    }
-}
 
 } // namespace
 
@@ -257,16 +242,13 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::startUp() {
-    const bool pathUsable = !isWindowsDrivePath(session_.database().settings().databasePath);
     const QString problems = settingsProblems_.join(QLatin1Char('\n'));
-    if (!problems.isEmpty() && pathUsable) {
-        messages().show(cp1254FromUtf8(problems.toStdString()), cp1254FromUtf8("Dikkat"));
-    }
-    runReported(currentErrorReporter(), [this, pathUsable, &problems] {
+    if (!problems.isEmpty() && databasePathUsable_) messages().show(problems.toStdString(), "Dikkat");
+    runReported(currentErrorReporter(), [this, &problems] {
         // Without a database to attach to, the settings' problems say why.
-        if (!pathUsable && !problems.isEmpty()) throw Error(problems.toStdString(), TextEncoding::Locale);
+        if (!databasePathUsable_ && !problems.isEmpty()) throw Error(problems.toStdString());
         {
-            setStatus(cp1254FromUtf8(kConnectingText));
+            setStatus(kConnectingText);
             struct ClearStatus {
                 MainWindow& window;
                 ~ClearStatus() { window.setStatus({}); }
@@ -312,8 +294,12 @@ void MainWindow::startImport() {
                 outcome = importRun.run(group);
             });
         } catch (...) {
-            setStatus(cp1254FromUtf8(kRunStoppedText));
-            rethrowWithCount(importRun.count());
+            // The error that ended the run is told with the count of cards
+            // the run had added.
+            setStatus(kRunStoppedText);
+            reportCurrentException(currentErrorReporter(),
+                                   QStringLiteral("Durmadan Önce Eklenen Ürün Adedi : %1\r\n").arg(importRun.count()));
+            return;
         }
         if (outcome == ImportRun::Outcome::Stopped) {
             // The run has finished its line and committed; the program ends.
@@ -332,11 +318,7 @@ void MainWindow::connectBesideWindow(const std::function<void()>& connect) {
     try {
         runBesideWindow(connect);
     } catch (const DbError& error) {
-        if (!passwordRequest_.ask || !error.loginRefused() || !openWithAskedPassword()) {
-            rethrowWithLoginRefusalHint(loginRefusalHint_);
-        }
-    } catch (...) {
-        rethrowWithLoginRefusalHint(loginRefusalHint_);
+        if (!passwordRequest_.ask || !error.loginRefused() || !openWithAskedPassword()) throw;
     }
 }
 
@@ -367,21 +349,14 @@ bool MainWindow::openWithAskedPassword() {
                 BusyScope busy(*this);
                 problem = passwordRequest_.keep(*password);
             }
-            if (problem) {
-                messages().show(cp1254FromUtf8(kPasswordNotKeptText) + '\r' + cp1254FromUtf8(problem->toStdString()),
-                                cp1254FromUtf8("Dikkat"));
-            }
+            if (problem) messages().show(kPasswordNotKeptText + ("\r" + problem->toStdString()), "Dikkat");
         }
         return true;
     }
 }
 
 void MainWindow::reconnect(WorkerHost& host) {
-    try {
-        session_.reconnect();
-    } catch (...) {
-        rethrowWithLoginRefusalHint(loginRefusalHint_);
-    }
+    session_.reconnect();
     host.onWindow([this] { groupChooser_->setGroups(session_.groups()); });
 }
 
@@ -439,11 +414,9 @@ std::vector<StockGroup> MainWindow::reloadGroups() {
 }
 
 void MainWindow::setStatus(const std::string& text) {
-    statusText_ = QString::fromStdString(utf8FromCp1254(text));
+    statusText_ = QString::fromStdString(text);
     if (!serverSilent_) statusLabel_->setText(statusText_);
 }
-
-void MainWindow::handlePendingEvents() { QCoreApplication::processEvents(); }
 
 void MainWindow::closeMainWindow() {
     closedByRun_ = true;

@@ -72,11 +72,12 @@ public:
     ~MainWindow() override;
 
     // Problems found in the settings file (Settings::problems), shown once by
-    // startUp().
-    void setSettingsProblems(QStringList problems) { settingsProblems_ = std::move(problems); }
-    // Said before the server's text when the server refuses the login: how
-    // the password was obtained (loginRefusalHint()); empty: nothing.
-    void setLoginRefusalHint(QString hint) { loginRefusalHint_ = std::move(hint); }
+    // startUp(), and whether the settings gave a database path to use:
+    // without one, the problems are the start-up's error.
+    void setSettingsProblems(QStringList problems, bool databasePathUsable = true) {
+        settingsProblems_ = std::move(problems);
+        databasePathUsable_ = databasePathUsable;
+    }
 
     // How the window gets a password from the user when the server refuses
     // the login and none could be read from the credential store.
@@ -115,7 +116,6 @@ public:
 
     // The import run's host.
     void setStatus(const std::string& text) override;
-    void handlePendingEvents() override;
     void closeMainWindow() override;
     void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
 
@@ -172,7 +172,7 @@ private:
     Session session_;
 
     QStringList settingsProblems_;
-    QString loginRefusalHint_;
+    bool databasePathUsable_ = true;
     PasswordRequest passwordRequest_;
     std::string listFolderShown_;
 

@@ -1,17 +1,12 @@
 #include "ui/ScreenMessageBox.h"
 
 #include "app/ErrorReport.h"
-#include "dbaccess/Cp1254.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
 namespace tesvira {
-
-QString messageBoxText(const std::string& cp1254) {
-    return withLineBreaks(QString::fromStdString(utf8FromCp1254(cp1254)));
-}
 
 std::unique_ptr<QMessageBox> makeModalBox(QMessageBox::Icon icon, const QString& text, const QString& title,
                                           QWidget* parent) {
@@ -40,7 +35,7 @@ void showModalBox(QMessageBox::Icon icon, const QString& text, const QString& ti
 }
 
 void ScreenMessageBox::show(const std::string& text, const std::string& title) {
-    showModalBox(QMessageBox::NoIcon, messageBoxText(text), QString::fromStdString(utf8FromCp1254(title)));
+    showModalBox(QMessageBox::NoIcon, withLineBreaks(QString::fromStdString(text)), QString::fromStdString(title));
 }
 
 } // namespace tesvira

@@ -10,10 +10,6 @@
 
 namespace tesvira {
 
-// Turns a text of the core into what a message box shows: decoded from
-// Windows-1254, with a carriage return (alone or before a line feed) breaking
-// the line.
-QString messageBoxText(const std::string& cp1254);
 
 // A box with an OK button only, modal for the whole application; its text is
 // always plain text, never markup.

@@ -1,6 +1,7 @@
 #include "ui/TesviraApplication.h"
 
 #include "app/ErrorReport.h"
+#include "app/LoginRefusal.h"
 #include "app/PasswordStore.h"
 #include "app/ProgramStart.h"
 #include "import/StopRequest.h"
@@ -53,8 +54,8 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
     }
     window_ = std::make_unique<MainWindow>(*client_, std::move(connection), start.stockListPath());
     window_->setListDateOrder(start.settings().listDateOrder);
-    window_->setSettingsProblems(start.problems());
-    window_->setLoginRefusalHint(loginHint);
+    window_->setSettingsProblems(start.problems(), start.settings().databasePathUsable);
+    setLoginRefusalHint(loginHint);
     // In ~/Tesvira the user cannot guess where the list goes.
     window_->setListFolderShown(start.listFolderShown());
     // Started from the menu, the user has no terminal for --set-password.

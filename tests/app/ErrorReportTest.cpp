@@ -60,8 +60,8 @@ TEST(ErrorReport, AnEscapingErrorIsReportedDecodedWithItsPeriodAndTheProgramGoes
         const char* text;
     };
     const Case cases[] = {
-        // The system's errors carry Windows-1254 text, with CR LF between lines.
-        {"system error", [] { throw DbError(cp1254FromUtf8("Bağlantı kurulamadı\r\n-Dosya yok")); },
+        // The system's errors carry UTF-8 text, with CR LF between lines.
+        {"system error", [] { throw DbError("Bağlantı kurulamadı\r\n-Dosya yok"); },
          "Bağlantı kurulamadı\n-Dosya yok."},
         {"other exception, UTF-8", [] { throw std::runtime_error("ağ"); }, "ağ."},
         {"ends in a period", [] { throw Error("Bitti."); }, "Bitti."},

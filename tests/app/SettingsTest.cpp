@@ -46,7 +46,7 @@ TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {
 TEST(SettingsFile, KeysOverrideTheDefaults) {
     TempDir dir;
     const Settings defaults = Settings::load(QString::fromStdString(dir.file("none.ini")));
-    EXPECT_EQ(defaults.databasePath, "C:\\KOVRANT\\DATABASE\\ECZANE.FDB");
+    EXPECT_EQ(defaults.databasePath, "");  // not set
     EXPECT_EQ(defaults.clientLibrary, "libfbclient.so.2");
 
     struct Case {
@@ -71,8 +71,7 @@ TEST(SettingsFile, KeysOverrideTheDefaults) {
 }
 
 // What the settings file gets wrong, each named with the file's path; "{}"
-// stands for that path. Without a usable database path the defaults' Windows
-// path is never offered as usable.
+// stands for that path.
 struct SettingsProblemCase {
     const char* name;
     const char* ini;  // nullptr: no file

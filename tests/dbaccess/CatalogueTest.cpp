@@ -46,7 +46,7 @@ std::string refusal(const std::function<void()>& write) {
     try {
         write();
     } catch (const DbError& error) {
-        return utf8FromCp1254(error.windows1254Text());
+        return error.what();
     }
     ADD_FAILURE() << "the write was not refused";
     return {};

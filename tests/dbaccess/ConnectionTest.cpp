@@ -285,9 +285,6 @@ TEST_F(ConnectionTest, ErrorTextIsTheClientsLinesJoinedByCrLfWithoutFinalPeriod)
             EXPECT_EQ(text[at - 1], '\r') << "bare line feed in: " << text;
         }
         EXPECT_NE(text.find("missing.fdb"), std::string::npos) << text;
-        // It names the file as the system gives it, before any connection
-        // character set applies.
-        EXPECT_EQ(error.encoding(), TextEncoding::Locale);
         EXPECT_NE(text.back(), '.') << text;
         EXPECT_NE(error.gdsCode(), 0);
     }

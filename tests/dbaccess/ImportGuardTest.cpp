@@ -73,7 +73,7 @@ TEST_F(ImportGuardTest, OneHolderAtATimeAndTheNextOneGetsItWhenTheHolderLetsGo) 
         // other), since the holder's claim.
         ASSERT_TRUE(second.holder());
         EXPECT_EQ(std::to_string(second.holder()->guardAttachmentId), firstGuard);
-        EXPECT_EQ(utf8FromCp1254(second.holder()->refusalLine()),
+        EXPECT_EQ(second.holder()->refusalLine(),
                   "Güncelleyen: Bu Bilgisayar, Başlangıç: " + observer.attachmentStart(std::stol(firstGuard)));
         // The refused claim is gone at once; it keeps nobody out.
         EXPECT_EQ(observer.count(kOtherAttachmentsSql), 1);
@@ -302,7 +302,7 @@ TEST_P(ImportGuardMarkerTest, IsNeverEndedAndTheRefusalNamesItsHolder) {
     ASSERT_TRUE(claim.holder());
     EXPECT_EQ(claim.holder()->guardAttachmentId, holderId);
     EXPECT_EQ(claim.holder()->markerValue, GetParam());
-    EXPECT_EQ(utf8FromCp1254(claim.holder()->refusalLine()),
+    EXPECT_EQ(claim.holder()->refusalLine(),
               "Güncelleyen: Bu Bilgisayar, Başlangıç: " + observer.attachmentStart(holderId));
 
     // The server lists an empty value as null.
@@ -351,7 +351,7 @@ TEST_F(ImportGuardTest, AnAbandonedLeaseIsEndedWithItsDataAttachmentAndNothingEl
     EXPECT_EQ(ended.guardAttachmentId, staleGuardId);
     ASSERT_TRUE(ended.lease);
     EXPECT_EQ(ended.lease->dataAttachmentId, staleDataId);
-    EXPECT_EQ(utf8FromCp1254(ended.endedLine()), "Güncelleyen: Bu Bilgisayar, Son Yanıt: 01.01.2000 00:00");
+    EXPECT_EQ(ended.endedLine(), "Güncelleyen: Bu Bilgisayar, Son Yanıt: 01.01.2000 00:00");
 
     // Left: the bystander, the observer and the claim's guard attachment,
     // whose marker is the only one now.

@@ -125,7 +125,7 @@ TEST_F(ServerConnectionTest, WindowsDrivePathIsRefusedButAServersOwnPathIsPassed
     } catch (const DbError& error) {
         FAIL() << "handed to the client: " << error.what();
     } catch (const Error& error) {
-        const std::string text = error.utf8Text();
+        const std::string text = error.what();
         EXPECT_NE(text.find(drivePath), std::string::npos) << text;
         EXPECT_NE(text.find("tesvira.ini Dosyasında [database] Bölümüne path="), std::string::npos) << text;
     }

@@ -1,10 +1,16 @@
 // Windows-1254 and UTF-8: the converters, the scan that tells a UTF-8 text,
-// and the encodings errors carry by their source.
+// and errors' texts, UTF-8 from every source.
 #include "dbaccess/Cp1254.h"
+#include "dbaccess/Database.h"
 #include "dbaccess/Error.h"
+#include "dbaccess/FbClient.h"
+#include "support/Sql.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,32 +133,39 @@ TEST(Utf8Scan, IsSettledOnceMoreTextCannotChangeTheOutcome) {
     EXPECT_FALSE(wellFormed.isSettled());  // a later byte may still be Windows-1254
 }
 
-// Each error's text keeps the encoding of its source; the message box takes
-// Windows-1254, the screen and the terminal UTF-8.
-TEST(ErrorText, IsConvertedByTheEncodingOfItsSource) {
+// Every error's text is UTF-8 wherever it comes from: the database's own
+// text (through the WIN1254 connection), a failed attach naming a file with
+// Turkish letters (before any connection character set applies), the
+// system's text on a library that cannot be loaded (under the Turkish locale).
+TEST(ErrorText, IsUtf8WhereverItComesFrom) {
+    test::TempDir dir;
+    const std::string database = dir.file("eczane.fdb");
+    test::createDatabase(database);
+    test::Sql sql(database);
+    sql.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
+    const std::string missingDatabase = dir.file("Eczane Şubesi/İLAÇ.FDB");
+    const std::string missingLibrary = dir.file("Kütüphane Şğİ/libfbclient.so.2");
     struct Case {
         const char* name;
-        Error error;
-        TextEncoding encoding;
-        std::string windows1254;
-        std::string utf8;
+        std::function<void()> fail;
+        std::string shown;
     };
     const Case cases[] = {
-        {"database text", DbError("\xDE" "i\xFE" "e k\xFDr\xFDk"), TextEncoding::Windows1254,
-         "\xDE" "i\xFE" "e k\xFDr\xFDk", "Şişe kırık"},
-        {"the core's own text", Error("Parameter SKOD not found"), TextEncoding::Windows1254,
-         "Parameter SKOD not found", "Parameter SKOD not found"},
-        {"system text", SystemError("/yok/kütüphane-ş.so: paylaşımlı nesne dosyası açılamıyor"), TextEncoding::Locale,
-         "/yok/k\xFCt\xFCphane-\xFE.so: payla\xFE\xFDml\xFD nesne dosyas\xFD a\xE7\xFDlam\xFDyor",
-         "/yok/kütüphane-ş.so: paylaşımlı nesne dosyası açılamıyor"},
-        {"system text the code page cannot hold", SystemError("ağ → ə"), TextEncoding::Locale, "a\xF0 ? ?",
-         "ağ → ə"},
+        {"the database's text", [&] { sql.exec("EXECUTE BLOCK AS BEGIN EXCEPTION E_SISE; END"); },
+         "Şişe kırık: ğüşıöç İĞÜŞÖÇ"},
+        {"a failed attach", [&] { Database(test::client(), {missingDatabase, ""}).connect(); }, missingDatabase},
+        {"the system's text", [&] { FbClient missing(missingLibrary); }, missingLibrary},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.error.encoding(), c.encoding);
-        EXPECT_EQ(c.error.windows1254Text(), c.windows1254);
-        EXPECT_EQ(c.error.utf8Text(), c.utf8);
+        try {
+            c.fail();
+            ADD_FAILURE() << "did not fail";
+        } catch (const Error& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+            EXPECT_EQ(utf8FromCp1254(cp1254FromUtf8(text)), text) << "not UTF-8 a Turkish reader can see: " << text;
+        }
     }
 }
 

@@ -443,7 +443,7 @@ TEST_F(ImportFaultTest, ReadOnlyDatabaseGivesAClearErrorAndWritesNothing) {
         tool.run(listPath);
         for (const auto& m : tool.messages.messages) failure += m.text + "\n";
     } catch (const Error& error) {
-        failure = utf8FromCp1254(error.what());
+        failure = error.what();
     }
     EXPECT_NE(failure.find("read-only"), std::string::npos) << failure;
     ASSERT_NO_THROW(test::runGfix(path, {"-mode", "read_write"}));
@@ -591,7 +591,7 @@ TEST_F(ImportFaultTest, BadListsNeverCrashNorAddACardTwice) {
             try {
                 tool.run(listPath);
             } catch (const Error& error) {
-                ADD_FAILURE() << "pass " << pass << " stopped: " << utf8FromCp1254(error.what());
+                ADD_FAILURE() << "pass " << pass << " stopped: " << error.what();
             }
             Sql sql(path);
             const long cards = sql.count("SELECT COUNT(*) FROM STOK");

@@ -234,7 +234,7 @@ TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
     try {
         run(session);
     } catch (const Error& error) {
-        raised = error.utf8Text();
+        raised = error.what();
     }
     EXPECT_EQ(!raised.empty(), GetParam().raises) << raised;
 

@@ -117,7 +117,6 @@ TEST_F(ImportRunTest, ListWithOnlyItsHeaderCompletesWithCountZeroAndClosesTheWin
     writeList({});
     EXPECT_EQ(run(), ImportRun::Outcome::Completed);
     EXPECT_EQ(host.statuses, (std::vector<std::string>{"İşlem Yapılıyor, Lütfen Bekleyiniz", "İşlem Tamamlandı"}));
-    EXPECT_EQ(host.pendingEventCalls, 4);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text, finalMessage(0));
     EXPECT_EQ(messages.messages[0].title, "Bilgi");
@@ -334,7 +333,6 @@ TEST_F(ImportRunTest, AnotherCopysImportRefusesTheRunUntilItHasEnded) {
               "Güncelleyen: Bu Bilgisayar, Başlangıç: " + observer.attachmentStart(otherGuard));
     EXPECT_EQ(messages.messages[0].title, "Dikkat");
     EXPECT_TRUE(host.statuses.empty());
-    EXPECT_EQ(host.pendingEventCalls, 0);
     EXPECT_EQ(host.lines, 0);
     EXPECT_FALSE(host.closed);
     Sql other(path);
@@ -462,7 +460,7 @@ TEST_P(ListChangedTest, StopsBeforeWritingTheNextProduct) {
     try {
         run();
     } catch (const Error& error) {
-        raised = error.utf8Text();
+        raised = error.what();
     }
     EXPECT_EQ(raised.rfind("KAMUSTOK.TXT Dosyası İşlem Sırasında Değişti, İşlem Durduruldu", 0), 0u) << raised;
     EXPECT_FALSE(host.closed);

@@ -13,7 +13,6 @@
 // waits until a byte (or the end) arrives there before it goes on.
 // --lease RENEW_MS STALE_MS: the import guard renews its lease every RENEW_MS
 // milliseconds and ends another copy whose lease is STALE_MS old.
-#include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
 #include "import/ImportRun.h"
@@ -34,7 +33,6 @@ namespace {
 class ReportingHost : public tesvira::ImportHost, public tesvira::MessageBox {
 public:
     void setStatus(const std::string&) override {}
-    void handlePendingEvents() override {}
     void closeMainWindow() override {}
     void reportProgress(std::uint64_t, std::uint64_t) override {
         std::printf("line %d\n", ++lines);
@@ -43,8 +41,8 @@ public:
     }
     void show(const std::string& text, const std::string& title) override {
         std::string shown;
-        for (const char c : tesvira::utf8FromCp1254(text)) shown += c == '\r' ? std::string("\\r") : std::string(1, c);
-        std::printf("message %s: %s\n", tesvira::utf8FromCp1254(title).c_str(), shown.c_str());
+        for (const char c : text) shown += c == '\r' ? std::string("\\r") : std::string(1, c);
+        std::printf("message %s: %s\n", title.c_str(), shown.c_str());
         std::fflush(stdout);
     }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dbaccess/Cp1254.h"
 #include "import/ImportHost.h"
 
 #include <functional>
@@ -10,14 +9,12 @@
 
 namespace tesvira::test {
 
-// The import run's host without a window: records the status texts (as
-// UTF-8), the calls to handle pending events and the close, and calls onLine
-// with the number of each data line as the run reaches it, so a test can
-// inject a fault at a chosen line.
+// The import run's host without a window: records the status texts and the
+// close, and calls onLine with the number of each data line as the run
+// reaches it, so a test can inject a fault at a chosen line.
 class RecordingHost : public ImportHost {
 public:
-    void setStatus(const std::string& text) override { statuses.push_back(utf8FromCp1254(text)); }
-    void handlePendingEvents() override { ++pendingEventCalls; }
+    void setStatus(const std::string& text) override { statuses.push_back(text); }
     void closeMainWindow() override { closed = true; }
     void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override {
         ++lines;
@@ -26,7 +23,6 @@ public:
     }
 
     std::vector<std::string> statuses;
-    int pendingEventCalls = 0;
     bool closed = false;
     int lines = 0;
     std::function<void(int)> onLine;

@@ -8,8 +8,7 @@
 
 namespace tesvira::test {
 
-// Messages shown through the shared message box, recorded in order; each text
-// and title is Windows-1254 as the core produces them, kept here as UTF-8.
+// Messages shown through the shared message box, recorded in order.
 // whileShown, when set, runs as each message is recorded, where a real box
 // would be on the screen, so a test can look at the program meanwhile.
 class RecordingMessageBox : public MessageBox {

@@ -69,6 +69,7 @@ protected:
     ~MainWindowTest() override {
         mainWindow.reset();
         setErrorReporter(nullptr);
+        setLoginRefusalHint({});
         clearStopRequest();
     }
 
@@ -555,11 +556,24 @@ TEST_F(MainWindowTest, SettingsProblemsAreShownOnceBeforeConnecting) {
     EXPECT_TRUE(errors.reports.empty());
 }
 
-TEST_F(MainWindowTest, WithoutAUsableDatabasePathTheSettingsProblemsAreTheStartUpsError) {
-    MainWindow& window = showWindow(ConnectionSettings::kDefaultDatabasePath);
+// Without a usable database path (none set, or a Windows drive path), the
+// settings' problems are the start-up's error; Ctrl+R tries again, and the
+// path is still refused before the client sees it.
+struct UnusablePathCase {
+    const char* name;
+    const char* path;
+    const char* refusal;
+};
+
+void PrintTo(const UnusablePathCase& c, std::ostream* out) { *out << c.name; }
+
+class MainWindowUnusablePathTest : public MainWindowTest, public ::testing::WithParamInterface<UnusablePathCase> {};
+
+TEST_P(MainWindowUnusablePathTest, SettingsProblemsAreTheStartUpsError) {
+    MainWindow& window = showWindow(GetParam().path);
     const QString problem = QStringLiteral("Ayar Dosyası Yok: /opt/tesvira/tesvira.ini\n"
                                            "Veritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır");
-    window.setSettingsProblems({problem});
+    window.setSettingsProblems({problem}, false);
     window.startUp();
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.reports[0].text, problem + QLatin1Char('.'));
@@ -567,12 +581,17 @@ TEST_F(MainWindowTest, WithoutAUsableDatabasePathTheSettingsProblemsAreTheStartU
     EXPECT_FALSE(window.session().isConnected());
     EXPECT_EQ(statusLabel()->text(), "");
 
-    // Ctrl+R tries again; the path is still refused before the client sees it.
     press(Qt::Key_R, Qt::ControlModifier);
     ASSERT_EQ(errors.reports.size(), 2u);
-    EXPECT_TRUE(errors.reports[1].text.contains(QStringLiteral("Bir Windows Sürücü Yolu")))
+    EXPECT_TRUE(errors.reports[1].text.contains(QString::fromUtf8(GetParam().refusal)))
         << errors.reports[1].text.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowUnusablePathTest,
+                         ::testing::Values(UnusablePathCase{"NoPath", "", "Veritabanının Yolu Yok"},
+                                           UnusablePathCase{"WindowsDrivePath", "C:\\KOVRANT\\DATABASE\\ECZANE.FDB",
+                                                            "Bir Windows Sürücü Yolu"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The window on a private server that the tests pause, stop and start.
 class MainWindowServerTest : public MainWindowTest {
@@ -780,7 +799,7 @@ TEST_F(MainWindowServerTest, UpdateWhileTheServerIsDownReportsTheFailedAttach) {
 TEST_F(MainWindowServerTest, RefusedLoginIsToldWithHowThePasswordWasObtained) {
     const QString hint = loginRefusalHint(PasswordRead{PasswordRead::Outcome::Read, "yanlış", {}});
     MainWindow& window = showWindow(remote(), "yanlış");
-    window.setLoginRefusalHint(hint);
+    setLoginRefusalHint(hint);
     window.startUp();
     press(Qt::Key_R, Qt::ControlModifier);
     ASSERT_EQ(errors.reports.size(), 2u);
@@ -821,7 +840,7 @@ const QString kAgainLabel = QStringLiteral("Sunucu Bu Şifreyi Kabul Etmedi, Tek
 TEST_F(MainWindowServerTest, RefusedLoginWithoutAStoredPasswordAsksUntilTheServerAcceptsAndKeepsIt) {
     PasswordRequestLog log;
     MainWindow& window = showWindow(remote(), "");
-    window.setLoginRefusalHint(loginRefusalHint(PasswordRead{PasswordRead::Outcome::NotFound, {}, {}}));
+    setLoginRefusalHint(loginRefusalHint(PasswordRead{PasswordRead::Outcome::NotFound, {}, {}}));
     window.setPasswordRequest(scriptedRequest(log, {"yanlış", server.password()}));
     window.startUp();
 
@@ -846,7 +865,7 @@ TEST_F(MainWindowServerTest, CancelledPasswordDialogLeavesTheRefusalToTheErrorRe
         errors.reports.clear();
         PasswordRequestLog log;
         MainWindow& window = showWindow(remote(), "");
-        window.setLoginRefusalHint(hint);
+        setLoginRefusalHint(hint);
         window.setPasswordRequest(scriptedRequest(log, answers));
         window.startUp();
 

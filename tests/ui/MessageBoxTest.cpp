@@ -46,7 +46,7 @@ TEST(ErrorReport, TheApplicationCatchesWhatEscapesAnEventAndReportsIt) {
 
 TEST(MessageBoxes, ShowTheTextPlainWithLineBreaksAndOnlyAnOkButton) {
     qtApp();
-    EXPECT_EQ(messageBoxText(cp1254FromUtf8("Stok Kartı Kaydedilemedi\rsatır\r\nson")),
+    EXPECT_EQ(withLineBreaks(QStringLiteral("Stok Kartı Kaydedilemedi\rsatır\r\nson")),
               "Stok Kartı Kaydedilemedi\nsatır\nson");
 
     const auto box = makeModalBox(QMessageBox::NoIcon, QStringLiteral("<b>a</b>\nb"), QStringLiteral("Dikkat"));
