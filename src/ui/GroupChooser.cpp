@@ -1,7 +1,8 @@
 #include "ui/GroupChooser.h"
 
-#include "dbaccess/Cp1254.h"
 #include "app/ErrorReport.h"
+#include "app/TurkishCase.h"
+#include "dbaccess/Cp1254.h"
 #include "ui/GroupChooserParts.h"
 
 #include <QFocusEvent>
@@ -23,16 +24,6 @@ namespace {
 constexpr int kVisibleRows = 8;    // rows the open list shows before it scrolls
 constexpr int kButtonWidth = 17;   // the drop-down button inside the border
 constexpr int kIconSize = 12;      // the magnifying glass on the button
-
-// Upper case under Turkish rules. QString::toUpper maps both "i" and "ı" to
-// "I"; in Turkish "i" goes to "İ" and "ı" to "I". Doing the one special letter
-// by hand keeps the search independent of the locale data Qt was built with.
-QString turkishUpper(QString text) {
-    for (QChar& c : text) {
-        if (c == u'i') c = QChar(0x0130);  // İ
-    }
-    return text.toUpper();
-}
 
 // A small magnifying glass: a light lens in a dark ring with a handle to the
 // lower right.
