@@ -1,8 +1,8 @@
 #include "cli/GroupArgument.h"
 
+#include "app/TurkishCase.h"
 #include "dbaccess/Cp1254.h"
 
-#include <QLocale>
 #include <QString>
 
 #include <algorithm>
@@ -29,12 +29,11 @@ GroupMatch findGroup(const std::vector<StockGroup>& groups, const std::string& u
         }
         return GroupNotFound{};
     }
-    const QLocale turkish(QLocale::Turkish);
-    const QString wanted = turkish.toUpper(QString::fromUtf8(utf8Argument.data(), qsizetype(utf8Argument.size())));
+    const QString wanted = turkishUpper(QString::fromUtf8(utf8Argument.data(), qsizetype(utf8Argument.size())));
     GroupMatch match = GroupNotFound{};
     for (const StockGroup& group : groups) {
         const std::string name = displayedName(group);
-        if (turkish.toUpper(QString::fromUtf8(name.data(), qsizetype(name.size()))) != wanted) continue;
+        if (turkishUpper(QString::fromUtf8(name.data(), qsizetype(name.size()))) != wanted) continue;
         if (!std::holds_alternative<GroupNotFound>(match)) return GroupAmbiguous{};
         match = group.key;
     }

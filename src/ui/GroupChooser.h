@@ -1,16 +1,24 @@
 #pragma once
 
 #include "dbaccess/StockGroup.h"
+#include "ui/GroupTypeAhead.h"
 
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
+class QToolButton;
+
 namespace tesvira {
+
+namespace groupchooser {
+class PopupFrame;
+class RowList;
+class ShownText;
+} // namespace groupchooser
 
 // The group chooser: holds the groups to choose from (key and name, in the
 // list's order), shows the name of the chosen group and reports its key, or
@@ -20,7 +28,9 @@ namespace tesvira {
 // list, where moving (keys or mouse) moves only the highlight; Enter or a
 // click chooses; Escape, a click outside or leaving closes it keeping the
 // earlier choice; Delete clears; Ctrl+R reloads. Names arrive as Windows-1254
-// bytes and are decoded only for display.
+// bytes and are decoded only for display. What it knows and the typing rules
+// are in GroupTypeAhead; the widget turns keys and clicks into its calls and
+// shows its state.
 class GroupChooser : public QWidget {
     Q_OBJECT
 public:
@@ -35,7 +45,7 @@ public:
     void setGroups(std::vector<StockGroup> groups);
 
     // The key of the chosen group; nothing when none is chosen.
-    std::optional<std::int32_t> value() const noexcept { return value_; }
+    std::optional<std::int32_t> value() const noexcept { return model_.value(); }
     // Chooses the group with this key. A key the chooser does not hold (any
     // key while it holds no groups) makes the value null and the text empty:
     // the chooser never holds a key it cannot show.
@@ -64,9 +74,26 @@ private:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    struct Impl;
-    std::unique_ptr<Impl> d_;
-    std::optional<std::int32_t> value_;
+    // The chooser's keys, whether they arrive at the chooser or, with the
+    // list open, at the popup. False for keys it leaves to others.
+    bool handleKey(QKeyEvent* event);
+    template <typename Call>
+    void change(Call call);
+    void showChoice();
+    void showSelection();
+    void showHighlight();
+    void openList();
+    void closeList();
+    void listClosed();
+    void chooseRow(int row);
+    void type(const QString& text);
+
+    GroupTypeAhead model_;
+    groupchooser::ShownText* edit_ = nullptr;
+    QToolButton* button_ = nullptr;
+    groupchooser::PopupFrame* popup_ = nullptr;
+    groupchooser::RowList* list_ = nullptr;
+    ReloadHandler reloadHandler_;
 };
 
 } // namespace tesvira

@@ -1,0 +1,129 @@
+#include "ui/GroupTypeAhead.h"
+
+#include "app/TurkishCase.h"
+#include "dbaccess/Cp1254.h"
+
+#include <algorithm>
+
+namespace tesvira {
+
+void GroupTypeAhead::setGroups(std::vector<StockGroup> groups) {
+    const std::optional<std::int32_t> key = value();
+    groups_ = std::move(groups);
+    names_.clear();
+    upperNames_.clear();
+    for (const StockGroup& group : groups_) {
+        const QString name = QString::fromStdString(utf8FromCp1254(group.name));
+        names_.append(name);
+        upperNames_.append(turkishUpper(name));
+    }
+    typed_.clear();
+    chosen_ = -1;
+    highlighted_ = rowCount() > 0 ? 0 : -1;
+    rowAtOpen_ = -1;
+    choose(key ? rowOfKey(*key) : -1);
+}
+
+std::optional<std::int32_t> GroupTypeAhead::keyAt(int row) const noexcept {
+    if (row < 0 || row >= rowCount()) return std::nullopt;
+    return groups_[static_cast<std::size_t>(row)].key;
+}
+
+int GroupTypeAhead::rowOfKey(std::int32_t key) const noexcept {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (groups_[static_cast<std::size_t>(row)].key == key) return row;
+    }
+    return -1;
+}
+
+QString GroupTypeAhead::text() const {
+    return chosen_ >= 0 ? names_[chosen_] : QString();
+}
+
+GroupTypeAhead::Range GroupTypeAhead::untypedPart() const {
+    const int length = static_cast<int>(text().size());
+    const int start = std::min(static_cast<int>(typed_.size()), length);
+    return {start, length - start};
+}
+
+bool GroupTypeAhead::setValue(std::optional<std::int32_t> key) {
+    typed_.clear();
+    return choose(key ? rowOfKey(*key) : -1);
+}
+
+void GroupTypeAhead::clear() {
+    typed_.clear();
+    choose(-1);
+}
+
+void GroupTypeAhead::forgetTyped() {
+    typed_.clear();
+}
+
+bool GroupTypeAhead::type(QChar c) {
+    const QString longer = typed_ + c;
+    const int row = firstRowStartingWith(longer);
+    if (row < 0) return false;
+    typed_ = longer;
+    return choose(row);
+}
+
+bool GroupTypeAhead::backspace() {
+    if (typed_.isEmpty()) return false;
+    typed_.chop(1);
+    const int row = typed_.isEmpty() ? -1 : firstRowStartingWith(typed_);
+    return row >= 0 && choose(row);
+}
+
+bool GroupTypeAhead::chooseNeighbour(int step) {
+    const int row = chosen_ < 0 ? (step > 0 ? 0 : -1) : chosen_ + step;
+    if (row < 0 || row >= rowCount()) return false;
+    return chooseRow(row);
+}
+
+bool GroupTypeAhead::chooseRow(int row) {
+    if (row < 0 || row >= rowCount()) return false;
+    typed_.clear();
+    return choose(row);
+}
+
+bool GroupTypeAhead::highlight(int row) {
+    if (row < 0 || row >= rowCount()) return false;
+    highlighted_ = row;
+    return true;
+}
+
+bool GroupTypeAhead::moveHighlight(int step) {
+    if (rowCount() == 0) return false;
+    return highlight(highlighted_ < 0 ? 0 : std::clamp(highlighted_ + step, 0, rowCount() - 1));
+}
+
+bool GroupTypeAhead::listOpened() {
+    if (rowCount() == 0) return false;
+    rowAtOpen_ = chosen_ >= 0 ? chosen_ : std::max(highlighted_, 0);
+    return highlight(rowAtOpen_);
+}
+
+bool GroupTypeAhead::listClosed() {
+    return highlight(chosen_ >= 0 ? chosen_ : rowAtOpen_);
+}
+
+int GroupTypeAhead::firstRowStartingWith(const QString& prefix) const {
+    const QString upper = turkishUpper(prefix);
+    for (int row = 0; row < rowCount(); ++row) {
+        if (upperNames_[row].startsWith(upper)) return row;
+    }
+    return -1;
+}
+
+bool GroupTypeAhead::choose(int row) {
+    if (row < 0 || row >= rowCount()) {
+        chosen_ = -1;
+        return false;
+    }
+    chosen_ = row;
+    highlighted_ = row;
+    return true;
+}
+
+} // namespace tesvira
