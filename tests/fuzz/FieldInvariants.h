@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/FieldConversions.h"
-#include "import/StockListFile.h"
+#include "import/StockListRecord.h"
 
 #include <cmath>
 #include <cstdlib>
