@@ -10,9 +10,9 @@
 namespace tesvira::fuzz {
 
 inline const RegionalSettings kSettings[] = {
-    {',', '.', RegionalSettings::DateOrder::DayMonthYear},
-    {'.', '/', RegionalSettings::DateOrder::MonthDayYear},
-    {',', '-', RegionalSettings::DateOrder::YearMonthDay},
+    {RegionalSettings::DateOrder::DayMonthYear},
+    {RegionalSettings::DateOrder::MonthDayYear},
+    {RegionalSettings::DateOrder::YearMonthDay},
 };
 
 inline void checkNumber(std::string_view text) {
