@@ -1,20 +1,30 @@
-// The memory and lookup time of the run's set of known barcodes against a
-// std::unordered_set<std::string> of the same barcodes: N catalogue barcodes
-// of 13 digits ("869" and ten digits, as the generated pharmacies have) are
-// inserted, then N that are there and N that are not are looked up. Memory
-// is what the heap holds for the set once it is built, and the most it held
-// while being built, both per barcode; counted by this program's own
-// operator new and delete. Prints one line per structure for machines to read:
-// "structure=S barcodes=N bytes_per_barcode=B peak_bytes_per_barcode=P lookup_ns=T".
+// The run's set of known barcodes against a std::unordered_set<std::string>
+// looked up by string_view (transparent hashing): N catalogue barcodes of 13
+// digits ("869" and ten digits, as the generated pharmacies have) are
+// inserted, then N that are there and N that are not are looked up, five
+// times over. Times are per insert and per lookup, in the thread's CPU time,
+// so that other programs' load on the machine does not count. Memory is what
+// the heap holds for the set once it is built, and the most it held while
+// being built, both per barcode, counted by this program's own operator new
+// and delete as the allocator holds the blocks (their usable size and the
+// allocator's own word in front of each). Prints one line per structure for
+// machines to read:
+// "structure=S barcodes=N insert_ns=I lookup_ns=T bytes_per_barcode=B peak_bytes_per_barcode=P".
+// A structure measured after another finds the heap's pages already there;
+// naming one measures it alone, in a fresh process.
 //
-// usage: known_barcodes_bench [N]   (default 200000)
+// usage: known_barcodes_bench [N [known_barcodes|unordered_set]]   (default 200000, both)
 #include "import/KnownBarcodes.h"
 
-#include <chrono>
+#include <malloc.h>
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -23,23 +33,29 @@ namespace {
 std::size_t heapNow = 0;
 std::size_t heapPeak = 0;
 
-// The size of every allocation sits in front of it, so that delete knows it.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
+// The bytes the allocator holds for a block: its usable size and the size
+// word in front of it.
+std::size_t held(void* pointer) noexcept { return malloc_usable_size(pointer) + sizeof(std::size_t); }
 
 void* allocate(std::size_t size) {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (!block) throw std::bad_alloc();
-    *reinterpret_cast<std::size_t*>(block) = size;
-    heapNow += size;
+    void* pointer = std::malloc(size > 0 ? size : 1);
+    if (!pointer) throw std::bad_alloc();
+    heapNow += held(pointer);
     if (heapNow > heapPeak) heapPeak = heapNow;
-    return block + kHeader;
+    return pointer;
 }
 
 void release(void* pointer) noexcept {
     if (!pointer) return;
-    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
-    heapNow -= *reinterpret_cast<std::size_t*>(block);
-    std::free(block);
+    heapNow -= held(pointer);
+    std::free(pointer);
+}
+
+// Nanoseconds of CPU time this thread has used.
+double cpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
 std::string barcode(long i) {
@@ -48,10 +64,25 @@ std::string barcode(long i) {
     return text;
 }
 
+// The standard set, with KnownBarcodes's interface.
+class StandardSet {
+public:
+    void insert(std::string_view barcode) { set_.insert(std::string(barcode)); }
+    bool contains(std::string_view barcode) const noexcept { return set_.contains(barcode); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> set_;
+};
+
 struct Figures {
+    double insertNs;
+    double lookupNs;
     double bytesPerBarcode;
     double peakBytesPerBarcode;
-    double lookupNs;
 };
 
 template <typename Set>
@@ -59,28 +90,31 @@ Figures measure(long count, const std::vector<std::string>& present, const std::
     const std::size_t before = heapNow;
     heapPeak = heapNow;
     Set set;
+    const double insertStart = cpuNanoseconds();
     for (const std::string& b : present) set.insert(b);
+    const double inserting = cpuNanoseconds() - insertStart;
     const std::size_t built = heapNow - before;
     const std::size_t peak = heapPeak - before;
 
     long found = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double lookupStart = cpuNanoseconds();
     for (int round = 0; round < 5; ++round) {
         for (const std::string& b : present) found += set.contains(b);
         for (const std::string& b : absent) found += set.contains(b);
     }
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    const double lookingUp = cpuNanoseconds() - lookupStart;
     if (found != 5 * count) {
         std::fprintf(stderr, "known_barcodes_bench: found %ld of %ld\n", found, 5 * count);
         std::exit(1);
     }
-    return {static_cast<double>(built) / count, static_cast<double>(peak) / count,
-            elapsed.count() / (10.0 * count)};
+    return {inserting / count, lookingUp / (10.0 * count), static_cast<double>(built) / count,
+            static_cast<double>(peak) / count};
 }
 
 void print(const char* name, long count, const Figures& f) {
-    std::printf("structure=%s barcodes=%ld bytes_per_barcode=%.1f peak_bytes_per_barcode=%.1f lookup_ns=%.1f\n", name,
-                count, f.bytesPerBarcode, f.peakBytesPerBarcode, f.lookupNs);
+    std::printf("structure=%s barcodes=%ld insert_ns=%.1f lookup_ns=%.1f bytes_per_barcode=%.1f "
+                "peak_bytes_per_barcode=%.1f\n",
+                name, count, f.insertNs, f.lookupNs, f.bytesPerBarcode, f.peakBytesPerBarcode);
 }
 
 } // namespace
@@ -94,8 +128,9 @@ void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); 
 
 int main(int argc, char** argv) {
     const long count = argc > 1 ? std::atol(argv[1]) : 200000;
-    if (count <= 0) {
-        std::fprintf(stderr, "usage: known_barcodes_bench [N]\n");
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (count <= 0 || argc > 3 || (only != "" && only != "known_barcodes" && only != "unordered_set")) {
+        std::fprintf(stderr, "usage: known_barcodes_bench [N [known_barcodes|unordered_set]]\n");
         return 2;
     }
     // Catalogue barcodes in a shuffled order, and as many the catalogue lacks.
@@ -107,7 +142,7 @@ int main(int argc, char** argv) {
         present.push_back(barcode(2 * (count % 7919 ? j : i)));
         absent.push_back(barcode(2 * i + 1));
     }
-    print("known_barcodes", count, measure<tesvira::KnownBarcodes>(count, present, absent));
-    print("unordered_set", count, measure<std::unordered_set<std::string>>(count, present, absent));
+    if (only != "unordered_set") print("known_barcodes", count, measure<tesvira::KnownBarcodes>(count, present, absent));
+    if (only != "known_barcodes") print("unordered_set", count, measure<StandardSet>(count, present, absent));
     return 0;
 }

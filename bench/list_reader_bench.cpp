@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "import/StockListFile.h"
+#include "import/StockListRecord.h"
 
 int main(int argc, char** argv) {
     const bool wholeLines = argc == 3 && std::strcmp(argv[1], "--whole-lines") == 0;

@@ -12,6 +12,7 @@ Catalogue::Catalogue(Transaction& transaction)
       knownBarcodesQuery_(transaction), priceSavepoint_(transaction), priceUndo_(transaction), attachmentIdQuery_(transaction) {
     groupListQuery_.setSql(kGroupListSql);
     stockCodeLookup_.setSql(kLookupSql);
+    stockCodeGenerator_.setSql(kGeneratorSql);
     insertCardCommand_.setSql(kInsertSql);
     priceCall_.setSql(kPriceSql);
     knownBarcodesQuery_.setSql(kKnownBarcodesSql);
@@ -75,7 +76,6 @@ void Catalogue::readKnownBarcodes(const std::function<void(std::string_view barc
 
 std::int32_t Catalogue::nextStockCode() {
     stockCodeGenerator_.close();
-    stockCodeGenerator_.setSql(kGeneratorSql);
     stockCodeGenerator_.execute();
     if (!stockCodeGenerator_.fetch()) throw DbError("The generator SKOD gave no value");
     const std::int32_t code = stockCodeGenerator_.asInteger(0);

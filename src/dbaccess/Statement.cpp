@@ -1,6 +1,7 @@
 #include "dbaccess/Statement.h"
 
 #include "dbaccess/Error.h"
+#include "dbaccess/NamedParameters.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,10 +18,6 @@ constexpr long kOleDayZero = 15018;
 constexpr double kTimeUnitsPerDay = 86400.0 * ISC_TIME_SECONDS_PRECISION;
 // Character set id of WIN1254.
 constexpr short kWin1254 = 53;
-
-bool isNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
 
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -138,43 +135,10 @@ void Statement::release() noexcept {
 void Statement::setSql(std::string sql) {
     release();
     sql_ = std::move(sql);
-    preparedText_.clear();
-    names_.clear();
-    positions_.clear();
-    // Replace every ":NAME" outside quotes and comments by "?".
-    const std::string& s = sql_;
-    for (std::size_t i = 0; i < s.size();) {
-        const char c = s[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t end = s.find(c, i + 1);
-            const std::size_t stop = end == std::string::npos ? s.size() : end + 1;
-            preparedText_.append(s, i, stop - i);
-            i = stop;
-        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-            const std::size_t end = s.find('\n', i);
-            const std::size_t stop = end == std::string::npos ? s.size() : end;
-            preparedText_.append(s, i, stop - i);
-            i = stop;
-        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-            const std::size_t end = s.find("*/", i + 2);
-            const std::size_t stop = end == std::string::npos ? s.size() : end + 2;
-            preparedText_.append(s, i, stop - i);
-            i = stop;
-        } else if (c == ':' && i + 1 < s.size() && isNameChar(s[i + 1])) {
-            std::size_t end = i + 1;
-            while (end < s.size() && isNameChar(s[end])) ++end;
-            const std::string name = asciiUpper(std::string_view(s).substr(i + 1, end - i - 1));
-            std::size_t index = 0;
-            while (index < names_.size() && names_[index] != name) ++index;
-            if (index == names_.size()) names_.push_back(name);
-            positions_.push_back(index);
-            preparedText_ += '?';
-            i = end;
-        } else {
-            preparedText_ += c;
-            ++i;
-        }
-    }
+    ParsedSql parsed = parseNamedParameters(sql_);
+    preparedText_ = std::move(parsed.text);
+    names_ = std::move(parsed.names);
+    positions_ = std::move(parsed.positions);
     values_.assign(names_.size(), Value{});
 }
 

@@ -101,8 +101,8 @@ long long oleDayCount(int year, int month, int day) {
 double parseNumberField(std::string_view text, const RegionalSettings& /*settings*/) {
     // The leading and trailing bytes 0..32 that trimming would remove are
     // dropped like every other byte that is neither a digit nor a separator.
-    // Each ',' and '.' stands for the regional decimal separator and nothing
-    // else does, so the separator's own value never changes the result.
+    // Each ',' and '.' stands for the decimal point and nothing else does,
+    // whatever the regional settings.
     std::uint64_t mantissa = 0;
     int significantDigits = 0;
     long long exponent = 0;
@@ -137,8 +137,7 @@ double parseNumberField(std::string_view text, const RegionalSettings& /*setting
 }
 
 double parseDateField(std::string_view text, const RegionalSettings& settings, int currentYear) {
-    // Every byte that is not a digit counts as a date separator; the settings'
-    // own separator is one of those bytes.
+    // Every byte that is not a digit counts as a date separator.
     DigitGroup groups[3];
     std::size_t count = 0;
     std::size_t pos = 0;

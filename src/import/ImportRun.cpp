@@ -5,6 +5,7 @@
 #include "import/FieldConversions.h"
 #include "import/KnownBarcodes.h"
 #include "import/StockListFile.h"
+#include "import/StockListRecord.h"
 #include "import/StopRequest.h"
 
 #include <chrono>

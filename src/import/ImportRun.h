@@ -10,6 +10,7 @@
 #include "import/RunJournal.h"
 #include "import/RunSummary.h"
 #include "import/StockListFile.h"
+#include "import/StockListRecord.h"
 
 #include <cstdint>
 #include <memory>

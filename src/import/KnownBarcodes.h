@@ -14,6 +14,14 @@ namespace tesvira {
 // offsets into that arena, at most half full and probed linearly, finds it by
 // its hash. No barcode has an allocation of its own: a 13-digit barcode costs
 // its 14 bytes in the arena and 8 to 16 bytes of table.
+//
+// A std::unordered_set<std::string> looked up by string_view would do the
+// same in less code, and its memory (about 60 bytes a barcode) would do for
+// any pharmacy; but its node per barcode costs an allocation and its lookups
+// follow pointers from bucket to nodes, which in a run over a list of known
+// products roughly triples the set's share of the time and took that run past
+// its goal in scripts/bench-import.sh in most measurements.
+// bench/known_barcodes_bench compares the two.
 class KnownBarcodes {
 public:
     // Adds a barcode; one that is there already is not added again. Raises

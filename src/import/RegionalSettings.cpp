@@ -13,47 +13,33 @@ using DateOrder = RegionalSettings::DateOrder;
 
 enum class DatePart { None, Day, Month, Year };
 
-struct StrftimeItem {
-    DatePart part = DatePart::None; // first date part this conversion writes
-    char separator = 0;             // separator it writes itself (%D, %F), else 0
-};
-
-StrftimeItem describeConversion(char conversion) {
+// The first date part a conversion writes.
+DatePart describeConversion(char conversion) {
     switch (conversion) {
     case 'd': case 'e':
-        return {DatePart::Day, 0};
+        return DatePart::Day;
     case 'm': case 'b': case 'B': case 'h':
-        return {DatePart::Month, 0};
-    case 'y': case 'Y': case 'C': case 'G': case 'g':
-        return {DatePart::Year, 0};
     case 'D': // %m/%d/%y
-        return {DatePart::Month, '/'};
+        return DatePart::Month;
+    case 'y': case 'Y': case 'C': case 'G': case 'g':
     case 'F': // %Y-%m-%d
-        return {DatePart::Year, '-'};
+        return DatePart::Year;
     default:
-        return {};
+        return DatePart::None;
     }
-}
-
-bool isAsciiPunctuation(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u > 32 && u < 127 && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') &&
-           !(c >= 'A' && c <= 'Z');
 }
 
 bool isStrftimeFlag(char c) {
     return c == '_' || c == '-' || c == '0' || c == '^' || c == '#';
 }
 
-// Walks a strftime-style format and calls onConversion(item) for every
-// conversion and onLiteral(byte) for every literal byte, until one returns true.
-template <typename OnConversion, typename OnLiteral>
-void walkStrftimeFormat(std::string_view format, OnConversion onConversion, OnLiteral onLiteral) {
+// The first date part a strftime-style format writes; literal text ("%%"
+// included) and conversions of no date part (weekday names, say) are passed
+// over.
+DatePart firstDatePart(std::string_view format) {
     std::size_t i = 0;
     while (i < format.size()) {
         if (format[i] != '%') {
-            if (onLiteral(format[i]))
-                return;
             ++i;
             continue;
         }
@@ -66,16 +52,12 @@ void walkStrftimeFormat(std::string_view format, OnConversion onConversion, OnLi
         if (i < format.size() && (format[i] == 'E' || format[i] == 'O'))
             ++i;
         if (i >= format.size())
-            return;
-        const char conversion = format[i++];
-        if (conversion == '%') {
-            if (onLiteral('%'))
-                return;
-            continue;
-        }
-        if (onConversion(describeConversion(conversion)))
-            return;
+            break;
+        const DatePart part = describeConversion(format[i++]);
+        if (part != DatePart::None)
+            return part;
     }
+    return DatePart::None;
 }
 
 DateOrder orderOfFirstPart(DatePart part) {
@@ -87,16 +69,6 @@ DateOrder orderOfFirstPart(DatePart part) {
     default:
         return DateOrder::MonthDayYear;
     }
-}
-
-// A separator given by the locale as a C string: usable when it is one byte
-// that is not a digit.
-char singleByteSeparator(const char* text, char fallback) {
-    if (text == nullptr || text[0] == '\0' || text[1] != '\0')
-        return fallback;
-    if (text[0] >= '0' && text[0] <= '9')
-        return fallback;
-    return text[0];
 }
 
 } // namespace
@@ -135,57 +107,19 @@ DateOrder RegionalSettings::orderFromShortDateFormat(std::string_view format) {
 }
 
 DateOrder RegionalSettings::orderFromStrftimeFormat(std::string_view format) {
-    DatePart first = DatePart::None;
-    walkStrftimeFormat(
-        format,
-        [&](const StrftimeItem& item) {
-            first = item.part;
-            return item.part != DatePart::None;
-        },
-        [](char) { return false; });
-    return orderOfFirstPart(first);
-}
-
-char RegionalSettings::separatorFromStrftimeFormat(std::string_view format) {
-    char separator = '/';
-    bool seenPart = false;
-    walkStrftimeFormat(
-        format,
-        [&](const StrftimeItem& item) {
-            if (item.part == DatePart::None)
-                return false;
-            if (!seenPart && item.separator != 0) {
-                separator = item.separator;
-                return true;
-            }
-            seenPart = true;
-            return false;
-        },
-        [&](char literal) {
-            if (seenPart && isAsciiPunctuation(literal)) {
-                separator = literal;
-                return true;
-            }
-            return false;
-        });
-    return separator;
+    return orderOfFirstPart(firstDatePart(format));
 }
 
 RegionalSettings RegionalSettings::fromSystemLocale() {
-    std::string radix;
     std::string dateFormat;
     if (locale_t fromEnvironment = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0))) {
-        radix = nl_langinfo_l(RADIXCHAR, fromEnvironment);
         dateFormat = nl_langinfo_l(D_FMT, fromEnvironment);
         freelocale(fromEnvironment);
     } else {
-        radix = nl_langinfo(RADIXCHAR);
         dateFormat = nl_langinfo(D_FMT);
     }
 
     RegionalSettings settings;
-    settings.decimalSeparator = singleByteSeparator(radix.c_str(), '.');
-    settings.dateSeparator = separatorFromStrftimeFormat(dateFormat);
     settings.dateOrder = orderFromStrftimeFormat(dateFormat);
     return settings;
 }

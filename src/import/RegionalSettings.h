@@ -6,15 +6,13 @@
 namespace tesvira {
 
 // The user's regional settings that the field conversions of the stock list
-// depend on. A plain value: the window reads it from the system once per run
-// and hands it to the conversions, so tests can fix it.
+// depend on: the order of a date's parts (the fields' separators are read the
+// same under every setting). A plain value: the window reads it from the
+// system once per run and hands it to the conversions, so tests can fix it.
 struct RegionalSettings {
     // Order of day, month and year in a date written with three groups.
     enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
 
-    // Both separators must be single non-digit bytes.
-    char decimalSeparator = ',';
-    char dateSeparator = '.';
     DateOrder dateOrder = DateOrder::DayMonthYear;
 
     // Order named by a setting: "DMY", "MDY" or "YMD", in either case;
@@ -32,17 +30,10 @@ struct RegionalSettings {
     // weekday names and literal text take no part.
     static DateOrder orderFromStrftimeFormat(std::string_view format);
 
-    // Date separator of a strftime-style date format: the first literal ASCII
-    // punctuation byte, '/' for %D and '-' for %F when they come first;
-    // '/' when the format has none.
-    static char separatorFromStrftimeFormat(std::string_view format);
-
-    // The process's regional settings: LC_NUMERIC for the decimal separator and
-    // LC_TIME for the date format, as the environment (LC_ALL, LC_NUMERIC,
-    // LC_TIME, LANG) names them. When the environment names a locale that is not
-    // installed, the locale currently set in the process is used instead.
-    // A separator the locale writes with more than one byte, or with a digit,
-    // falls back to '.' (decimal) or '/' (date).
+    // The process's regional settings: the order of LC_TIME's date format, as
+    // the environment (LC_ALL, LC_TIME, LANG) names it. When the environment
+    // names a locale that is not installed, for any category, the locale
+    // currently set in the process is used instead.
     static RegionalSettings fromSystemLocale();
     // The process's regional settings for the list's fields, the order of
     // its dates given by a setting when there is one.

@@ -139,6 +139,25 @@ TEST_F(CatalogueTest, NextStockCodeAdvancesTheGeneratorOnEveryCall) {
     EXPECT_EQ(catalogue.nextStockCode(), 503);
 }
 
+// The generator's statement is prepared once for the session, not once per
+// code drawn: the server lists it, between draws, as the same one statement
+// (a new preparation would be a statement of a new id).
+TEST_F(CatalogueTest, CodesAreDrawnThroughOneStatementPreparedOnce) {
+    session.open();
+    Sql monitor(path);
+    const std::string generatorStatements =
+        "SELECT MON$STATEMENT_ID FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = " +
+        std::to_string(catalogue.attachmentId()) + " AND MON$SQL_TEXT = '" + Catalogue::kGeneratorSql + "'";
+    EXPECT_EQ(monitor.rows(generatorStatements), (std::vector<std::vector<std::string>>{}));
+    EXPECT_EQ(catalogue.nextStockCode(), 501);
+    const std::vector<std::vector<std::string>> prepared = monitor.rows(generatorStatements);
+    ASSERT_EQ(prepared.size(), 1u);
+    for (const std::int32_t expected : {502, 503}) {
+        EXPECT_EQ(catalogue.nextStockCode(), expected);
+        EXPECT_EQ(monitor.rows(generatorStatements), prepared);
+    }
+}
+
 TEST_F(CatalogueTest, InsertedCardCarriesFixedFlagsRatesGroupAndNameBytes) {
     // Every byte a Windows-1254 name may hold above 127, assigned ones only.
     std::string name = cp1254FromUtf8("İLAÇ ğüşıöç ĞÜŞÖÇ ");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/FieldConversions.h"
-#include "import/StockListFile.h"
+#include "import/StockListRecord.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,9 +10,9 @@
 namespace tesvira::fuzz {
 
 inline const RegionalSettings kSettings[] = {
-    {',', '.', RegionalSettings::DateOrder::DayMonthYear},
-    {'.', '/', RegionalSettings::DateOrder::MonthDayYear},
-    {',', '-', RegionalSettings::DateOrder::YearMonthDay},
+    {RegionalSettings::DateOrder::DayMonthYear},
+    {RegionalSettings::DateOrder::MonthDayYear},
+    {RegionalSettings::DateOrder::YearMonthDay},
 };
 
 inline void checkNumber(std::string_view text) {

@@ -11,6 +11,7 @@
 // consumed.
 #include "fuzz/FieldInvariants.h"
 #include "import/StockListFile.h"
+#include "import/StockListRecord.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -13,16 +13,11 @@ namespace {
 
 using Order = RegionalSettings::DateOrder;
 
-const RegionalSettings kDayMonthYear{',', '.', Order::DayMonthYear};
-const RegionalSettings kMonthDayYear{'.', '/', Order::MonthDayYear};
-const RegionalSettings kYearMonthDay{'.', '-', Order::YearMonthDay};
+const RegionalSettings kDayMonthYear{Order::DayMonthYear};
+const RegionalSettings kMonthDayYear{Order::MonthDayYear};
+const RegionalSettings kYearMonthDay{Order::YearMonthDay};
 
-const RegionalSettings kAllSettings[] = {
-    kDayMonthYear,
-    kMonthDayYear,
-    kYearMonthDay,
-    {'\'', ' ', Order::DayMonthYear}, // separators the fields never use
-};
+const RegionalSettings kAllSettings[] = {kDayMonthYear, kMonthDayYear, kYearMonthDay};
 
 // ---------------------------------------------------------------------------
 // parseNumberField
@@ -32,8 +27,8 @@ struct NumberCase {
     double expected;
 };
 
-// The regional separators must not change any of these: ',' and '.' both act as
-// the decimal point whatever the settings say.
+// The settings must not change any of these: ',' and '.' both act as the
+// decimal point whatever the settings say.
 const NumberCase kNumberCases[] = {
     {" 18", 18},
     {"8,5", 8.5},
@@ -71,8 +66,8 @@ const NumberCase kNumberCases[] = {
 TEST(ParseNumberFieldTest, ReadsTheSameUnderEverySetting) {
     for (const RegionalSettings& settings : kAllSettings) {
         for (const NumberCase& c : kNumberCases) {
-            SCOPED_TRACE(std::string("text '") + c.text + "', decimal separator '" +
-                         settings.decimalSeparator + "'");
+            SCOPED_TRACE(std::string("text '") + c.text + "', date order " +
+                         std::to_string(static_cast<int>(settings.dateOrder)));
             EXPECT_EQ(parseNumberField(c.text, settings), c.expected);
         }
     }

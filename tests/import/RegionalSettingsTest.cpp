@@ -34,29 +34,27 @@ TEST(RegionalSettingsTest, OrderFromShortDateFormat) {
 }
 
 // Date formats as the C library gives them for a locale (D_FMT).
-TEST(RegionalSettingsTest, OrderAndSeparatorFromStrftimeFormat) {
+TEST(RegionalSettingsTest, OrderFromStrftimeFormat) {
     struct {
         const char* format;
         Order order;
-        char separator;
     } const cases[] = {
-        {"%d-%m-%Y", Order::DayMonthYear, '-'},       // tr_TR
-        {"%m/%d/%y", Order::MonthDayYear, '/'},       // C
-        {"%d.%m.%Y", Order::DayMonthYear, '.'},       // de_DE
-        {"%e.%m.%Y", Order::DayMonthYear, '.'},       // %e is the day here
-        {"%-d/%-m/%Y", Order::DayMonthYear, '/'},     // flags
-        {"%Od.%Om.%EY", Order::DayMonthYear, '.'},    // modifiers
-        {"%D", Order::MonthDayYear, '/'},
-        {"%F", Order::YearMonthDay, '-'},
-        {"%Y年%m月%d日", Order::YearMonthDay, '/'},   // no ASCII separator
-        {"%a, %d.%m.%Y", Order::DayMonthYear, '.'},   // weekday before the date
-        {"%b %d, %Y", Order::MonthDayYear, ','},
-        {"", Order::MonthDayYear, '/'},
+        {"%d-%m-%Y", Order::DayMonthYear},       // tr_TR
+        {"%m/%d/%y", Order::MonthDayYear},       // C
+        {"%d.%m.%Y", Order::DayMonthYear},       // de_DE
+        {"%e.%m.%Y", Order::DayMonthYear},       // %e is the day here
+        {"%-d/%-m/%Y", Order::DayMonthYear},     // flags
+        {"%Od.%Om.%EY", Order::DayMonthYear},    // modifiers
+        {"%D", Order::MonthDayYear},
+        {"%F", Order::YearMonthDay},
+        {"%Y年%m月%d日", Order::YearMonthDay},   // literal text beyond ASCII
+        {"%a, %d.%m.%Y", Order::DayMonthYear},   // weekday before the date
+        {"%b %d, %Y", Order::MonthDayYear},
+        {"", Order::MonthDayYear},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(RegionalSettings::orderFromStrftimeFormat(c.format), c.order);
-        EXPECT_EQ(RegionalSettings::separatorFromStrftimeFormat(c.format), c.separator);
     }
 }
 
@@ -122,25 +120,16 @@ TEST_F(EnvironmentTest, FromSystemLocaleReadsTheEnvironment) {
     std::setlocale(LC_ALL, "C");
 
     setEnv("LC_ALL", "tr_TR.UTF-8");
-    RegionalSettings turkish = RegionalSettings::fromSystemLocale();
-    EXPECT_EQ(turkish.decimalSeparator, ',');
-    EXPECT_EQ(turkish.dateSeparator, '-');
-    EXPECT_EQ(turkish.dateOrder, Order::DayMonthYear);
+    EXPECT_EQ(RegionalSettings::fromSystemLocale().dateOrder, Order::DayMonthYear);
 
     setEnv("LC_ALL", "C");
-    RegionalSettings c = RegionalSettings::fromSystemLocale();
-    EXPECT_EQ(c.decimalSeparator, '.');
-    EXPECT_EQ(c.dateSeparator, '/');
-    EXPECT_EQ(c.dateOrder, Order::MonthDayYear);
+    EXPECT_EQ(RegionalSettings::fromSystemLocale().dateOrder, Order::MonthDayYear);
 
-    // Numbers and dates come from their own categories.
+    // Dates come from their own category.
     setEnv("LC_ALL", nullptr);
     setEnv("LANG", "C");
-    setEnv("LC_NUMERIC", "C");
     setEnv("LC_TIME", "tr_TR.UTF-8");
-    RegionalSettings mixed = RegionalSettings::fromSystemLocale();
-    EXPECT_EQ(mixed.decimalSeparator, '.');
-    EXPECT_EQ(mixed.dateOrder, Order::DayMonthYear);
+    EXPECT_EQ(RegionalSettings::fromSystemLocale().dateOrder, Order::DayMonthYear);
 }
 
 TEST_F(EnvironmentTest, UninstalledLocaleFallsBackToTheProcessLocale) {
@@ -149,9 +138,7 @@ TEST_F(EnvironmentTest, UninstalledLocaleFallsBackToTheProcessLocale) {
     ASSERT_FALSE(Installed("xx_XX.UTF-8"));
     ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
     setEnv("LC_ALL", "xx_XX.UTF-8");
-    RegionalSettings settings = RegionalSettings::fromSystemLocale();
-    EXPECT_EQ(settings.decimalSeparator, ',');
-    EXPECT_EQ(settings.dateOrder, Order::DayMonthYear);
+    EXPECT_EQ(RegionalSettings::fromSystemLocale().dateOrder, Order::DayMonthYear);
 }
 
 } // namespace
