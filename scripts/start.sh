@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Tesvira and starts its window on the embedded
-# Firebird engine. The first time (no tesvira.ini beside the program yet) it
-# makes a demo pharmacy database with a few groups and cards, a tesvira.ini
-# pointing at it, and a sample KAMUSTOK.TXT, all synthetic.
+# Installs what is needed, builds the program alone (the default preset's
+# tesvira target, not the tests) and starts its window on the embedded Firebird
+# engine. The first time (no tesvira.ini beside the program yet) it makes a
+# demo pharmacy database with a few groups and cards, a tesvira.ini pointing at
+# it, and a sample KAMUSTOK.TXT, all synthetic.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" default
+(cd "$root" && cmake --preset default >/dev/null && cmake --build --preset default --target tesvira)
 
 bin="$root/build/src"
 if [ ! -f "$bin/tesvira.ini" ]; then

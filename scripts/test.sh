@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The whole test suite from a clean clone: installs what is needed, builds,
 # runs every test under the Turkish locale our users have (Qt on its offscreen
-# platform), then the same suite built with AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer, then a bounded fuzzing run of
-# the list reader and the field conversions. Builds and test runs are the
-# presets of CMakePresets.json.
+# platform), then makes the Debian package in its own release build and checks
+# it (tests/package/package_test.sh), then runs the same suite built with
+# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, then a
+# bounded fuzzing run of the list reader and the field conversions. Builds and
+# test runs are the presets of CMakePresets.json.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -13,6 +14,10 @@ bash "$root/scripts/install-deps.sh"
 echo "== build and test"
 bash "$root/scripts/build.sh" default
 (cd "$root" && ctest --preset default)
+
+echo "== Debian package"
+# Under the test presets' locale and platform, as every other test.
+LC_ALL=tr_TR.UTF-8 QT_QPA_PLATFORM=offscreen bash "$root/tests/package/package_test.sh" "$root"
 
 echo "== sanitizer build and test"
 bash "$root/scripts/build.sh" sanitize

@@ -41,7 +41,7 @@ Database::Database(const FbClient& client, ConnectionSettings settings)
 Database::~Database() { detach(); }
 
 std::string Database::parameterBlock(const std::string& userName, const std::string& password,
-                                     AccessMode access) {
+                                     AccessMode access, std::uint32_t connectTimeoutSeconds) {
     // Room for every item from the start: a block that grew would leave
     // copies of the password behind in the memory it gave up.
     std::string block;
@@ -54,7 +54,7 @@ std::string Database::parameterBlock(const std::string& userName, const std::str
         appendItem(block, isc_dpb_sweep_interval, littleEndian(kSweepInterval));
         appendItem(block, isc_dpb_force_write, std::string(1, '\1'));
     }
-    appendItem(block, isc_dpb_connect_timeout, littleEndian(kConnectTimeoutSeconds));
+    appendItem(block, isc_dpb_connect_timeout, littleEndian(connectTimeoutSeconds));
     return block;
 }
 
@@ -68,7 +68,8 @@ void Database::connect() {
                     " Bir Windows Sürücü Yolu\r\n" + kPathMustBeSet);
     }
     // The block holds the password: wiped however the attach ends.
-    std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password, settings_.access);
+    std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password, settings_.access,
+                                       settings_.connectTimeoutSeconds);
     const WipeOnExit wipeBlock(block);
     ISC_STATUS_ARRAY status{};
     isc_db_handle attached = 0;

@@ -25,6 +25,8 @@ enum class AccessMode {
 // is fixed by the pharmacy program's database.
 struct ConnectionSettings {
     static constexpr const char* kUserName = "SYSDBA";
+    // How long an attach waits for a server that does not answer.
+    static constexpr std::uint32_t kConnectTimeoutSeconds = 15;
 
     // A plain path opens the database in-process (embedded engine); "host:path"
     // or "host/port:path" goes to a server. The text is passed through as it
@@ -32,6 +34,8 @@ struct ConnectionSettings {
     std::string databasePath;
     std::string password;
     AccessMode access = AccessMode::ReadWrite;
+    // The attach's connect time-out; shorter ones are for the tests.
+    std::uint32_t connectTimeoutSeconds = kConnectTimeoutSeconds;
 };
 
 // Whether the path begins like a Windows drive path ("C:\..."): a letter, a
@@ -53,16 +57,18 @@ public:
 
     // The longest user name or password an attach request carries, in bytes.
     static constexpr std::size_t kMaxParameterBytes = 255;
-    // How long an attach waits for a server that does not answer.
-    static constexpr std::uint32_t kConnectTimeoutSeconds = 15;
+    // How long an attach waits for a server that does not answer, unless the
+    // settings say otherwise.
+    static constexpr std::uint32_t kConnectTimeoutSeconds = ConnectionSettings::kConnectTimeoutSeconds;
 
     // The attach request: version 1, user name, password, WIN1254, sweep
     // interval 20000 (four bytes, least significant first), forced writes on,
-    // connect time-out of kConnectTimeoutSeconds (four bytes, least
-    // significant first). Read-only access leaves out the sweep interval and
-    // forced writes, so that not even the database header changes.
+    // connect time-out (four bytes, least significant first). Read-only
+    // access leaves out the sweep interval and forced writes, so that not
+    // even the database header changes.
     static std::string parameterBlock(const std::string& userName, const std::string& password,
-                                      AccessMode access = AccessMode::ReadWrite);
+                                      AccessMode access = AccessMode::ReadWrite,
+                                      std::uint32_t connectTimeoutSeconds = kConnectTimeoutSeconds);
 
     // Attaches; raises DbError on failure and stays detached. No-op when
     // attached. An empty path or a Windows drive path is refused (Error)

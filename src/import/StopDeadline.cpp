@@ -29,7 +29,7 @@ void StopDeadline::arm() {
         finished = std::move(counter_);
         armed_ = true;
         const std::uint64_t generation = ++generation_;
-        counter_ = std::thread([this, generation] { wait(generation); });
+        counter_ = std::thread([this, generation, limit = limit_] { wait(generation, limit); });
     }
     if (finished.joinable()) finished.join();
 }
@@ -66,6 +66,16 @@ void StopDeadline::cancel() {
     if (counter.joinable()) counter.join();
 }
 
+std::chrono::milliseconds StopDeadline::limit() const {
+    std::lock_guard lock(mutex_);
+    return limit_;
+}
+
+void StopDeadline::setLimit(std::chrono::milliseconds limit) {
+    std::lock_guard lock(mutex_);
+    limit_ = limit;
+}
+
 bool StopDeadline::armed() const {
     std::lock_guard lock(mutex_);
     return armed_;
@@ -76,11 +86,12 @@ void StopDeadline::setExpiryAction(std::function<void()> action) {
     expiryAction_ = std::move(action);
 }
 
-// Counts for one arming: a cancel, or a later arming, ends it.
-void StopDeadline::wait(std::uint64_t generation) {
+// Counts for one arming, with the limit it was armed with: a cancel, or a
+// later arming, ends it.
+void StopDeadline::wait(std::uint64_t generation, std::chrono::milliseconds limit) {
     {
         std::unique_lock lock(mutex_);
-        if (wake_.wait_for(lock, limit_, [this, generation] { return generation_ != generation; })) return;
+        if (wake_.wait_for(lock, limit, [this, generation] { return generation_ != generation; })) return;
     }
     expire();
 }

@@ -30,7 +30,9 @@ public:
     StopDeadline(const StopDeadline&) = delete;
     StopDeadline& operator=(const StopDeadline&) = delete;
 
-    std::chrono::milliseconds limit() const noexcept { return limit_; }
+    std::chrono::milliseconds limit() const;
+    // The limit of the armings from now on; one that counts keeps its own.
+    void setLimit(std::chrono::milliseconds limit);
 
     // Starts counting the limit; while it counts, later calls change nothing.
     void arm();
@@ -65,7 +67,7 @@ public:
     };
 
 private:
-    void wait(std::uint64_t generation);
+    void wait(std::uint64_t generation, std::chrono::milliseconds limit);
     void watch();
     [[noreturn]] void expire();
 

@@ -432,7 +432,7 @@ void MainWindow::reportProgress(std::uint64_t bytesRead, std::uint64_t totalByte
 }
 
 void MainWindow::watchServer() {
-    showServerSilence(session_.database().client().currentCallDuration() >= kServerSilence);
+    showServerSilence(session_.database().client().currentCallDuration() >= serverSilence_);
 }
 
 void MainWindow::showServerSilence(bool silent) {

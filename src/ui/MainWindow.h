@@ -36,7 +36,7 @@ class WorkerHost;
 // keeps painting, and input to it is swallowed until the work is done. The
 // run's calls to its host and its message boxes are carried out on the
 // window's thread, and the run waits for each (a box until its OK). When a
-// call into the database client has had no answer for kServerSilence, the
+// call into the database client has had no answer for serverSilence(), the
 // status line says that the server does not answer, until it does.
 //
 // Messages of the run go to the given message box (nullptr: on the screen);
@@ -51,7 +51,7 @@ class WorkerHost;
 // message box open at that moment closes as if its OK was pressed; a run
 // finishes its line and stops, then the window closes; without a run the
 // window closes at once. Should the database work not end within
-// StopDeadline::kLimit of the request, the program ends anyway; so does the
+// stopDeadline() of the request, the program ends anyway; so does the
 // program's end when committing and detaching take longer than that.
 class MainWindow : public QWidget, public ImportHost {
     Q_OBJECT
@@ -60,7 +60,8 @@ public:
     static constexpr int kClientHeight = 285;
     static constexpr std::chrono::milliseconds kStopPollInterval{150};
     // How long a call into the database client may go without an answer
-    // before the status line says that the server does not answer.
+    // before the status line says that the server does not answer, unless
+    // set otherwise (setServerSilence).
     static constexpr std::chrono::milliseconds kServerSilence{10000};
     // The explanation in the notice label: seven lines joined by CR LF, each
     // keeping its trailing space.
@@ -99,6 +100,16 @@ public:
     // The folder that the list must be in, named on a second line when the
     // list is missing (ImportRun::setListFolderShown); empty: not named.
     void setListFolderShown(std::string folder) { listFolderShown_ = std::move(folder); }
+
+    // How long the window waits for a server that does not answer: before
+    // the status line says so (kServerSilence), and, after a stop request or
+    // at the program's end, before the program ends anyway
+    // (StopDeadline::kLimit). Shorter ones are for the tests; a stop deadline
+    // already counting keeps its own.
+    void setServerSilence(std::chrono::milliseconds limit) { serverSilence_ = limit; }
+    std::chrono::milliseconds serverSilence() const noexcept { return serverSilence_; }
+    void setStopDeadline(std::chrono::milliseconds limit) { stopDeadline_.setLimit(limit); }
+    std::chrono::milliseconds stopDeadline() const { return stopDeadline_.limit(); }
 
     // Start-up: shows the settings' problems under "Dikkat" (unless they
     // leave no database path to use: then they are the start-up's error),
@@ -184,6 +195,7 @@ private:
     // server's silence instead.
     QString statusText_;
     bool serverSilent_ = false;
+    std::chrono::milliseconds serverSilence_ = kServerSilence;
     QTimer stopPoll_;
     QTimer serverWatch_;
     StopDeadline stopDeadline_;

@@ -1,7 +1,11 @@
 // The command line, black box: the program itself copied into a folder with
 // its own tesvira.ini, run without a display on the embedded engine (and
 // through a private loopback server where a password matters), its output,
-// exit status, journal and database checked.
+// exit status, journal and database checked. The option parsing, the group
+// argument, the password file's rules and the box lines are checked in the
+// process itself (CommandLineOptionsTest, GroupArgumentTest,
+// PasswordInputTest, ConsoleHostTest); one case of each goes through the
+// program here.
 #include "dbaccess/Cp1254.h"
 #include "support/ChildProcess.h"
 #include "support/FirebirdTools.h"
@@ -134,44 +138,14 @@ public:
 // ---------------------------------------------------------------------------
 // Usage
 
-struct UsageCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    const char* reason;
-};
-
-void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
-
-class UsageErrorTest : public CommandLineTest, public ::testing::WithParamInterface<UsageCase> {};
-
-TEST_P(UsageErrorTest, ExitsWithStatusTwoAndSaysWhy) {
-    const ToolRun result = run(GetParam().arguments);
+// Every refusal of the arguments is checked in the process itself
+// (CommandLineOptionsTest); one goes through the program here.
+TEST_F(CommandLineTest, UsageErrorExitsWithStatusTwoAndSaysWhy) {
+    const ToolRun result = run({"--import", "--group", "1", "--quiet"});
     EXPECT_EQ(result.exitStatus(), 2) << result.all();
     EXPECT_TRUE(result.out.empty()) << result.all();
-    EXPECT_EQ(result.err, "tesvira: " + std::string(GetParam().reason) + "\nKullanımı görmek için: tesvira --help\n");
+    EXPECT_EQ(result.err, "tesvira: bilinmeyen seçenek: --quiet\nKullanımı görmek için: tesvira --help\n");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UsageErrorTest,
-    ::testing::Values(
-        UsageCase{"UnknownOption", {"--import", "--group", "1", "--quiet"}, "bilinmeyen seçenek: --quiet"},
-        UsageCase{"ShortOption", {"--import", "-g", "1"}, "bilinmeyen seçenek: -g"},
-        UsageCase{"StrayArgument", {"--import", "--group", "1", "KAMUSTOK.TXT"},
-                  "beklenmeyen bağımsız değişken: KAMUSTOK.TXT"},
-        UsageCase{"MissingValue", {"--import", "--group"}, "--group seçeneğinin değeri eksik"},
-        UsageCase{"OptionInsteadOfAValue", {"--import", "--list", "--group", "1"}, "--list seçeneğinin değeri eksik"},
-        UsageCase{"EmptyValue", {"--import", "--group="}, "--group seçeneğinin değeri boş"},
-        UsageCase{"ValueGivenTwice", {"--import", "--group", "1", "--group=2"}, "--group seçeneği birden çok kez verildi"},
-        UsageCase{"ValueForAFlag", {"--import=yes", "--group", "1"}, "--import seçeneği değer almaz"},
-        UsageCase{"NoGroup", {"--import", "--dry-run"}, "--import için --group gerekli (ürün grubunun anahtarı ya da adı)"},
-        UsageCase{"NothingToDo", {"--database", "x.fdb"}, "ne yapılacağı belirtilmedi: --import ya da --list-groups"},
-        UsageCase{"TwoThingsToDo", {"--import", "--group", "1", "--list-groups"},
-                  "--import ile --list-groups birlikte kullanılamaz"},
-        UsageCase{"TwoPasswordSources", {"--list-groups", "--password-file", "pw", "--password-stdin"},
-                  "--password-file ile --password-stdin birlikte kullanılamaz"},
-        UsageCase{"DryRunWithoutImport", {"--list-groups", "--dry-run"}, "--dry-run seçeneği yalnızca --import ile kullanılır"},
-        UsageCase{"SetPasswordAmongOthers", {"--list-groups", "--set-password"}, "--set-password tek başına kullanılır"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // The options that --help prints and those that the manual page documents
 // are the same, and --version prints the project's version.
@@ -290,52 +264,26 @@ TEST_F(CommandLineTest, ListGroupsPrintsKeysAndNamesInTheDatabasesOrderAndChange
     EXPECT_NE(std::find(result.out.begin(), result.out.end(), "1\tKAMU İLAÇ GRUBU"), result.out.end());
 }
 
-struct GroupCase {
-    const char* name;
-    std::string argument;
-    int key;  // the group of the new card; 0: refused
-};
-
-void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.name; }
-
-class GroupArgumentTest : public CommandLineTest, public ::testing::WithParamInterface<GroupCase> {};
-
-TEST_P(GroupArgumentTest, NamesTheGroupOfNewCards) {
+// Which group an argument names is checked in the process itself
+// (GroupArgumentTest); here the program refuses a name that two groups bear
+// ("İlaç" and "İLAÇ" under Turkish case rules): status 1, the argument and
+// the list of groups on standard error, nothing added.
+TEST_F(CommandLineTest, GroupArgumentThatNamesNoSingleGroupIsRefusedWithTheList) {
     Sql(dbPath).exec(cp1254FromUtf8("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (7, 'İlaç')"));
     Sql(dbPath).exec(cp1254FromUtf8("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (8, 'İLAÇ')"));
     test::writeList(listPath, {listLine("8691000000001", "YENI", "25", "8", "01.02.2008", "10")});
-    const ToolRun result = run({"--import", "--group", GetParam().argument, "--list", listPath});
-    Sql sql(dbPath);
-    if (GetParam().key != 0) {
-        EXPECT_EQ(result.exitStatus(), 0) << result.all();
-        EXPECT_EQ(sql.value("SELECT STOKGRUP FROM STOK WHERE BARKOD1 = '8691000000001'"),
-                  std::to_string(GetParam().key));
-        return;
-    }
+    const std::string argument = "ilaç";
+    const ToolRun result = run({"--import", "--group", argument, "--list", listPath});
     EXPECT_EQ(result.exitStatus(), 1) << result.all();
     EXPECT_TRUE(result.out.empty()) << result.all();
-    // Refused with the list of groups.
-    EXPECT_NE(result.err.find(GetParam().argument), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(argument), std::string::npos) << result.err;
     for (const char* group : {"1\tKAMU İLAÇ GRUBU\n", "2\tMAMA\n", "3\tÇOCUK ŞURUPLARI\n", "7\tİlaç\n", "8\tİLAÇ\n"}) {
         EXPECT_NE(result.err.find(group), std::string::npos) << group << " missing in:\n" << result.err;
     }
+    Sql sql(dbPath);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), 1);
     EXPECT_EQ(sql.value("SELECT GEN_ID(SKOD, 0) FROM RDB$DATABASE"), "500");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GroupArgumentTest,
-    ::testing::Values(GroupCase{"Key", "2", 2},
-                      GroupCase{"TurkishLowerCaseName", "kamu ilaç grubu", 1},
-                      GroupCase{"NameAsStored", "KAMU İLAÇ GRUBU", 1},
-                      GroupCase{"MixedCase", "çocuk Şurupları", 3},
-                      GroupCase{"DotlessIIsAnotherLetter", "kamu ılaç grubu", 0},
-                      GroupCase{"PartOfAName", "KAMU", 0},
-                      GroupCase{"UnknownKey", "99", 0},
-                      // "İlaç" and "İLAÇ" are one name under Turkish case
-                      // rules: the command line never guesses.
-                      GroupCase{"TwoGroupsOfThatName", "ilaç", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Runs and their exit status
@@ -585,59 +533,23 @@ void expectPasswordNowhere(const ToolRun& result, const std::string& folder) {
     }
 }
 
-struct PasswordFileCase {
-    const char* name;
-    mode_t mode;
-    bool otherOwner;
-    bool symbolicLink;
-    const char* refusal;  // "" when it is taken
-};
-
-void PrintTo(const PasswordFileCase& c, std::ostream* out) { *out << c.name; }
-
-class PasswordFileTest : public CommandLineTest, public ::testing::WithParamInterface<PasswordFileCase> {};
-
-TEST_P(PasswordFileTest, TakenOnlyWhenNobodyElseMayReadIt) {
-    const PasswordFileCase& c = GetParam();
+// Which password files are taken is checked in the process itself
+// (PasswordInputTest); here the program refuses one that others may read:
+// status 1, the reason naming the file, nothing added, the password nowhere.
+TEST_F(CommandLineTest, PasswordFileThatOthersMayReadIsRefused) {
     const std::string file = dir.file("parola");
     std::ofstream(file) << kPassword << "\n";
-    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-    if (c.otherOwner && ::chown(file.c_str(), 65534, 65534) != 0) {
-        GTEST_SKIP() << "cannot give the file to another user here";
-    }
-    std::string named = file;
-    if (c.symbolicLink) {
-        named = dir.file("parola-bag");
-        fs::create_symlink(file, named);
-    }
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     test::writeList(listPath, test::newProducts(2));
-    const ToolRun result = import({"--password-file", named});
+    const ToolRun result = import({"--password-file", file});
     expectPasswordNowhere(result, dir.file("Raporlar"));
-    if (std::string(c.refusal).empty()) {
-        EXPECT_EQ(result.exitStatus(), 0) << result.all();
-        EXPECT_EQ(result.counts(), "added=2 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=2");
-        return;
-    }
     EXPECT_EQ(result.exitStatus(), 1) << result.all();
     EXPECT_TRUE(result.out.empty()) << result.all();
-    EXPECT_EQ(result.err, "tesvira: " + std::string(c.refusal) + named + "\n");
+    EXPECT_EQ(result.err, "tesvira: parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0644; "
+                          "0600 ya da 0400 olmalı): " +
+                              file + "\n");
     EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PasswordFileTest,
-    ::testing::Values(
-        PasswordFileCase{"OwnerReadWrite", 0600, false, false, ""},
-        PasswordFileCase{"OwnerReadOnly", 0400, false, false, ""},
-        PasswordFileCase{"ReadableByOthers", 0644, false, false,
-                         "parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0644; 0600 ya da 0400 "
-                         "olmalı): "},
-        PasswordFileCase{"ReadableByTheGroup", 0640, false, false,
-                         "parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0640; 0600 ya da 0400 "
-                         "olmalı): "},
-        PasswordFileCase{"AnotherUsers", 0600, true, false, "parola dosyası size ait değil: "},
-        PasswordFileCase{"SymbolicLink", 0600, false, true, "parola dosyası sembolik bağ olamaz: "}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // A password longer than an attach request carries (255 bytes) is refused
 // as soon as that is certain: from standard input, from a file's first line
@@ -760,7 +672,8 @@ TEST_F(CommandLineTest, ServerRunWithThePasswordFromAFileOrStandardInput) {
 // deadline has passed, with the signal's status, saying so; what was
 // committed before stays. Its summary counts what was committed, and its
 // journal's last row names the line in progress, which may or may not have
-// been committed.
+// been committed. The command line keeps the real deadline
+// (StopDeadline::kLimit); the window's tests shorten theirs.
 TEST_F(CommandLineTest, SigtermWhileTheServerDoesNotAnswerEndsAtTheDeadline) {
     test::LoopbackServer server(kPassword);
     if (!server.controllable() || server.password() != kPassword) {

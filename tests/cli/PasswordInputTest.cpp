@@ -1,6 +1,7 @@
 // Reading a password in the process itself: a line is read up to the limit
-// and not a byte further, and the process that reads one can no longer be
-// dumped or traced. Every reading runs in a forked child, so this test
+// and not a byte further, the process that reads one can no longer be
+// dumped or traced, and a password file is taken only when nobody else may
+// read it. Every reading runs in a forked child, so this test
 // process stays dumpable; the child writes what it found as one text.
 #include "cli/PasswordInput.h"
 #include "dbaccess/Database.h"
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -152,6 +155,53 @@ TEST(PasswordInput, ReadingAPasswordMakesTheProcessNonDumpable) {
               }),
               expected);
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 1) << "this process itself was made non-dumpable";
+}
+
+// Which password files are taken: only a regular file of this user that
+// nobody else may read or write, named directly. A refusal says why and names
+// the file, never the password.
+TEST(PasswordInput, PasswordFileIsTakenOnlyWhenNobodyElseMayReadIt) {
+    const std::string password = "Gizli-Şifre_ğüşİ_42";
+    struct {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+        bool symbolicLink;
+        const char* refusal;  // "" when it is taken
+    } const cases[] = {
+        {"OwnerReadWrite", 0600, false, false, ""},
+        {"OwnerReadOnly", 0400, false, false, ""},
+        {"ReadableByOthers", 0644, false, false,
+         "parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0644; 0600 ya da 0400 olmalı): "},
+        {"ReadableByTheGroup", 0640, false, false,
+         "parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0640; 0600 ya da 0400 olmalı): "},
+        {"AnotherUsers", 0600, true, false, "parola dosyası size ait değil: "},
+        {"SymbolicLink", 0600, false, true, "parola dosyası sembolik bağ olamaz: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir.file("parola");
+        std::ofstream(file) << password << "\n";
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (c.otherOwner && ::chown(file.c_str(), 65534, 65534) != 0) {
+            std::printf("%s left out: cannot give the file to another user here\n", c.name);
+            continue;
+        }
+        std::string named = file;
+        if (c.symbolicLink) {
+            named = dir.file("parola-bag");
+            std::filesystem::create_symlink(file, named);
+        }
+        const std::string expected = std::string(c.refusal).empty()
+                                         ? "password=" + password + " refusal="
+                                         : "password=<none> refusal=" + std::string(c.refusal) + named;
+        EXPECT_EQ(inChild([&] {
+                      const PasswordInput input = passwordFromFile(named);
+                      return "password=" + input.password.value_or("<none>") + " refusal=" + input.refusal;
+                  }),
+                  expected);
+    }
 }
 
 } // namespace

@@ -41,6 +41,11 @@ TEST(ParameterBlocks, AttachBlockIsExactlyTheFixedItemsInOrder) {
     EXPECT_EQ(Database::parameterBlock("SYSDBA", "pw", AccessMode::ReadOnly),
               std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") +
                   std::string("\x39\x04\x0f\x00\x00\x00", 6));
+    // Another connect time-out (the tests' shorter ones) in the same place.
+    EXPECT_EQ(Database::parameterBlock("SYSDBA", "pw", AccessMode::ReadOnly, 0x01020304),
+              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") +
+                  std::string("\x39\x04\x04\x03\x02\x01", 6));
+    EXPECT_EQ(ConnectionSettings{}.connectTimeoutSeconds, 15u);
 }
 
 TEST(ParameterBlocks, PasswordLongerThanAnItemCanHoldIsRefused) {

@@ -253,6 +253,34 @@ TEST_F(ServerConnectionTest, AnAttachmentTheServerEndedTakesNoMoreCalls) {
     EXPECT_EQ(session.catalogue().findStockCode("8691234567890"), 0);
 }
 
+// An attach to a server that does not answer gives up after the settings'
+// connect time-out, here a second instead of the real 15 s (which the
+// window's start-up test waits for), with the client's error.
+TEST_F(ServerConnectionTest, AttachGivesUpOnAServerThatDoesNotAnswerAfterTheSettingsTimeOut) {
+    using namespace std::chrono_literals;
+    if (!server->controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not pause";
+    ConnectionSettings settings{server->connectionString(path), server->password()};
+    settings.connectTimeoutSeconds = 1;
+    Database database(test::client(), settings);
+    server->pause();
+    auto attach = std::async(std::launch::async, [&database]() -> std::string {
+        try {
+            database.connect();
+            return "attached";
+        } catch (const DbError& error) {
+            return error.what();
+        }
+    });
+    // Well before the real time-out would end the wait.
+    const bool gaveUp = attach.wait_for(std::chrono::seconds(ConnectionSettings::kConnectTimeoutSeconds) - 3s) ==
+                        std::future_status::ready;
+    server->resume();
+    EXPECT_TRUE(gaveUp) << "the attach waited longer than its time-out";
+    const std::string outcome = attach.get();
+    EXPECT_NE(outcome.find("connection rejected by remote interface"), std::string::npos) << outcome;
+    EXPECT_FALSE(database.isConnected());
+}
+
 // A call that waits for a server that does not answer is timed while it
 // waits, so that the window can say so; after it returns no call is.
 TEST_F(ServerConnectionTest, CallThatWaitsForAPausedServerIsTimed) {

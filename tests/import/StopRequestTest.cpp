@@ -75,6 +75,33 @@ TEST_F(StopRequestTest, DeadlineEndsAProcessThatDoesNotStopInTime) {
     cancelled.arm();                     // counts again, and its end cancels it
 }
 
+// A limit set while the deadline is idle counts from the next arming; an
+// arming that counts keeps the limit it started with.
+TEST_F(StopRequestTest, ChangedLimitCountsFromTheNextArming) {
+    using namespace std::chrono_literals;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto hangAfterTheRequest = [](bool changedWhileCounting) {
+        installStopSignalHandlers();
+        std::raise(SIGTERM);
+        StopDeadline deadline(changedWhileCounting ? std::chrono::milliseconds(200ms) : std::chrono::minutes(10));
+        if (changedWhileCounting) {
+            deadline.arm();
+            deadline.setLimit(std::chrono::minutes(10));
+        } else {
+            deadline.setLimit(200ms);
+            deadline.arm();
+        }
+        std::this_thread::sleep_for(60s);
+    };
+    EXPECT_EXIT(hangAfterTheRequest(false), ::testing::ExitedWithCode(128 + SIGTERM), "sunucu yanıt vermiyor");
+    EXPECT_EXIT(hangAfterTheRequest(true), ::testing::ExitedWithCode(128 + SIGTERM), "sunucu yanıt vermiyor");
+
+    StopDeadline deadline;
+    EXPECT_EQ(deadline.limit(), StopDeadline::kLimit);
+    deadline.setLimit(1500ms);
+    EXPECT_EQ(deadline.limit(), 1500ms);
+}
+
 // The window arms the deadline from its thread while the program's end
 // cancels it from another: neither ever meets a counter the other is still
 // starting or ending.

@@ -6,12 +6,31 @@
 # appstreamcli judge the menu entry and the AppStream metadata, and the
 # unpacked program runs with a temporary HOME: without a display, and in
 # installed mode (~/Tesvira made and read, on the command line and in the
-# window, offscreen).
+# window, offscreen). scripts/test.sh runs it after the tests; by hand, from
+# the repository: bash tests/package/package_test.sh .
 #
-#   package_test.sh SOURCE_DIR VERSION APPLICATION_ID
+#   package_test.sh SOURCE_DIR [VERSION APPLICATION_ID]
+#
+# Without VERSION and APPLICATION_ID, those of SOURCE_DIR/CMakeLists.txt: the
+# project's VERSION and TESVIRA_APPLICATION_ID.
 set -u
 
-readonly SOURCE_DIR=$1 VERSION=$2 APP_ID=$3
+SOURCE_DIR=$(cd "${1:?usage: package_test.sh SOURCE_DIR [VERSION APPLICATION_ID]}" && pwd) || exit 1
+if [[ $# -ge 3 ]]; then
+    VERSION=$2 APP_ID=$3
+else
+    # project(Tesvira ... VERSION x.y ...): the word after VERSION in the
+    # project() call; set(TESVIRA_APPLICATION_ID id): its value.
+    VERSION=$(awk '/^project\(/ { inside = 1 }
+                   inside { for (i = 1; i < NF; ++i) if ($i == "VERSION") { print $(i + 1); exit } }
+                   inside && /\)/ { inside = 0 }' "$SOURCE_DIR/CMakeLists.txt")
+    APP_ID=$(sed -n 's/^set(TESVIRA_APPLICATION_ID \([^ )]*\))$/\1/p' "$SOURCE_DIR/CMakeLists.txt")
+    if [[ -z $VERSION || -z $APP_ID ]]; then
+        echo "FAIL: no VERSION or TESVIRA_APPLICATION_ID in $SOURCE_DIR/CMakeLists.txt" >&2
+        exit 1
+    fi
+fi
+readonly SOURCE_DIR VERSION APP_ID
 readonly PACKAGE_NAME="tesvira_${VERSION}_amd64.deb"
 readonly ICON_SIZES=(16 24 32 48 64 128 256)
 

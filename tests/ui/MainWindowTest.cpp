@@ -628,10 +628,14 @@ public:
 // connects and keeps painting; after 10 s it says that the server does not
 // answer; after 15 s the attach gives up (the client's own default would wait
 // 180 s) and the error is reported; the window opens without a choice.
+// The one test of the window's real silence and of the attach's real
+// connect time-out: the others that wait for them set shorter ones.
 TEST_F(MainWindowServerTest, StartUpShowsThatItConnectsAndGivesUpOnAServerThatDoesNotAnswer) {
     using namespace std::chrono_literals;
     server.pause();
     MainWindow& window = showWindow(remote(), server.password());
+    ASSERT_EQ(window.serverSilence(), MainWindow::kServerSilence);
+    ASSERT_EQ(window.session().database().settings().connectTimeoutSeconds, ConnectionSettings::kConnectTimeoutSeconds);
     PaintCounter statusPaints(statusLabel());
     QString atFirst;
     QString afterSilence;
@@ -657,11 +661,13 @@ TEST_F(MainWindowServerTest, StartUpShowsThatItConnectsAndGivesUpOnAServerThatDo
 }
 
 // The server stops answering in the middle of a run (while the message of a
-// failed price is open): the window keeps painting and says after 10 s that
-// the server does not answer; when it answers again the run goes on, the
-// status line says so again at once, and every product is added once.
+// failed price is open): the window keeps painting and says after its
+// silence limit (shortened here) that the server does not answer; when it
+// answers again the run goes on, the status line says so again at once, and
+// every product is added once.
 TEST_F(MainWindowServerTest, RunKeepsPaintingAndSaysWhenTheServerDoesNotAnswer) {
     using namespace std::chrono_literals;
+    constexpr std::chrono::milliseconds kSilence = 2s;
     const int kProducts = 6;
     std::vector<std::string> lines;
     for (int i = 1; i <= kProducts; ++i) {
@@ -671,6 +677,7 @@ TEST_F(MainWindowServerTest, RunKeepsPaintingAndSaysWhenTheServerDoesNotAnswer) 
     }
     writeList(lines);
     MainWindow& window = startUpThroughServer();
+    window.setServerSilence(kSilence);
     const QString silent = QStringLiteral("Sunucu Yanıt Vermiyor, Bekleniyor...");
     QStringList statusAtBoxes;
     QElapsedTimer sincePause;
@@ -711,7 +718,7 @@ TEST_F(MainWindowServerTest, RunKeepsPaintingAndSaysWhenTheServerDoesNotAnswer) 
 
     EXPECT_TRUE(silenceSeen);
     EXPECT_TRUE(repaintedWhileSilent);
-    EXPECT_GE(sincePause.elapsed(), 10000);
+    EXPECT_GE(sincePause.elapsed(), kSilence.count());
     const QString working = QStringLiteral("İşlem Yapılıyor, Lütfen Bekleyiniz");
     EXPECT_EQ(statusAtBoxes, (QStringList{working, working, QStringLiteral("İşlem Tamamlandı")}));
     ASSERT_EQ(shown().size(), 3u);

@@ -7,7 +7,6 @@
 // not answer, the program ends anyway at the stop's deadline.
 #include "dbaccess/Session.h"
 #include "import/ImportRun.h"
-#include "import/StopDeadline.h"
 #include "support/ChildProcess.h"
 #include "support/JournalReader.h"
 #include "support/LoopbackServer.h"
@@ -203,10 +202,12 @@ TEST_F(WindowProcessTest, SignalWhileABoxIsOpenDuringARunConfirmsItAndEndsThePro
 
 // The server stops answering in the middle of a run, then the session ends:
 // the line in progress cannot finish, and the program ends anyway once the
-// stop's deadline has passed, with the signal's status, saying so; what was
-// committed before stays, and the journal's last row says where the run was
-// and that the line in progress may or may not have been committed.
+// stop's deadline (shortened here; CommandLineTest waits for the real one)
+// has passed, with the signal's status, saying so; what was committed before
+// stays, and the journal's last row says where the run was and that the line
+// in progress may or may not have been committed.
 TEST_F(WindowProcessTest, SignalDuringARunOnAServerThatDoesNotAnswerEndsTheProgramAtTheDeadline) {
+    constexpr std::chrono::milliseconds kDeadline{2000};
     test::LoopbackServer server;
     if (!server.controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server this test may not pause";
     const int kProducts = 3000;
@@ -214,7 +215,8 @@ TEST_F(WindowProcessTest, SignalDuringARunOnAServerThatDoesNotAnswerEndsTheProgr
     writeSettings(server.connectionString(dbPath));
     const std::string passwordFile = dir.file("password");
     std::ofstream(passwordFile) << server.password() << "\n";
-    auto child = start({"--password-file", passwordFile, "--import"}, true);
+    auto child = start({"--password-file", passwordFile, "--stop-deadline", std::to_string(kDeadline.count()), "--import"},
+                       true);
     ASSERT_TRUE(child->waitForLineStartingWith("progress ", kStartTimeout)) << "the run did not start";
     // Paused once the run has committed its first cards.
     const auto startedBy = std::chrono::steady_clock::now() + kStartTimeout;
@@ -224,7 +226,7 @@ TEST_F(WindowProcessTest, SignalDuringARunOnAServerThatDoesNotAnswerEndsTheProgr
     }
     server.pause();
     child->signal(SIGTERM);
-    const std::optional<int> status = child->wait(kEndTimeout + StopDeadline::kLimit);
+    const std::optional<int> status = child->wait(kEndTimeout + kDeadline);
     server.resume();
     ASSERT_TRUE(status.has_value()) << "the program did not end after the signal";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by the signal itself, not by the program";

@@ -13,7 +13,10 @@
 //   --answer-password FILE  (before the others) the password dialog, should
 //                           it open, is answered with the file's first line;
 //                           without it the dialog is cancelled
+//   --stop-deadline MS      (before the others) the window's stop deadline,
+//                           instead of StopDeadline::kLimit
 //
+// The options before the others may come in any order.
 // It prints "box [TITLE]: TEXT" when a message box opens (a line break in the
 // text as "|") and "password dialog [TITLE]: LABEL" when the password dialog
 // does; boxes of the start-up are confirmed at once, later ones are
@@ -32,6 +35,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -96,13 +100,17 @@ int main(int argc, char** argv) {
     int next = 1;
     std::optional<std::string> password;
     std::optional<std::string> answer;
-    if (argc > next + 1 && std::strcmp(argv[next], "--password-file") == 0) {
-        password = firstLine(argv[next + 1]);
-        next += 2;
-    }
-    if (argc > next + 1 && std::strcmp(argv[next], "--answer-password") == 0) {
-        answer = firstLine(argv[next + 1]);
-        next += 2;
+    std::optional<std::chrono::milliseconds> stopDeadline;
+    for (; argc > next + 1; next += 2) {
+        if (std::strcmp(argv[next], "--password-file") == 0) {
+            password = firstLine(argv[next + 1]);
+        } else if (std::strcmp(argv[next], "--answer-password") == 0) {
+            answer = firstLine(argv[next + 1]);
+        } else if (std::strcmp(argv[next], "--stop-deadline") == 0) {
+            stopDeadline = std::chrono::milliseconds(std::stoll(argv[next + 1]));
+        } else {
+            break;
+        }
     }
     const bool stay = argc > next && (std::strcmp(argv[next], "--stay") == 0 || std::strcmp(argv[next], "--import") == 0);
     const bool import = argc > next && std::strcmp(argv[next], "--import") == 0;
@@ -114,6 +122,7 @@ int main(int argc, char** argv) {
     app.installEventFilter(&boxes);
     tesvira::MainWindow* window = app.startUp(password);
     if (!window) return 1;
+    if (stopDeadline) window->setStopDeadline(*stopDeadline);
     window->show();
     QCoreApplication::processEvents();
     boxes.confirming = false;
