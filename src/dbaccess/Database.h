@@ -77,6 +77,9 @@ public:
     const ConnectionSettings& settings() const noexcept { return settings_; }
     // The password of the next attach; an attachment made stays as it is.
     void setPassword(std::string password) { settings_.password = std::move(password); }
+    // The path of the next attach (settings read again); an attachment made
+    // stays as it is.
+    void setPath(std::string path) { settings_.databasePath = std::move(path); }
     isc_db_handle* handle() noexcept { return &handle_; }
     // Grows with every successful attach, so statements notice that handles
     // they prepared on an earlier attachment are gone.
