@@ -86,9 +86,12 @@ public:
     std::uint64_t generation() const noexcept { return generation_; }
 
     // Raises the client's error for a failed call on this attachment
-    // (DbError). When it says that the attachment is gone for good
-    // (DbError::connectionLost()), the attachment is lost from then on.
-    [[noreturn]] void raise(const ISC_STATUS* status);
+    // (DbError), a line naming its cause first when the program knows it
+    // (FailureTable.h: causeLine). When it says that the attachment is gone
+    // for good (DbError::connectionLost()), the attachment is lost from then
+    // on.
+    [[noreturn]] void raise(const ISC_STATUS* status,
+                            FbClient::TextSource source = FbClient::TextSource::Attachment);
     // A call on the attachment found it gone for good: its connection broke,
     // or the server ended it (DELETE FROM MON$ATTACHMENTS, a shutdown). A
     // server that ended an attachment may never read another request on its

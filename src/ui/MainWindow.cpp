@@ -445,7 +445,7 @@ bool MainWindow::openWithAskedPassword() {
                 BusyScope busy(*this);
                 problem = passwordRequest_.keep(*password);
             }
-            if (problem) messages().show(kPasswordNotKeptText + ("\r" + problem->toStdString()), "Dikkat");
+            if (problem) messages().show(std::string(kPasswordNotKeptText) + "\r" + problem->toStdString(), "Dikkat");
         }
         return true;
     }
