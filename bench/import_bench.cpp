@@ -29,8 +29,11 @@ namespace {
 class HeadlessHost : public tesvira::ImportHost, public tesvira::MessageBox {
 public:
     void setStatus(const std::string&) override {}
+    void readingListNamed(const std::string&) override {}
     void closeMainWindow() override {}
-    void reportProgress(std::uint64_t, std::uint64_t) override { ++lines; }
+    void reportProgress(const tesvira::RunProgress& progress) override {
+        if (!progress.finished) ++lines;
+    }
     void show(const std::string&, const std::string&) override { ++messages; }
 
     long lines = 0;

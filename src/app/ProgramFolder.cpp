@@ -107,8 +107,6 @@ ProgramFolder ProgramFolder::ofThisProgram() {
 
 QString ProgramFolder::settingsPath() const { return QDir(path_).filePath(QString::fromLatin1(Settings::kFileName)); }
 
-QString ProgramFolder::stockListPath() const { return QDir(path_).filePath(QString::fromLatin1(kStockListName)); }
-
 QString ProgramFolder::readMePath() const { return QDir(path_).filePath(QString::fromLatin1(kReadMeName)); }
 
 std::optional<QString> ProgramFolder::prepare() const {

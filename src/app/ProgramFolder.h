@@ -24,7 +24,6 @@ public:
     enum class Mode { Portable, Installed };
 
     static constexpr const char* kHomeFolderName = "Tesvira";
-    static constexpr const char* kStockListName = "KAMUSTOK.TXT";
     static constexpr const char* kReadMeName = "OKUBENI.txt";
 
     // Portable when executableFolder holds tesvira.ini, else installed in
@@ -39,7 +38,6 @@ public:
     // Absolute, without a trailing separator.
     const QString& path() const noexcept { return path_; }
     QString settingsPath() const;  // tesvira.ini (Settings::kFileName)
-    QString stockListPath() const;
     QString readMePath() const;
 
     // Installed mode: makes the folder when missing and writes the settings

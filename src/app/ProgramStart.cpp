@@ -1,5 +1,6 @@
 #include "app/ProgramStart.h"
 
+#include "app/GroupMemory.h"
 #include "app/LoginRefusal.h"
 #include "import/StopRequest.h"
 
@@ -35,10 +36,14 @@ ConnectionSettings ProgramStart::connection(AccessMode access, const std::option
     return connection;
 }
 
-std::string ProgramStart::stockListPath() const { return QFile::encodeName(folder_.stockListPath()).toStdString(); }
+std::string ProgramStart::stockListFolder() const { return QFile::encodeName(folder_.path()).toStdString(); }
 
 std::string ProgramStart::listFolderShown() const {
     return folder_.installed() ? QDir::toNativeSeparators(folder_.path()).toStdString() : std::string();
+}
+
+QString ProgramStart::stateFilePath() const {
+    return QDir(folder_.path()).filePath(QString::fromLatin1(GroupMemory::kFileName));
 }
 
 StoredPassword readStoredPassword() {

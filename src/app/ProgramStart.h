@@ -43,11 +43,14 @@ public:
     // for this start, with the given access.
     ConnectionSettings connection(AccessMode access, const std::optional<std::string>& databasePath = {}) const;
 
-    // The list in the program's folder, as the file system names it.
-    std::string stockListPath() const;
+    // The folder the list is read from (the program's), as the file system
+    // names it.
+    std::string stockListFolder() const;
     // The folder the list must be in, for a user who cannot guess it (UTF-8):
     // the installed program's; empty when portable.
     std::string listFolderShown() const;
+    // The program's own state file in its folder (app/GroupMemory.h).
+    QString stateFilePath() const;
 
 private:
     ProgramStart(ProgramFolder folder, Settings settings, QStringList problems);

@@ -82,11 +82,10 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
     if (options.listPath) {
         importRun.setListPath(*options.listPath);
     } else {
-        importRun.setListPath(start.stockListPath());
+        importRun.setListFolder(start.stockListFolder());
         importRun.setListFolderShown(start.listFolderShown());
     }
     importRun.setDryRun(options.dryRun);
-    console.followSummary(importRun.summary());
 
     ImportRun::Outcome outcome = ImportRun::Outcome::Refused;
     // Should the program end at the stop deadline: the journal's last row
@@ -104,6 +103,8 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
         problem && (!ended || outcome == ImportRun::Outcome::Stopped)) {
         console.show(*problem, "Dikkat");
     }
+    // A stop says what it left, as the window's box does.
+    if (ended && outcome == ImportRun::Outcome::Stopped) console.show(ImportRun::stoppedMessage(importRun.count()), "Bilgi");
     std::printf("%s\n", summaryLine(importRun.summary(), importRun.journalPath()).c_str());
     std::fflush(stdout);
 

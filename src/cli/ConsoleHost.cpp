@@ -44,18 +44,25 @@ void ConsoleHost::report(const QString& text, const QString& title) {
     printLine(boxLine(title.toStdString(), text.toStdString()));
 }
 
-void ConsoleHost::reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
-    if (!progress_) return;
+void ConsoleHost::readingListNamed(const std::string& fileName) {
+    printLine("tesvira: liste " + fileName + " adıyla okunuyor (KAMUSTOK.TXT yerine)");
+}
+
+void ConsoleHost::reportProgress(const RunProgress& progress) {
+    if (!progress_ || progress.finished) return;
     const Clock::time_point now = Clock::now();
-    if (lines_++ == 0) started_ = now;
+    if (progress.lines <= 1) started_ = now;
     if (progressShown_ && now - lastDrawn_ < std::chrono::milliseconds(1000 / kRedrawsPerSecond)) return;
     lastDrawn_ = now;
-    const std::uint64_t percent = totalBytes == 0 ? 100 : std::min<std::uint64_t>(bytesRead, totalBytes) * 100 / totalBytes;
+    const std::uint64_t percent = progress.totalBytes == 0
+                                      ? 100
+                                      : std::min(progress.bytesRead, progress.totalBytes) * 100 / progress.totalBytes;
     const double seconds = std::chrono::duration<double>(now - started_).count();
-    const long long perSecond = seconds > 0 ? static_cast<long long>(static_cast<double>(lines_) / seconds) : 0;
-    const long long added = summary_ ? static_cast<long long>(summary_->added) : 0;
-    std::fprintf(errors_, "%s%%%llu  %llu satır okundu  %lld kart eklendi  %lld satır/sn", kClearLine,
-                 static_cast<unsigned long long>(percent), static_cast<unsigned long long>(lines_), added, perSecond);
+    const long long perSecond =
+        seconds > 0 ? static_cast<long long>(static_cast<double>(progress.lines) / seconds) : 0;
+    std::fprintf(errors_, "%s%%%llu  %lld satır okundu  %lld kart eklendi  %lld satır/sn", kClearLine,
+                 static_cast<unsigned long long>(percent), static_cast<long long>(progress.lines),
+                 static_cast<long long>(progress.added), perSecond);
     std::fflush(errors_);
     progressShown_ = true;
 }

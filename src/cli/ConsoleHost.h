@@ -28,15 +28,15 @@ public:
     // progress: whether to show the progress line (standard error is a terminal).
     ConsoleHost(std::FILE* errors, bool progress);
 
-    // The counts the progress line shows, kept up to date by the run.
-    void followSummary(const RunSummary& summary) noexcept { summary_ = &summary; }
     // Clears the progress line; the run has ended.
     void endProgress();
 
     // The run's host: the status line and the window have no place here.
     void setStatus(const std::string&) override {}
+    // Says which file is read, when it is not named KAMUSTOK.TXT.
+    void readingListNamed(const std::string& fileName) override;
     void closeMainWindow() override {}
-    void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
+    void reportProgress(const RunProgress& progress) override;
 
     // The shared message box.
     void show(const std::string& text, const std::string& title) override;
@@ -53,10 +53,8 @@ private:
     std::FILE* errors_;
     bool progress_;
     bool progressShown_ = false;
-    const RunSummary* summary_ = nullptr;
     Clock::time_point started_{};
     Clock::time_point lastDrawn_{};
-    std::uint64_t lines_ = 0;
 };
 
 } // namespace tesvira

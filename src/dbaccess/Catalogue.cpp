@@ -9,7 +9,8 @@ namespace tesvira {
 Catalogue::Catalogue(Transaction& transaction)
     : client_(transaction.database().client()), groupListQuery_(transaction), stockCodeLookup_(transaction),
       stockCodeGenerator_(transaction), insertCardCommand_(transaction), priceCall_(transaction),
-      knownBarcodesQuery_(transaction), priceSavepoint_(transaction), priceUndo_(transaction), attachmentIdQuery_(transaction) {
+      knownBarcodesQuery_(transaction), priceSavepoint_(transaction), priceUndo_(transaction), attachmentIdQuery_(transaction),
+      creationTimeQuery_(transaction) {
     groupListQuery_.setSql(kGroupListSql);
     stockCodeLookup_.setSql(kLookupSql);
     stockCodeGenerator_.setSql(kGeneratorSql);
@@ -19,6 +20,7 @@ Catalogue::Catalogue(Transaction& transaction)
     priceSavepoint_.setSql(kPriceSavepointSql);
     priceUndo_.setSql(kUndoPriceSql);
     attachmentIdQuery_.setSql(kAttachmentIdSql);
+    creationTimeQuery_.setSql(kCreationTimeSql);
 }
 
 std::vector<StockGroup> Catalogue::readGroups() {
@@ -115,6 +117,15 @@ std::int64_t Catalogue::attachmentId() {
     const std::int64_t id = attachmentIdQuery_.asInt64(0);
     attachmentIdQuery_.close();
     return id;
+}
+
+std::string Catalogue::creationTime() {
+    creationTimeQuery_.close();
+    creationTimeQuery_.execute();
+    if (!creationTimeQuery_.fetch()) throw DbError("MON$DATABASE gave no row");
+    const std::string created = creationTimeQuery_.asText(0);
+    creationTimeQuery_.close();
+    return created;
 }
 
 } // namespace tesvira

@@ -35,6 +35,7 @@ public:
     static constexpr const char* kPriceSavepointSql = "SAVEPOINT TESVIRA_FIYAT";
     static constexpr const char* kUndoPriceSql = "ROLLBACK TO SAVEPOINT TESVIRA_FIYAT";
     static constexpr const char* kAttachmentIdSql = "SELECT CURRENT_CONNECTION FROM RDB$DATABASE";
+    static constexpr const char* kCreationTimeSql = "SELECT MON$CREATION_DATE FROM MON$DATABASE";
 
     explicit Catalogue(Transaction& transaction);
 
@@ -70,6 +71,9 @@ public:
     // (MON$ATTACHMENT_ID), which the import guard names as the one that
     // imports.
     std::int64_t attachmentId();
+    // When the database was created, as text; a database made anew at the
+    // same path has another.
+    std::string creationTime();
 
 private:
     const FbClient& client_;
@@ -82,6 +86,7 @@ private:
     Statement priceSavepoint_;
     Statement priceUndo_;
     Statement attachmentIdQuery_;
+    Statement creationTimeQuery_;
 };
 
 } // namespace tesvira

@@ -1,6 +1,7 @@
 #include "dbaccess/Database.h"
 
 #include "dbaccess/Error.h"
+#include "dbaccess/FailureTable.h"
 #include "dbaccess/SecretMemory.h"
 
 namespace tesvira {
@@ -77,7 +78,7 @@ void Database::connect() {
                      &attached, static_cast<short>(block.size()), block.data())) {
         // Not attached, so no connection character set: the text names the
         // file in the locale's encoding.
-        client_.raise(status, FbClient::TextSource::Locale);
+        raise(status, FbClient::TextSource::Locale);
     }
     handle_ = attached;
     ++generation_;
@@ -92,12 +93,14 @@ void Database::detach() noexcept {
     lost_.reset();
 }
 
-void Database::raise(const ISC_STATUS* status) {
+void Database::raise(const ISC_STATUS* status, FbClient::TextSource source) {
     try {
-        client_.raise(status);
+        client_.raise(status, source);
     } catch (const DbError& error) {
-        if (error.connectionLost() && isConnected()) lost_ = error;
-        throw;
+        // The common causes are named first, with the server or file.
+        DbError told = withCause(error, settings_.databasePath);
+        if (told.connectionLost() && isConnected()) lost_ = told;
+        throw told;
     }
 }
 

@@ -83,15 +83,21 @@ public:
     const ConnectionSettings& settings() const noexcept { return settings_; }
     // The password of the next attach; an attachment made stays as it is.
     void setPassword(std::string password) { settings_.password = std::move(password); }
+    // The path of the next attach (settings read again); an attachment made
+    // stays as it is.
+    void setPath(std::string path) { settings_.databasePath = std::move(path); }
     isc_db_handle* handle() noexcept { return &handle_; }
     // Grows with every successful attach, so statements notice that handles
     // they prepared on an earlier attachment are gone.
     std::uint64_t generation() const noexcept { return generation_; }
 
     // Raises the client's error for a failed call on this attachment
-    // (DbError). When it says that the attachment is gone for good
-    // (DbError::connectionLost()), the attachment is lost from then on.
-    [[noreturn]] void raise(const ISC_STATUS* status);
+    // (DbError), a line naming its cause first when the program knows it
+    // (FailureTable.h: causeLine). When it says that the attachment is gone
+    // for good (DbError::connectionLost()), the attachment is lost from then
+    // on.
+    [[noreturn]] void raise(const ISC_STATUS* status,
+                            FbClient::TextSource source = FbClient::TextSource::Attachment);
     // A call on the attachment found it gone for good: its connection broke,
     // or the server ended it (DELETE FROM MON$ATTACHMENTS, a shutdown). A
     // server that ended an attachment may never read another request on its

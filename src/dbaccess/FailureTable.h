@@ -3,11 +3,12 @@
 #include "dbaccess/Error.h"
 
 #include <span>
+#include <string>
 
 namespace tesvira {
 
-// What a failure that the database reported is about, decided by its error
-// codes in one table.
+// What a failure that the database reported is about, and what the user is
+// told of it first, decided by its error codes in one table.
 enum class FailureScope {
     // The line being written: a constraint, a value that does not convert or
     // fit, the procedure's own exception, a record another user holds. The
@@ -23,13 +24,26 @@ enum class FailureScope {
 struct FailureKind {
     long code;  // an isc_* error code
     FailureScope scope;
+    // A short Turkish line naming the cause, said before the server's own
+    // (English) text; "{host}" and "{file}" stand for the server and the
+    // database file of the connection. Empty: the server's text alone.
+    const char* cause;
 };
 
-// The error codes whose scope is the database; any code not listed is about
-// the line.
+// The error codes the program knows, the more particular before the more
+// general; any code not listed is about the line and has no cause line.
 std::span<const FailureKind> failureKinds() noexcept;
 
 // Database when any code of the error's status vector is listed so, else Line.
 FailureScope failureScope(const DbError& error) noexcept;
+
+// The cause line of the first listed code the error carries, "{host}" and
+// "{file}" filled from the connection's database path ("host:file",
+// "host/port:file" with its port, or a file of this computer); empty when none applies.
+std::string causeLine(const DbError& error, const std::string& databasePath);
+
+// The error with its cause line before its text (CR LF between), its codes
+// kept; the error as it is when no cause applies.
+DbError withCause(const DbError& error, const std::string& databasePath);
 
 } // namespace tesvira

@@ -5,6 +5,7 @@
 #include "import/FieldConversions.h"
 #include "import/KnownBarcodes.h"
 #include "import/StockListFile.h"
+#include "import/StockListLocation.h"
 #include "import/StockListRecord.h"
 #include "import/StopRequest.h"
 
@@ -117,16 +118,11 @@ bool ImportRun::mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& l
     Transaction& transaction = session_.transaction();
     if (!transaction.isActive()) transaction.start();
 
-    if (!stockListExists(listPath_)) {
-        std::string text = "KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır";
-        if (!listFolderShown_.empty()) text += '\r' + listFolderShown_;
-        refuse(text, "Dikkat");
-        return false;
-    }
+    if (!findList()) return false;
     // Only the columns the record layout reads are kept of a line, however
     // long it is.
     list.setLineLimit(kLastColumnRead);
-    if (!list.open(listPath_)) {
+    if (!list.open(listRead_)) {
         refuse("KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez", "Dikkat");
         return false;
     }
@@ -153,6 +149,37 @@ bool ImportRun::mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& l
     return true;
 }
 
+// The list at the path given, or KAMUSTOK.TXT in the list's folder whatever
+// its letters' case; a list read under another name is told to the host.
+bool ImportRun::findList() {
+    listRead_.clear();
+    if (listFolder_.empty()) {
+        if (!stockListExists(listPath_)) {
+            refuse("Liste Dosyası Bulunamadı: " + listPath_, "Dikkat");
+            return false;
+        }
+        listRead_ = listPath_;
+        return true;
+    }
+    const StockListLocation location = locateStockList(listFolder_);
+    if (!location.ambiguous.empty()) {
+        std::string text = "KAMUSTOK.TXT Adında Birden Çok Dosya Var, Hangisinin Okunacağı Belli Değil:";
+        for (const std::string& name : location.ambiguous) text += '\r' + name;
+        text += "\rBirini KAMUSTOK.TXT Adıyla Bırakıp Ötekileri Kaldırınız";
+        refuse(text, "Dikkat");
+        return false;
+    }
+    if (!location.found()) {
+        std::string text = "KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır";
+        if (!listFolderShown_.empty()) text += '\r' + listFolderShown_;
+        refuse(text, "Dikkat");
+        return false;
+    }
+    listRead_ = location.path;
+    if (!location.exactName()) host_.readingListNamed(location.fileName);
+    return true;
+}
+
 ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     {
         std::lock_guard lock(stateLock_);
@@ -167,7 +194,7 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     if (!mayRun(chosenGroup, list, guard)) return Outcome::Refused;
     {
         auto journal = std::make_unique<RunJournal>();
-        if (journalEnabled_ && !dryRun_) journal->create(listPath_, std::time(nullptr));
+        if (journalEnabled_ && !dryRun_) journal->create(listRead_, std::time(nullptr));
         std::lock_guard lock(stateLock_);
         journal_ = std::move(journal);
     }
@@ -207,6 +234,7 @@ bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::i
             row.line = lineNumber + 1;
             if (stopRequested()) break;
             if (list.atEnd()) {
+                host_.reportProgress({list.bytesConsumed(), list.fileSize(), summary_.lines, summary_.added, true});
                 closeJournal();
                 return false;
             }
@@ -215,7 +243,7 @@ bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::i
             ++summary_.lines;
             row.barcode = record.barcode;
             row.name = record.name;
-            host_.reportProgress(list.bytesConsumed(), list.fileSize());
+            host_.reportProgress({list.bytesConsumed(), list.fileSize(), summary_.lines, summary_.added});
             row.outcome = dryRun_ ? previewLine(record) : importLine(list, record, group, row);
             tally(row.outcome);
             finishLine(row);
@@ -227,6 +255,7 @@ bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::i
         closeJournal();
         throw;
     }
+    host_.reportProgress({list.bytesConsumed(), list.fileSize(), summary_.lines, summary_.added, true});
     row.outcome = LineOutcome::Stopped;
     row.message = stopRequestText();
     finishLine(row);
@@ -384,6 +413,11 @@ void ImportRun::tally(LineOutcome outcome) {
     case LineOutcome::Stopped:
         break;
     }
+}
+
+std::string ImportRun::stoppedMessage(std::int64_t added) {
+    return "Güncelleme Durduruldu\rEklenen Ürün Adedi : " + std::to_string(added) +
+           "\rKalan Ürünler Sonraki Güncellemede Eklenir";
 }
 
 std::string ImportRun::journalPath() const {

@@ -89,13 +89,22 @@ public:
     ImportRun(Session& session, ImportHost& host, MessageBox& messages, RegionalSettings settings,
               int currentYear);
 
-    // The list to read; the front end decides where it is (the program's
-    // folder, app/ProgramFolder.h). Without one, the run refuses as for a
-    // missing list.
-    void setListPath(std::string path) { listPath_ = std::move(path); }
-    // The folder the list must be in, for the user who cannot guess it (UTF-8):
-    // the refusal of a missing list names it on a second line. Empty, the
-    // default: the refusal is one line.
+    // The list to read: KAMUSTOK.TXT in this folder (the program's folder,
+    // which the front end decides), found whatever its letters' case
+    // (StockListLocation); a missing list's refusal names the folder on a
+    // second line when it is shown (setListFolderShown).
+    void setListFolder(std::string folder) {
+        listFolder_ = std::move(folder);
+        listPath_.clear();
+    }
+    // Or the list at exactly this path (the command line's --list); a missing
+    // list's refusal names it.
+    void setListPath(std::string path) {
+        listPath_ = std::move(path);
+        listFolder_.clear();
+    }
+    // The folder the list must be in, for the user who cannot guess it (UTF-8);
+    // empty, the default: the refusal is one line.
     void setListFolderShown(std::string folder) { listFolderShown_ = std::move(folder); }
     // Whether runs write their journal; on by default.
     void setJournalEnabled(bool enabled) { journalEnabled_ = enabled; }
@@ -132,6 +141,11 @@ public:
     // counts once its unit is committed.
     const RunSummary& summary() const noexcept { return summary_; }
 
+    // What the front end tells the user once a run that the user asked to
+    // stop has stopped: that it stopped, how many cards it added, and that a
+    // later run adds the rest.
+    static std::string stoppedMessage(std::int64_t added);
+
     // For the stop deadline's thread, when it ends the program while the run
     // waits for a server that does not answer: writes the journal's DURDU row
     // of the line in progress (saying that the server did not answer and that
@@ -145,6 +159,8 @@ public:
         std::string journalPath;
     };
     std::optional<DeadlineEnd> endAtDeadline() noexcept;
+    // The list's path the last run read; empty when it found none.
+    const std::string& listRead() const noexcept { return listRead_; }
     // The last run's journal file; empty when none was created.
     std::string journalPath() const;
     // When the last run's journal could not be written: the text of its
@@ -155,6 +171,7 @@ private:
     class NewProductUnit;
 
     void refuse(const std::string& text, const char* title);
+    bool findList();
     // The checks before any work; true when the run may go on, with the list
     // open and, for a real run, the guard held.
     bool mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& list, std::optional<ImportGuard>& guard);
@@ -182,8 +199,11 @@ private:
     MessageBox& messages_;
     RegionalSettings settings_;
     int currentYear_;
+    std::string listFolder_;
     std::string listPath_;
     std::string listFolderShown_;
+    // The list the last run read (or would have).
+    std::string listRead_;
     bool journalEnabled_ = true;
     bool dryRun_ = false;
     RunSummary summary_;

@@ -34,21 +34,25 @@ void WorkerHost::setStatus(const std::string& text) {
     onWindow([this, &text] { host_.setStatus(text); });
 }
 
+void WorkerHost::readingListNamed(const std::string& fileName) {
+    onWindow([this, &fileName] { host_.readingListNamed(fileName); });
+}
+
 void WorkerHost::closeMainWindow() {
     onWindow([this] { host_.closeMainWindow(); });
 }
 
-void WorkerHost::reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
-    const bool lastLine = bytesRead >= totalBytes;
+void WorkerHost::reportProgress(const RunProgress& progress) {
+    const bool lastLine = progress.finished || progress.bytesRead >= progress.totalBytes;
     if (!lastLine && clock_.isValid() && clock_.elapsed() < kRepaintInterval.count()) return;
     clock_.start();
     // Queued: it may run after this object is gone, never after the window.
     ImportHost* host = &host_;
     QMetaObject::invokeMethod(
         &window_,
-        [host, before = beforeEachCall_, bytesRead, totalBytes] {
+        [host, before = beforeEachCall_, progress] {
             if (before) before();
-            host->reportProgress(bytesRead, totalBytes);
+            host->reportProgress(progress);
         },
         Qt::QueuedConnection);
 }

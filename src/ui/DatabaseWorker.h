@@ -39,8 +39,9 @@ public:
     WorkerHost(QObject& window, ImportHost& host, MessageBox& messages, std::function<void()> beforeEachCall);
 
     void setStatus(const std::string& text) override;
+    void readingListNamed(const std::string& fileName) override;
     void closeMainWindow() override;
-    void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override;
+    void reportProgress(const RunProgress& progress) override;
     void show(const std::string& text, const std::string& title) override;
 
     // Runs action on the window's thread and waits for it.

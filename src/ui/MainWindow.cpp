@@ -6,6 +6,7 @@
 #include "import/RegionalSettings.h"
 #include "import/StopRequest.h"
 #include "app/ErrorReport.h"
+#include "app/GroupMemory.h"
 #include "ui/DatabaseWorker.h"
 #include "ui/GroupChooser.h"
 
@@ -16,6 +17,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -118,6 +120,16 @@ const char* const kRunStoppedText = "İşlem Yarıda Kaldı";
 const char* const kPasswordAskText = "Sunucu Veritabanının SYSDBA Şifresini İstiyor:";
 const char* const kPasswordRefusedText = "Sunucu Bu Şifreyi Kabul Etmedi, Tekrar Giriniz:";
 const char* const kPasswordNotKeptText = "Şifre Kimlik Deposuna Kaydedilemedi";
+const char* const kNoConnectionText = "Database Bağlantısı Yok";
+const char* const kCheckGroupText = "Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız";
+const char* const kStopQuestionText = "Güncelleme Sürüyor, Durdurulsun Mu?";
+constexpr qint64 kCountsIntervalMs = 250;
+
+// The run's counts in the status line's row: "12.345 Satır, 678 Kart".
+QString countsText(std::int64_t lines, std::int64_t added) {
+    const QLocale turkish(QLocale::Turkish);
+    return QStringLiteral("%1 Satır, %2 Kart").arg(turkish.toString(qlonglong(lines)), turkish.toString(qlonglong(added)));
+}
 
 } // namespace
 
@@ -160,15 +172,36 @@ private:
     bool outermost_;
 };
 
+// A status while something goes on (connecting), the line empty again
+// however it ends.
+class MainWindow::StatusDuring {
+public:
+    StatusDuring(MainWindow& window, const char* text) : window_(window) { window_.setStatus(text); }
+    ~StatusDuring() { window_.setStatus({}); }
+    StatusDuring(const StatusDuring&) = delete;
+    StatusDuring& operator=(const StatusDuring&) = delete;
+
+private:
+    MainWindow& window_;
+};
+
 // While a run goes on: the progress bar shows. Ends however the run ends.
 class MainWindow::RunScope {
 public:
     explicit RunScope(MainWindow& window) : window_(window) {
         window_.running_ = true;
         window_.closedByRun_ = false;
+        window_.stopAskedInWindow_ = false;
+        window_.listNote_.clear();
+        window_.countsLabel_->clear();
+        window_.countsLabel_->show();
+        window_.countsShown_.invalidate();
+        // A run goes on until its end; a press meanwhile would do nothing.
+        window_.updateButton_->setEnabled(false);
     }
     ~RunScope() {
         window_.progressBar_->hide();
+        window_.updateButton_->setEnabled(true);
         window_.running_ = false;
     }
     RunScope(const RunScope&) = delete;
@@ -178,11 +211,11 @@ private:
     MainWindow& window_;
 };
 
-MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, std::string listPath,
+MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, std::string listFolder,
                        MessageBox* messages, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      messages_(messages), listPath_(std::move(listPath)), session_(client, std::move(settings)) {
+      messages_(messages), listFolder_(std::move(listFolder)), session_(client, std::move(settings)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tesvira"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -211,6 +244,16 @@ void MainWindow::buildControls() {
     // The status line: fixed size, wraps, empty until a run starts.
     statusLabel_ = makeLabel(this, "statusLabel", QRect(8, 200, 425, 17), QString(), designFont(8, true));
     statusLabel_->setWordWrap(true);
+
+    // The run's counts, right in the status line's row, from the first run on.
+    countsLabel_ = new QLabel(this);
+    countsLabel_->setObjectName(QStringLiteral("countsLabel"));
+    countsLabel_->setGeometry(statusLabel_->geometry());
+    countsLabel_->setFont(statusLabel_->font());
+    countsLabel_->setTextFormat(Qt::PlainText);
+    countsLabel_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    countsLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    countsLabel_->hide();
 
     // Progress through the list while a run goes on, in the gap under the
     // status line.
@@ -247,30 +290,72 @@ void MainWindow::startUp() {
     runReported(currentErrorReporter(), [this, &problems] {
         // Without a database to attach to, the settings' problems say why.
         if (!databasePathUsable_ && !problems.isEmpty()) throw Error(problems.toStdString());
-        {
-            setStatus(kConnectingText);
-            struct ClearStatus {
-                MainWindow& window;
-                ~ClearStatus() { window.setStatus({}); }
-            } clearStatus{*this};
-            connectBesideWindow([this] { session_.open(); });
-        }
-        groupChooser_->setGroups(session_.groups());
-        // The first group by name; an empty group table leaves the chooser
-        // without a choice, so that a run refuses instead of filing cards
-        // under a group that does not exist.
-        groupChooser_->setValue(session_.firstGroupKey());
+        connectAndPreset(false);
     });
+}
+
+void MainWindow::readSettingsAgain() {
+    if (!settingsSource_) return;
+    const SettingsReading reading = settingsSource_();
+    settingsProblems_ = reading.problems;
+    databasePathUsable_ = reading.databasePathUsable;
+    if (!databasePathUsable_) throw Error(settingsProblems_.join(QLatin1Char('\n')).toStdString());
+    session_.database().setPath(reading.databasePath);
+}
+
+void MainWindow::connectAndPreset(bool settingsAgain) {
+    if (settingsAgain) readSettingsAgain();
+    {
+        const StatusDuring connecting(*this, kConnectingText);
+        connectBesideWindow([this] { session_.open(); });
+        runBesideWindow([this] { databaseCreation_ = session_.catalogue().creationTime(); });
+    }
+    groupChooser_->setGroups(session_.groups());
+    groupChooser_->setValue(presetGroup());
+}
+
+// The group of the last completed run on this database while it is still
+// there with its key and name; else the first by name. An empty group table
+// leaves the chooser without a choice, so that a run refuses instead of
+// filing cards under a group that does not exist.
+std::optional<std::int32_t> MainWindow::presetGroup() const {
+    if (groupMemory_) {
+        const std::optional<StockGroup> last =
+            groupMemory_->lastGroup(session_.database().settings().databasePath, databaseCreation_);
+        for (const StockGroup& group : session_.groups()) {
+            if (last && group.key == last->key && group.name == last->name) return group.key;
+        }
+    }
+    return session_.firstGroupKey();
+}
+
+void MainWindow::rememberGroup(std::int32_t key) {
+    if (!groupMemory_ || databaseCreation_.empty()) return;
+    for (const StockGroup& group : session_.groups()) {
+        if (group.key != key) continue;
+        groupMemory_->remember(session_.database().settings().databasePath, databaseCreation_, group);
+        return;
+    }
 }
 
 void MainWindow::startImport() {
     if (busy_) return;
+    if (!session_.isConnected()) {
+        // Connected now, the chooser shows the group that a press would
+        // use; the run waits for the user to look at it and press again.
+        if (runReported(currentErrorReporter(), [this] { connectAndPreset(true); })) {
+            setStatus(kCheckGroupText);
+        } else {
+            messages().show(kNoConnectionText, "Hata");
+        }
+        return;
+    }
     runReported(currentErrorReporter(), [this] {
         RunScope scope(*this);
         const RegionalSettings regional = RegionalSettings::forList(listDateOrder_);
         WorkerHost host(*this, *this, messages(), [this] { showServerSilence(false); });
         ImportRun importRun(session_, host, host, regional, currentYear());
-        importRun.setListPath(listPath_);
+        importRun.setListFolder(listFolder_);
         importRun.setListFolderShown(listFolderShown_);
         std::optional<std::int32_t> group = groupChooser_->value();
         ImportRun::Outcome outcome = ImportRun::Outcome::Refused;
@@ -294,6 +379,7 @@ void MainWindow::startImport() {
                 outcome = importRun.run(group);
             });
         } catch (...) {
+            closeStopQuestion();
             // The error that ended the run is told with the count of cards
             // the run had added.
             setStatus(kRunStoppedText);
@@ -301,8 +387,17 @@ void MainWindow::startImport() {
                                    QStringLiteral("Durmadan Önce Eklenen Ürün Adedi : %1\r\n").arg(importRun.count()));
             return;
         }
+        closeStopQuestion();
+        if (outcome == ImportRun::Outcome::Completed && group) rememberGroup(*group);
         if (outcome == ImportRun::Outcome::Stopped) {
             // The run has finished its line and committed; the program ends.
+            if (stopAskedInWindow_ && stopSignal() == 0) {
+                // The user asked for it here: the box waits for them, and
+                // the stop is done.
+                stopDeadline_.cancel();
+                clearStopRequest();
+                messages().show(ImportRun::stoppedMessage(importRun.count()), "Bilgi");
+            }
             closedByRun_ = true;
             close();
         }
@@ -325,7 +420,8 @@ void MainWindow::connectBesideWindow(const std::function<void()>& connect) {
 bool MainWindow::openWithAskedPassword() {
     Database& database = session_.database();
     const std::string before = database.settings().password;
-    QString label = QString::fromUtf8(kPasswordAskText);
+    QString label = passwordRequest_.firstLabel.isEmpty() ? QString::fromUtf8(kPasswordAskText)
+                                                          : passwordRequest_.firstLabel;
     for (;;) {
         std::optional<std::string> password = passwordRequest_.ask(label);
         if (!password) {
@@ -368,21 +464,27 @@ void MainWindow::followStopRequest() {
     if (!stopRequested()) return;
     if (busy_) stopDeadline_.arm();
     bool confirmed = false;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        // The password dialog is cancelled.
-        if (auto* dialog = qobject_cast<QInputDialog*>(top); dialog && dialog->isVisible()) {
-            dialog->reject();
+    // A stop the user asked for here leaves the boxes to the user.
+    if (stopSignal() != 0) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            // The password dialog is cancelled.
+            if (auto* dialog = qobject_cast<QInputDialog*>(top); dialog && dialog->isVisible()) {
+                dialog->reject();
+                confirmed = true;
+                continue;
+            }
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible()) continue;
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                // The question whether to stop: the signal has answered it.
+                yes->click();
+            } else if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                ok->click();
+            } else {
+                box->accept();
+            }
             confirmed = true;
-            continue;
         }
-        auto* box = qobject_cast<QMessageBox*>(top);
-        if (!box || !box->isVisible()) continue;
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
-            ok->click();
-        } else {
-            box->accept();
-        }
-        confirmed = true;
     }
     // The code that waited for a box goes on first; the window closes at a
     // later look, once nothing waits any more.
@@ -395,6 +497,12 @@ void MainWindow::followStopRequest() {
 // to be lost, it is made again once; should the reading fail otherwise, it is
 // tried once more. What fails then goes on to the error report.
 std::vector<StockGroup> MainWindow::reloadGroups() {
+    std::optional<StatusDuring> connecting;
+    if (!session_.isConnected()) {
+        // A path fixed in tesvira.ini meanwhile is used.
+        readSettingsAgain();
+        connecting.emplace(*this, kConnectingText);
+    }
     // A login refused with no password read (the start-up's dialog was
     // cancelled) asks for it again, as at the start-up.
     connectBesideWindow([this] {
@@ -410,12 +518,26 @@ std::vector<StockGroup> MainWindow::reloadGroups() {
         }
         session_.readGroups();
     });
+    if (connecting) runBesideWindow([this] { databaseCreation_ = session_.catalogue().creationTime(); });
     return session_.groups();
 }
 
 void MainWindow::setStatus(const std::string& text) {
     statusText_ = QString::fromStdString(text);
-    if (!serverSilent_) statusLabel_->setText(statusText_);
+    showStatus();
+}
+
+void MainWindow::showStatus() {
+    if (serverSilent_) return;
+    statusLabel_->setText(listNote_.isEmpty() || statusText_.isEmpty()
+                              ? statusText_
+                              : statusText_ + QStringLiteral(" (") + listNote_ + QLatin1Char(')'));
+}
+
+// Named after the status while the run goes on.
+void MainWindow::readingListNamed(const std::string& fileName) {
+    listNote_ = QStringLiteral("Liste: ") + QString::fromStdString(fileName);
+    showStatus();
 }
 
 void MainWindow::closeMainWindow() {
@@ -423,12 +545,17 @@ void MainWindow::closeMainWindow() {
     close();
 }
 
-// The last line is always reported, so the bar ends full under the final
-// message.
-void MainWindow::reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) {
-    const std::uint64_t done = std::min(bytesRead, totalBytes);
-    progressBar_->setValue(totalBytes == 0 ? 0 : static_cast<int>(done * kProgressSteps / totalBytes));
+// The last line is always reported, so the bar and the counts end full under
+// the final message.
+void MainWindow::reportProgress(const RunProgress& progress) {
+    const std::uint64_t done = std::min(progress.bytesRead, progress.totalBytes);
+    progressBar_->setValue(progress.totalBytes == 0 ? 0 : static_cast<int>(done * kProgressSteps / progress.totalBytes));
     progressBar_->show();
+    const bool lastLine = progress.finished || progress.bytesRead >= progress.totalBytes;
+    if (lastLine || !countsShown_.isValid() || countsShown_.elapsed() >= kCountsIntervalMs) {
+        countsShown_.start();
+        countsLabel_->setText(countsText(progress.lines, progress.added));
+    }
 }
 
 void MainWindow::watchServer() {
@@ -438,7 +565,11 @@ void MainWindow::watchServer() {
 void MainWindow::showServerSilence(bool silent) {
     if (silent == serverSilent_) return;
     serverSilent_ = silent;
-    statusLabel_->setText(silent ? QString::fromUtf8(kServerSilentText) : statusText_);
+    if (silent) {
+        statusLabel_->setText(QString::fromUtf8(kServerSilentText));
+    } else {
+        showStatus();
+    }
 }
 
 // The first time it opens, the window, frame included, goes to the centre of
@@ -455,16 +586,47 @@ void MainWindow::showEvent(QShowEvent* event) {
     move(outer.topLeft());
 }
 
-// Closing the window while database work goes on asks that work to stop;
-// the window closes once it has (see followStopRequest()).
+// Closing the window during a run asks first whether to stop it; during
+// other database work (the start-up, Ctrl+R) it asks that work to stop. The
+// window closes once it has (see followStopRequest(), startImport()).
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (busy_ && !closedByRun_) {
+        event->ignore();
+        if (running_) {
+            askToStop();
+            return;
+        }
         requestStop();
         stopDeadline_.arm();
-        event->ignore();
         return;
     }
     QWidget::closeEvent(event);
+}
+
+// The question does not wait in a loop of its own: the run goes on meanwhile,
+// and its own boxes may come; a run that ends closes it (closeStopQuestion).
+void MainWindow::askToStop() {
+    if (stopQuestion_ || stopRequested()) return;
+    auto* question = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Dikkat"),
+                                     QString::fromUtf8(kStopQuestionText), QMessageBox::Yes | QMessageBox::No, this);
+    question->setObjectName(QStringLiteral("stopQuestion"));
+    question->setTextFormat(Qt::PlainText);
+    question->setDefaultButton(QMessageBox::No);
+    question->setEscapeButton(QMessageBox::No);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question] {
+        if (question->clickedButton() != question->button(QMessageBox::Yes) || !running_) return;
+        stopAskedInWindow_ = true;
+        requestStop();
+        stopDeadline_.arm();
+    });
+    stopQuestion_ = question;
+    question->open();
+}
+
+void MainWindow::closeStopQuestion() {
+    if (stopQuestion_) stopQuestion_->done(QMessageBox::No);
 }
 
 // Swallows input meant for this window or a popup of one of its controls.

@@ -1,6 +1,7 @@
 #include "ui/TesviraApplication.h"
 
 #include "app/ErrorReport.h"
+#include "app/GroupMemory.h"
 #include "app/LoginRefusal.h"
 #include "app/PasswordStore.h"
 #include "app/ProgramStart.h"
@@ -14,6 +15,12 @@
 #include <utility>
 
 namespace tesvira {
+namespace {
+
+const char* const kStoredPasswordRefusedLabel =
+    "Sunucu Kimlik Deposundaki SYSDBA Şifresini Kabul Etmedi, Doğru Şifreyi Giriniz:";
+
+} // namespace
 
 TesviraApplication::TesviraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(applicationTitle());
@@ -24,6 +31,7 @@ TesviraApplication::TesviraApplication(int& argc, char** argv) : QApplication(ar
 
 TesviraApplication::~TesviraApplication() {
     window_.reset();
+    groupMemory_.reset();
     client_.reset();
     setDefaultErrorReporter(nullptr);
 }
@@ -43,29 +51,44 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
     if (!runReported(currentErrorReporter(), [&] { client_ = start.loadClient(); })) return nullptr;
     ConnectionSettings connection = start.connection(AccessMode::ReadWrite);
     QString loginHint;
-    bool passwordRead = true;
+    // Whether the password comes from the credential store, and whether one
+    // was read there.
+    bool fromStore = false;
+    bool storedRead = false;
     if (password) {
         connection.password = std::move(*password);
     } else {
         StoredPassword stored = readStoredPassword();
         connection.password = std::move(stored.read.password);
         loginHint = stored.loginRefusalHint;
-        passwordRead = stored.read.outcome == PasswordRead::Outcome::Read;
+        fromStore = true;
+        storedRead = stored.read.outcome == PasswordRead::Outcome::Read;
     }
-    window_ = std::make_unique<MainWindow>(*client_, std::move(connection), start.stockListPath());
+    window_ = std::make_unique<MainWindow>(*client_, std::move(connection), start.stockListFolder());
     window_->setListDateOrder(start.settings().listDateOrder);
     window_->setSettingsProblems(start.problems(), start.settings().databasePathUsable);
+    window_->setSettingsSource([] {
+        const ProgramStart again = ProgramStart::inProgramFolder();
+        return MainWindow::SettingsReading{again.settings().databasePath, again.settings().databasePathUsable,
+                                           again.problems()};
+    });
+    groupMemory_ = std::make_unique<GroupMemory>(start.stateFilePath());
+    window_->setGroupMemory(groupMemory_.get());
     setLoginRefusalHint(loginHint);
     // In ~/Tesvira the user cannot guess where the list goes.
     window_->setListFolderShown(start.listFolderShown());
-    // Started from the menu, the user has no terminal for --set-password.
-    if (!passwordRead) {
+    // Started from the menu, the user has no terminal for --set-password:
+    // when the server refuses the password of the credential store, or when
+    // none could be read there, the window asks for it, and the one that the
+    // server accepts replaces what was stored.
+    if (fromStore) {
         MainWindow* window = window_.get();
         window_->setPasswordRequest(
             {[window](const QString& label) { return askPasswordOnScreen(window, label); },
              [](const std::string& accepted) {
                  return PasswordStore::write(QString::fromLatin1(ConnectionSettings::kUserName), accepted);
-             }});
+             },
+             storedRead ? QString::fromUtf8(kStoredPasswordRefusedLabel) : QString()});
     }
     // Shown before it connects, so that the user sees it do so.
     window_->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/GroupMemory.h"
 #include "dbaccess/FbClient.h"
 #include "ui/ErrorBox.h"
 #include "ui/MainWindow.h"
@@ -48,6 +49,7 @@ private:
     ErrorBox errorBox_;
     std::unique_ptr<QTranslator> translator_;
     std::unique_ptr<FbClient> client_;
+    std::unique_ptr<GroupMemory> groupMemory_;
     std::unique_ptr<MainWindow> window_;
 };
 

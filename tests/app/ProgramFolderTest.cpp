@@ -52,7 +52,6 @@ TEST_F(ProgramFolderTest, SettingsBesideTheExecutableKeepEverythingThere) {
     EXPECT_FALSE(folder.installed());
     EXPECT_EQ(folder.path(), qPath(bin));
     EXPECT_EQ(folder.settingsPath(), qPath(bin / "tesvira.ini"));
-    EXPECT_EQ(folder.stockListPath(), qPath(bin / "KAMUSTOK.TXT"));
     EXPECT_EQ(folder.prepare(), std::nullopt);
     EXPECT_FALSE(fs::exists(homeFolder));
     EXPECT_FALSE(fs::exists(bin / "OKUBENI.txt"));
@@ -69,7 +68,6 @@ TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeW
     EXPECT_EQ(folder.mode(), ProgramFolder::Mode::Installed);
     EXPECT_EQ(folder.path(), qPath(homeFolder));
     EXPECT_EQ(folder.settingsPath(), qPath(homeFolder / "tesvira.ini"));
-    EXPECT_EQ(folder.stockListPath(), qPath(homeFolder / "KAMUSTOK.TXT"));
     EXPECT_FALSE(fs::exists(homeFolder)) << "deciding alone makes nothing";
 
     EXPECT_EQ(folder.prepare(), std::nullopt);

@@ -224,6 +224,15 @@ TEST_F(CommandLineTest, WithoutSettingsBesideItTheProgramKeepsItsFilesInTheTesvi
     EXPECT_EQ(imported.counts(), "added=1 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=1");
     EXPECT_EQ(imported.journal().rfind((folder / "Raporlar" / "KAMUSTOK-").string(), 0), 0u) << imported.journal();
 
+    // A list that arrived as "Kamustok.txt" (a copy from Windows) is read,
+    // and the program says which file it read.
+    fs::rename(folder / "KAMUSTOK.TXT", folder / "Kamustok.txt");
+    const ToolRun otherCase = run({"--import", "--group", "1"});
+    EXPECT_EQ(otherCase.exitStatus(), 0) << otherCase.all();
+    EXPECT_EQ(otherCase.err, "tesvira: liste Kamustok.txt adıyla okunuyor (KAMUSTOK.TXT yerine)\n"
+                             "Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 0\n");
+    EXPECT_EQ(otherCase.counts(), "added=0 known=1 blank=0 card_failed=0 price_failed=0 without_price=0 lines=1");
+
     std::vector<std::string> besideProgram;
     for (const auto& entry : fs::directory_iterator(bin)) besideProgram.push_back(entry.path().filename().string());
     EXPECT_EQ(besideProgram, std::vector<std::string>{"tesvira"});
@@ -337,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Dikkat: Stok Fiyatı Kaydedilemedi / "},
         ExitCase{"NoList", [](CommandLineTest& t) { fs::remove(t.listPath); }, "10", 1,
                  "added=0 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=0",
-                 "Dikkat: KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır\n"},
+                 "Dikkat: Liste Dosyası Bulunamadı: /"},
         ExitCase{"NoDatabase", [](CommandLineTest& t) { t.writeSettings(t.dir.file("yok.fdb")); }, "10", 1, "",
                  "tesvira: "}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -369,7 +378,13 @@ TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
     const std::optional<int> status = child.wait(kTimeout);
     ASSERT_TRUE(status && WIFEXITED(*status)) << "ended by the signal itself, not by the program";
     EXPECT_EQ(WEXITSTATUS(*status), 143);
-    EXPECT_EQ(fileText(errPath), "") << "a message after the signal";
+    // One line tells what the stop left; nothing else comes after the signal.
+    ToolRun stopped;
+    stopped.out = child.lines();
+    const std::optional<std::vector<std::string>> stoppedCounts = summaryValues(stopped.summary());
+    ASSERT_TRUE(stoppedCounts) << stopped.summary();
+    EXPECT_EQ(fileText(errPath), "Bilgi: Güncelleme Durduruldu / Eklenen Ürün Adedi : " + (*stoppedCounts)[0] +
+                                     " / Kalan Ürünler Sonraki Güncellemede Eklenir\n");
 
     ToolRun result;
     result.out = child.lines();

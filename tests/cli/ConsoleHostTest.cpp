@@ -2,7 +2,6 @@
 // standard error, one line each. CommandLineTest checks a run's final box on
 // the program's own standard error.
 #include "cli/ConsoleHost.h"
-#include "dbaccess/Cp1254.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +32,16 @@ TEST(ConsoleHost, BoxLineIsTitleAndTextOnOneLine) {
     }
 }
 
-// Boxes come in Windows-1254, reports in Qt's strings; both reach standard
+// Boxes come as UTF-8 bytes, reports in Qt's strings; both reach standard
 // error as UTF-8 lines, and without a terminal there is no progress line.
 TEST(ConsoleHost, BoxesAndReportsArePrintedAsUtf8Lines) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors(std::tmpfile(), &std::fclose);
     ASSERT_NE(errors, nullptr);
     {
         ConsoleHost console(errors.get(), false);
-        console.reportProgress(10, 100);
-        console.show(cp1254FromUtf8("Stok Kartı Kaydedilemedi\r\nİLAÇ"), cp1254FromUtf8("Dikkat"));
-        console.reportProgress(50, 100);
+        console.reportProgress({.bytesRead = 10, .totalBytes = 100, .lines = 1});
+        console.show("Stok Kartı Kaydedilemedi\r\nİLAÇ", "Dikkat");
+        console.reportProgress({.bytesRead = 50, .totalBytes = 100, .lines = 5, .added = 2});
         console.report(QStringLiteral("Bağlanılamadı\nsunucu yok"), QStringLiteral("Tesvira"));
         console.endProgress();
     }

@@ -10,6 +10,7 @@
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 #include <functional>
 #include <set>
@@ -28,6 +29,9 @@ struct FailureCase {
     // The write that fails, on the tool's session.
     std::function<void(Session& session)> write;
     FailureScope scope;
+    // The Turkish line said before the server's text; empty: the server's
+    // text alone.
+    const char* cause;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -59,26 +63,39 @@ TEST_P(FailureScopeTest, IsDecidedByTheErrorsCodes) {
         FAIL() << "the write did not fail";
     } catch (const DbError& error) {
         EXPECT_EQ(failureScope(error), GetParam().scope) << error.what();
+        const std::string text = error.what();
+        const std::string cause = GetParam().cause;
+        if (cause.empty()) {
+            EXPECT_EQ(causeLine(error, path), "") << text;
+            for (const FailureKind& kind : failureKinds()) {
+                if (*kind.cause) {
+                    EXPECT_NE(text.rfind(kind.cause, 0), 0U) << text;
+                }
+            }
+        } else {
+            EXPECT_EQ(text.rfind(cause + "\r\n", 0), 0U) << text;
+            EXPECT_GT(text.size(), cause.size() + 2) << "the server's own text follows";
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureScopeTest,
     ::testing::Values(
-        FailureCase{"DuplicateKey", {}, [](Session& s) { insertCard(s, 100, "AYNI KOD"); }, FailureScope::Line},
+        FailureCase{"DuplicateKey", {}, [](Session& s) { insertCard(s, 100, "AYNI KOD"); }, FailureScope::Line, ""},
         FailureCase{"GroupThatDoesNotExist", {},
                     [](Session& s) { s.catalogue().insertCard(501, "8691000000001", "GRUPSUZ", 99, 8, 25); },
-                    FailureScope::Line},
+                    FailureScope::Line, ""},
         FailureCase{"CheckConstraint", {},
-                    [](Session& s) { s.catalogue().updatePrice(100, OleDate{39479}, 5000000); }, FailureScope::Line},
+                    [](Session& s) { s.catalogue().updatePrice(100, OleDate{39479}, 5000000); }, FailureScope::Line, ""},
         FailureCase{"NameTooLongForItsColumn", {}, [](Session& s) { insertCard(s, 501, std::string(60, 'A')); },
-                    FailureScope::Line},
+                    FailureScope::Line, ""},
         FailureCase{"ProceduresOwnException",
                     [](Sql& other) {
                         other.exec("CREATE EXCEPTION E_RED 'reddedildi'");
                         other.exec("CREATE TRIGGER T_RED FOR STOKFIYAT BEFORE INSERT AS BEGIN EXCEPTION E_RED; END");
                     },
-                    [](Session& s) { s.catalogue().updatePrice(100, OleDate{39479}, 10); }, FailureScope::Line},
+                    [](Session& s) { s.catalogue().updatePrice(100, OleDate{39479}, 10); }, FailureScope::Line, ""},
         FailureCase{"RecordHeldByAnotherUser",
                     [](Sql& other) {
                         other.exec("CREATE TRIGGER T_SAYAC FOR STOK AFTER INSERT AS BEGIN "
@@ -88,13 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
                         hold.setSql("UPDATE STOKGRUP SET ADI = 'KAMU' WHERE KAYNO = 1");
                         hold.execute();
                     },
-                    [](Session& s) { insertCard(s, 501, "KILITLI"); }, FailureScope::Line},
+                    [](Session& s) { insertCard(s, 501, "KILITLI"); }, FailureScope::Line, "Kayıt Şu Anda Başka Bir Kullanıcının İşleminde"},
         FailureCase{"ConnectionEndedByTheAdministrator",
                     [](Sql& other) {
                         other.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
                                    "AND MON$SYSTEM_FLAG = 0");
                     },
-                    [](Session& s) { insertCard(s, 501, "KOPUK"); }, FailureScope::Database},
+                    [](Session& s) { insertCard(s, 501, "KOPUK"); }, FailureScope::Database, "Bağlantı Sunucuda Kapatıldı (Sunucu Ya Da Yönetici Tarafından)"},
         FailureCase{"ReadOnlyTransaction", {},
                     [](Session& s) {
                         s.transaction().commit();
@@ -108,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                         insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (2, 'YENI')");
                         insert.execute();
                     },
-                    FailureScope::Database}),
+                    FailureScope::Database, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The database switched to read-only (a copy kept for reports) takes no
@@ -131,6 +148,48 @@ TEST(FailureScope, ReadOnlyDatabaseIsAboutTheDatabase) {
     } catch (const DbError& error) {
         EXPECT_EQ(failureScope(error), FailureScope::Database) << error.what();
     }
+}
+
+// Attaching fails for causes the user can mend: the line before the client's
+// text names the cause and the file or server involved.
+TEST(CauseLine, NamesWhyTheAttachFailed) {
+    TempDir dir;
+    struct Case {
+        std::string databasePath;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {dir.file("yok.fdb"), "Veritabanı Dosyası Bulunamadı Ya Da Açılamadı: " + dir.file("yok.fdb")},
+        {"tesvira-yok.invalid:/veri/eczane.fdb", "Sunucunun Adı Bulunamadı: tesvira-yok.invalid"},
+    };
+    for (const Case& c : cases) {
+        Database database(test::client(), {c.databasePath, "x"});
+        try {
+            database.connect();
+            ADD_FAILURE() << "attached to " << c.databasePath;
+        } catch (const DbError& error) {
+            const std::string text = error.what();
+            EXPECT_EQ(text.rfind(c.cause + "\r\n", 0), 0U) << text;
+            EXPECT_EQ(failureScope(error), FailureScope::Database) << text;
+        }
+    }
+}
+
+// The server and file of the cause line come from the connection string as
+// the client reads it.
+TEST(CauseLine, TakesServerAndFileFromTheDatabasePath) {
+    const DbError unknownHost("lookup", 0, {isc_network_error, isc_net_lookup_err});
+    const DbError missingFile("open", 0, {isc_io_error, isc_io_open_err});
+    EXPECT_EQ(causeLine(unknownHost, "sunucu:/veri/eczane.fdb"), "Sunucunun Adı Bulunamadı: sunucu");
+    EXPECT_EQ(causeLine(unknownHost, "sunucu/3051:/veri/eczane.fdb"), "Sunucunun Adı Bulunamadı: sunucu/3051");
+    EXPECT_EQ(causeLine(unknownHost, "/veri/eczane.fdb"), "Sunucunun Adı Bulunamadı: Bu Bilgisayar");
+    EXPECT_EQ(causeLine(missingFile, "sunucu/3051:/veri/eczane.fdb"),
+              "Veritabanı Dosyası Bulunamadı Ya Da Açılamadı: /veri/eczane.fdb");
+    EXPECT_EQ(causeLine(missingFile, "C:\\ECZANE\\ECZANE.FDB"),
+              "Veritabanı Dosyası Bulunamadı Ya Da Açılamadı: C:\\ECZANE\\ECZANE.FDB");
+    // The particular code decides over the general one before it.
+    EXPECT_EQ(causeLine(DbError("io", 0, {isc_io_error, isc_io_write_err}), "/x.fdb"), "");
+    EXPECT_EQ(withCause(DbError("unique", 0, {335544665}), "/x.fdb").what(), std::string("unique"));
 }
 
 TEST(FailureScope, EveryCodeIsListedOnce) {

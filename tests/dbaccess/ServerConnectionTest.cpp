@@ -153,6 +153,8 @@ TEST_P(LostConnectionTest, SessionAttachesAgainOnceTheServerIsBack) {
     Session session(test::client(), {server->connectionString(path), server->password()});
     session.open();
     ASSERT_EQ(session.firstGroupKey(), 1);
+    const std::string connection = server->connectionString(path);
+    const std::string host = connection.substr(0, connection.find(':'));
 
     (server->*GetParam().end)();
     for (int call = 0; call < 2; ++call) {
@@ -161,9 +163,18 @@ TEST_P(LostConnectionTest, SessionAttachesAgainOnceTheServerIsBack) {
             FAIL() << "a call went through a server that is down";
         } catch (const DbError& error) {
             EXPECT_TRUE(error.connectionLost()) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("Sunucuyla Bağlantı Koptu: " + host + "\r\n", 0), 0U)
+                << error.what();
         }
     }
-    EXPECT_THROW(session.reconnect(), DbError);
+    try {
+        session.reconnect();
+        ADD_FAILURE() << "attached to a server that is down";
+    } catch (const DbError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Sunucuya Bağlanılamadı (Kapalı Ya Da Erişilemiyor): " + host + "\r\n", 0),
+                  0U)
+            << error.what();
+    }
     EXPECT_FALSE(session.isConnected());
     EXPECT_TRUE(session.groups().empty());
     server->start();

@@ -77,7 +77,7 @@ public:
 
     ImportRun::Outcome run() {
         ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
-        importRun.setListPath(listPath);
+        importRun.setListFolder(dir.path().string());
         return importRun.run(chosen);
     }
 
@@ -266,7 +266,7 @@ TEST_F(ImportRunTest, MissingFileIsReportedAndASecondPressWorksOnceItIsThere) {
 // line stays as it is.
 TEST_F(ImportRunTest, MissingFileNamesTheFolderShownOnASecondLine) {
     ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
-    importRun.setListPath(listPath);
+    importRun.setListFolder(dir.path().string());
     importRun.setListFolderShown("/home/eczacı/Tesvira");
     EXPECT_EQ(importRun.run(chosen), ImportRun::Outcome::Refused);
     ASSERT_EQ(messages.messages.size(), 1u);
@@ -274,6 +274,65 @@ TEST_F(ImportRunTest, MissingFileNamesTheFolderShownOnASecondLine) {
               "KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır\r/home/eczacı/Tesvira");
     EXPECT_EQ(messages.messages[0].title, "Dikkat");
 }
+
+// KAMUSTOK.TXT is found in the list's folder whatever the case of its
+// letters (as a copy from Windows or a USB stick is named); a list read under
+// another name is told to the host; several such and none exact leave the
+// choice to the user. An explicit path is taken as it is, and a missing one
+// is named.
+struct ListNameCase {
+    const char* name;
+    std::vector<const char*> files;  // in the list's folder
+    bool explicitPath;               // the run gets dir/files[0] itself
+    const char* refusal;             // "" when the run goes on
+    std::vector<std::string> toldName;
+};
+
+void PrintTo(const ListNameCase& c, std::ostream* out) { *out << c.name; }
+
+class ListNameTest : public ImportRunTest, public ::testing::WithParamInterface<ListNameCase> {};
+
+TEST_P(ListNameTest, FindsTheListWhateverItsCase) {
+    const ListNameCase& c = GetParam();
+    for (const char* file : c.files) {
+        test::writeList(dir.file(file), {listLine("8691000000001", "YENI", "25", "8", "01.02.2008", "10")});
+    }
+    std::filesystem::create_directory(dir.file("kamustok.txt.d"));  // names that only start alike are no list
+    ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
+    if (c.explicitPath) {
+        importRun.setListPath(dir.file("liste/KAMUSTOK.TXT"));
+    } else {
+        importRun.setListFolder(dir.path().string());
+    }
+    const ImportRun::Outcome outcome = importRun.run(chosen);
+    EXPECT_EQ(host.listNames, c.toldName);
+    if (std::string(c.refusal).empty()) {
+        EXPECT_EQ(outcome, ImportRun::Outcome::Completed);
+        EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100"), 1);
+        return;
+    }
+    EXPECT_EQ(outcome, ImportRun::Outcome::Refused);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, std::string(c.refusal) == "{}"
+                                             ? "Liste Dosyası Bulunamadı: " + dir.file("liste/KAMUSTOK.TXT")
+                                             : std::string(c.refusal));
+    EXPECT_EQ(messages.messages[0].title, "Dikkat");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListNameTest,
+    ::testing::Values(
+        ListNameCase{"Exact", {"KAMUSTOK.TXT", "kamustok.txt"}, false, "", {}},
+        ListNameCase{"LowerCaseExtension", {"KAMUSTOK.txt"}, false, "", {"KAMUSTOK.txt"}},
+        ListNameCase{"MixedCase", {"Kamustok.Txt"}, false, "", {"Kamustok.Txt"}},
+        ListNameCase{"DotlessIIsAnotherName", {"KAMUSTOK.TXT.yedek", "kamustok.txı"}, false,
+                     "KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır", {}},
+        ListNameCase{"SeveralAndNoneExact", {"kamustok.txt", "Kamustok.TXT"}, false,
+                     "KAMUSTOK.TXT Adında Birden Çok Dosya Var, Hangisinin Okunacağı Belli Değil:\rKamustok.TXT\r"
+                     "kamustok.txt\rBirini KAMUSTOK.TXT Adıyla Bırakıp Ötekileri Kaldırınız",
+                     {}},
+        ListNameCase{"ExplicitPathMissing", {"KAMUSTOK.TXT"}, true, "{}", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImportRunTest, ListLockedForWritingByAnotherProgramCannotBeOpened) {
     writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});

@@ -33,8 +33,10 @@ namespace {
 class ReportingHost : public tesvira::ImportHost, public tesvira::MessageBox {
 public:
     void setStatus(const std::string&) override {}
+    void readingListNamed(const std::string&) override {}
     void closeMainWindow() override {}
-    void reportProgress(std::uint64_t, std::uint64_t) override {
+    void reportProgress(const tesvira::RunProgress& progress) override {
+        if (progress.finished) return;
         std::printf("line %d\n", ++lines);
         std::fflush(stdout);
         if (lines == holdAt) hold();

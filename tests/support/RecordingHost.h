@@ -15,14 +15,17 @@ namespace tesvira::test {
 class RecordingHost : public ImportHost {
 public:
     void setStatus(const std::string& text) override { statuses.push_back(text); }
+    void readingListNamed(const std::string& fileName) override { listNames.push_back(fileName); }
     void closeMainWindow() override { closed = true; }
-    void reportProgress(std::uint64_t bytesRead, std::uint64_t totalBytes) override {
+    void reportProgress(const RunProgress& progress) override {
+        if (progress.finished) return;
         ++lines;
-        if (bytesRead > totalBytes) throw std::logic_error("progress past the end of the list");
+        if (progress.bytesRead > progress.totalBytes) throw std::logic_error("progress past the end of the list");
         if (onLine) onLine(lines);
     }
 
     std::vector<std::string> statuses;
+    std::vector<std::string> listNames;
     bool closed = false;
     int lines = 0;
     std::function<void(int)> onLine;

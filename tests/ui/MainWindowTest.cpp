@@ -16,6 +16,7 @@
 #include "app/ErrorReport.h"
 #include "ui/GroupChooser.h"
 #include "ui/MainWindow.h"
+#include "app/GroupMemory.h"
 #include "app/LoginRefusal.h"
 #include "ui/PasswordDialog.h"
 
@@ -33,7 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -99,7 +102,7 @@ protected:
     }
     MainWindow& showWindow(const std::string& path, const std::string& password = "") {
         mainWindow =
-            std::make_unique<MainWindow>(test::client(), ConnectionSettings{path, password}, listPath, &messages);
+            std::make_unique<MainWindow>(test::client(), ConnectionSettings{path, password}, dir.path().string(), &messages);
         mainWindow->show();
         mainWindow->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
@@ -117,6 +120,7 @@ protected:
     QLabel* groupLabel() const { return control<QLabel>("groupLabel"); }
     GroupChooser* chooser() const { return control<GroupChooser>("groupChooser"); }
     QLabel* statusLabel() const { return control<QLabel>("statusLabel"); }
+    QLabel* countsLabel() const { return control<QLabel>("countsLabel"); }
     QProgressBar* progressBar() const { return control<QProgressBar>("progressBar"); }
     QPushButton* updateButton() const { return control<QPushButton>("updateButton"); }
 
@@ -281,11 +285,102 @@ TEST_F(MainWindowTest, UnreachableDatabaseIsReportedOnceAndTheWindowOpensWithout
     EXPECT_EQ(chooser()->value(), std::nullopt);
     EXPECT_EQ(chooser()->text(), "");
 
+    // "Güncelle" tries to connect first: the report says why it cannot,
+    // then the button's answer.
     clickButton();
+    ASSERT_EQ(errors.reports.size(), 2u);
+    EXPECT_TRUE(errors.reports[1].text.contains(QStringLiteral("absent.fdb"))) << errors.reports[1].text.toStdString();
     EXPECT_EQ(shown(), (std::vector{kNoConnection}));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(statusLabel()->text(), "");
-    EXPECT_EQ(errors.reports.size(), 1u);
+}
+
+// After a start-up that could not connect, "Güncelle" reads the settings
+// again (the path fixed meanwhile), connects, presets the chooser as at the
+// start-up, and waits: the status line asks to check the group and press
+// again. The second press runs.
+TEST_F(MainWindowTest, UpdateAfterAFailedStartUpConnectsAndWaitsForASecondPress) {
+    createPharmacy();
+    writeTwoNewProducts();
+    showWindow(dir.file("absent.fdb"));
+    std::string fixedPath = dir.file("still-absent.fdb");
+    mainWindow->setSettingsSource([&fixedPath] { return MainWindow::SettingsReading{fixedPath, true, {}}; });
+    mainWindow->startUp();
+    ASSERT_EQ(errors.reports.size(), 1u);
+
+    fixedPath = dbPath;
+    clickButton();
+    EXPECT_EQ(errors.reports.size(), 1u) << errors.reports.back().text.toStdString();
+    EXPECT_TRUE(shown().empty());
+    ASSERT_TRUE(mainWindow->session().isConnected());
+    EXPECT_EQ(chooser()->value(), 30);
+    EXPECT_EQ(statusLabel()->text(), "Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız");
+    EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 0) << "the run started without a second press";
+
+    clickButton();
+    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
+                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}}));
+}
+
+// The chooser presets to the group of the last completed run in the window on
+// this database, while that group is still there with its key and name;
+// otherwise to the first group by name, as on a database made anew at the
+// same path. A run that does not complete changes nothing.
+TEST_F(MainWindowTest, StartUpPresetsTheGroupOfTheLastCompletedRunOnThisDatabase) {
+    createPharmacy();
+    writeTwoNewProducts();
+    GroupMemory memory(QString::fromStdString(dir.file("tesvira-durum.ini")));
+    const auto start = [&] {
+        showWindow(dbPath);
+        mainWindow->setGroupMemory(&memory);
+        mainWindow->startUp();
+        return chooser()->value();
+    };
+    EXPECT_EQ(start(), 30) << "nothing remembered: the first group by name";
+    chooser()->setValue(10);
+    clickButton();
+    ASSERT_EQ(shown().back().second, "Bilgi");
+    mainWindow.reset();
+
+    EXPECT_EQ(start(), 10);
+    // A run that is refused (no list) leaves the memory as it was.
+    std::filesystem::remove(listPath);
+    chooser()->setValue(20);
+    clickButton();
+    mainWindow.reset();
+    EXPECT_EQ(start(), 10);
+    mainWindow.reset();
+
+    Sql(dbPath).exec("UPDATE STOKGRUP SET ADI = 'YENI MAMA' WHERE KAYNO = 10");
+    EXPECT_EQ(start(), 30) << "the group remembered was renamed";
+    mainWindow.reset();
+    Sql(dbPath).exec("UPDATE STOKGRUP SET ADI = 'MAMA' WHERE KAYNO = 10");
+    EXPECT_EQ(start(), 10);
+    mainWindow.reset();
+
+    // Another database at the same path, with the same groups.
+    test::createDatabase(dbPath, "pharmacy_schema_variant.sql");
+    {
+        Sql setup(dbPath);
+        addGroups(setup);
+    }
+    EXPECT_EQ(start(), 30) << "a database made anew starts from the first group";
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().text.toStdString();
+}
+
+// A list that arrived as "Kamustok.txt" is read, and the status line names
+// it after its text while the run goes on and at its end.
+TEST_F(MainWindowTest, ListOfAnotherCaseIsReadAndNamedInTheStatusLine) {
+    createPharmacy();
+    test::writeList(dir.file("Kamustok.txt"), {listLine(kNew1, "KREM", "25", "8", "01.02.2024", "10")});
+    MainWindow& window = startUp(dbPath);
+    QString duringRun;
+    messages.whileShown = [&] { duringRun = statusLabel()->text(); };
+    clickButton();
+    EXPECT_EQ(duringRun, "İşlem Tamamlandı (Liste: Kamustok.txt)");
+    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
+                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 1", "Bilgi"}}));
+    EXPECT_FALSE(window.isVisible());
 }
 
 // Both ways to a chooser without a group make the button refuse, and nothing
@@ -430,9 +525,12 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
     MainWindow& window = startUp(dbPath);
     bool probed = false;
     int progressAtEnd = -1;
+    QString countsAtEnd;
     messages.whileShown = [&] {
         if (probed) {
-            progressAtEnd = progressBar()->value();  // under the final message
+            // Under the final message.
+            progressAtEnd = progressBar()->value();
+            countsAtEnd = countsLabel()->text();
             return;
         }
         probed = true;
@@ -440,6 +538,13 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
         EXPECT_EQ(statusLabel()->text(), "İşlem Yapılıyor, Lütfen Bekleyiniz");
         EXPECT_TRUE(progressBar()->isVisible());
         EXPECT_GT(progressBar()->value(), 0);
+        // The counts so far, right in the status line's row; the button
+        // takes no press while the run goes on.
+        EXPECT_TRUE(countsLabel()->isVisible());
+        EXPECT_EQ(countsLabel()->text(), "1 Satır, 0 Kart");
+        EXPECT_EQ(countsLabel()->geometry(), statusLabel()->geometry());
+        EXPECT_TRUE(countsLabel()->alignment() & Qt::AlignRight);
+        EXPECT_FALSE(updateButton()->isEnabled());
         // Keys and clicks meant for the window are swallowed.
         chooser()->setFocus();
         QTest::keyClick(chooser(), Qt::Key_Delete);
@@ -464,32 +569,105 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
                               "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
     EXPECT_EQ(chooser()->value(), 30);
     EXPECT_EQ(progressAtEnd, progressBar()->maximum());
+    EXPECT_EQ(countsAtEnd, "2 Satır, 2 Kart");
     EXPECT_FALSE(progressBar()->isVisible());
+    EXPECT_TRUE(updateButton()->isEnabled());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(errors.reports.empty());
 }
 
-// Closing the window while a run goes on asks it to stop, as the end of the
-// desktop session does: the line in progress is finished, nothing after it,
-// no final message, and the window closes, which ends the program.
-TEST_F(MainWindowTest, ClosingTheWindowDuringARunFinishesTheLineAndEndsTheProgram) {
+// Closing the window during a run asks first whether to stop it (No the
+// default). Yes: the line in progress is finished, one box under "Bilgi"
+// tells what was added, and the program ends. No: the run goes on to its
+// end. A signal while the question is open means Yes, and then nothing more
+// is shown. A run that ends while the question is open closes it.
+struct StopQuestionCase {
+    const char* name;
+    int askAtBox;  // the question comes up while this line's failed price is shown
+    enum { Yes, No, Signal, Unanswered } answer;
+    std::vector<std::pair<std::string, std::string>> shown;
+    Rows cards;
+};
+
+void PrintTo(const StopQuestionCase& c, std::ostream* out) { *out << c.name; }
+
+class StopQuestionTest : public MainWindowTest, public ::testing::WithParamInterface<StopQuestionCase> {};
+
+TEST_P(StopQuestionTest, ClosingTheWindowDuringARunAsksFirst) {
+    const StopQuestionCase& c = GetParam();
     createPharmacy();
-    writeTwoNewProductsFirstPriceRefused();
+    // Both prices are refused: each brings up a box in the middle of the run.
+    writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
+               listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "2000000")});
     MainWindow& window = startUp(dbPath);
-    bool closeRefused = false;
-    messages.whileShown = [&] { closeRefused = !window.close() && window.isVisible(); };
+    int boxes = 0;
+    QString question;
+    bool noIsTheDefault = false;
+    messages.whileShown = [&] {
+        if (++boxes != c.askAtBox) return;
+        EXPECT_FALSE(window.close()) << "the window closed in the middle of a line";
+        auto* asked = window.findChild<QMessageBox*>(QStringLiteral("stopQuestion"));
+        ASSERT_NE(asked, nullptr);
+        question = asked->windowTitle() + QLatin1Char('|') + asked->text();
+        noIsTheDefault = asked->defaultButton() == asked->button(QMessageBox::No);
+        switch (c.answer) {
+        case StopQuestionCase::Yes:
+            asked->button(QMessageBox::Yes)->click();
+            break;
+        case StopQuestionCase::No:
+            asked->button(QMessageBox::No)->click();
+            break;
+        case StopQuestionCase::Signal:
+            installStopSignalHandlers();
+            std::raise(SIGTERM);
+            EXPECT_TRUE(QTest::qWaitFor([asked] { return !asked->isVisible(); }, 5000));
+            break;
+        case StopQuestionCase::Unanswered:
+            break;
+        }
+    };
 
     clickButton();
-    EXPECT_TRUE(closeRefused) << "the window closed in the middle of a line";
-    ASSERT_EQ(shown().size(), 1u);  // the first line's failed price, no final message
-    EXPECT_EQ(shown()[0].second, "Dikkat");
+    EXPECT_EQ(question, "Dikkat|Güncelleme Sürüyor, Durdurulsun Mu?");
+    EXPECT_TRUE(noIsTheDefault);
+    const auto* left = window.findChild<QMessageBox*>(QStringLiteral("stopQuestion"));
+    EXPECT_TRUE(!left || !left->isVisible()) << "the question stayed";
+    // A refused price's box by its first line; the server's text follows.
+    std::vector<std::pair<std::string, std::string>> boxesShown = shown();
+    for (auto& [text, title] : boxesShown) {
+        if (title == "Dikkat") text = text.substr(0, text.find('\r'));
+    }
+    EXPECT_EQ(boxesShown, c.shown);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.isBusy());
     EXPECT_TRUE(errors.reports.empty());
     mainWindow.reset();
     Sql other(dbPath);
-    EXPECT_EQ(cards(other), (Rows{{kNew1, "30"}}));
+    EXPECT_EQ(cards(other), c.cards);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopQuestionTest,
+    ::testing::Values(
+        StopQuestionCase{"Yes", 1, StopQuestionCase::Yes,
+                         {{"Stok Fiyatı Kaydedilemedi", "Dikkat"},
+                          {"Güncelleme Durduruldu\rEklenen Ürün Adedi : 1\rKalan Ürünler Sonraki Güncellemede Eklenir",
+                           "Bilgi"}},
+                         {{kNew1, "30"}}},
+        StopQuestionCase{"No", 1, StopQuestionCase::No,
+                         {{"Stok Fiyatı Kaydedilemedi", "Dikkat"},
+                          {"Stok Fiyatı Kaydedilemedi", "Dikkat"},
+                          {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}},
+                         {{kNew1, "30"}, {kNew2, "30"}}},
+        StopQuestionCase{"SignalMeansYes", 1, StopQuestionCase::Signal,
+                         {{"Stok Fiyatı Kaydedilemedi", "Dikkat"}},
+                         {{kNew1, "30"}}},
+        StopQuestionCase{"RunEndsFirst", 2, StopQuestionCase::Unanswered,
+                         {{"Stok Fiyatı Kaydedilemedi", "Dikkat"},
+                          {"Stok Fiyatı Kaydedilemedi", "Dikkat"},
+                          {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}},
+                         {{kNew1, "30"}, {kNew2, "30"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedWithItsCountAndTheNextPressAttachesAgain) {
     createPharmacy();
@@ -786,14 +964,16 @@ TEST_F(MainWindowServerTest, UpdateWhileTheServerIsDownReportsTheFailedAttach) {
     EXPECT_TRUE(report.contains(QStringLiteral("Unable to complete network request"))) << report.toStdString();
     EXPECT_EQ(statusLabel()->text(), "İşlem Yarıda Kaldı");
     EXPECT_FALSE(window.session().isConnected());
+    // The next press tries to connect: the server is still down.
     clickButton();
+    EXPECT_EQ(errors.reports.size(), 2u);
     EXPECT_EQ(shown(), (std::vector{kNoConnection}));
 
     server.start();
     chooser()->setFocus();
     press(Qt::Key_R, Qt::ControlModifier);
     press(Qt::Key_Escape);
-    EXPECT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports.size(), 2u);
     ASSERT_TRUE(window.session().isConnected());
     EXPECT_EQ(chooser()->value(), 30);
     clickButton();
@@ -835,7 +1015,8 @@ MainWindow::PasswordRequest scriptedRequest(PasswordRequestLog& log, std::vector
             [&log, keepProblem](const std::string& password) {
                 log.kept.push_back(password);
                 return keepProblem;
-            }};
+            },
+            {}};
 }
 
 const QString kAskLabel = QStringLiteral("Sunucu Veritabanının SYSDBA Şifresini İstiyor:");
@@ -933,7 +1114,8 @@ TEST_F(MainWindowServerTest, StopRequestCancelsAnOpenPasswordDialog) {
                                [&kept](const std::string& password) {
                                    kept.push_back(password);
                                    return std::optional<QString>();
-                               }});
+                               },
+                               {}});
     // Once the dialog is up, a stop is requested. Should the dialog outlive the
     // request, the test closes it itself rather than wait on it.
     bool dialogSeen = false;
@@ -944,7 +1126,8 @@ TEST_F(MainWindowServerTest, StopRequestCancelsAnOpenPasswordDialog) {
         if (!dialog) return;
         if (!dialogSeen) {
             dialogSeen = true;
-            requestStop();
+            installStopSignalHandlers();
+            std::raise(SIGTERM);
         } else if (++looksAfterTheRequest > 100) {
             dialog->reject();
         }
@@ -974,7 +1157,8 @@ TEST_F(MainWindowServerTest, StopRequestWhileThePasswordIsStoredEndsTheProgramAf
                                    QTest::qWait(2 * static_cast<int>(MainWindow::kStopPollInterval.count()));
                                    closedWhileStoring = !window.isVisible();
                                    return std::optional<QString>();
-                               }});
+                               },
+                               {}});
     window.startUp();
     window.show();
     EXPECT_FALSE(closedWhileStoring) << "the window closed in the middle of its start-up";

@@ -7,7 +7,8 @@
 # program's own start-up and prints what the window shows. On the way, each
 # way the password can fail is told apart in the start-up's report: none
 # stored, a stored one that the server refuses, no credential store at all;
-# with none read the window asks for it in a dialog and keeps the answer;
+# with none read, or with a stored one refused, the window asks for it in a
+# dialog and keeps the answer;
 # and --set-password refuses a password too long for the connection, takes
 # one of 255 bytes, and says when the credential store keeps it waiting.
 #
@@ -21,6 +22,8 @@ readonly KEYRING_PASSWORD='anahtar'
 readonly STEP_TIMEOUT=60
 # What window_probe prints when the window asks for the password.
 readonly DIALOG_LINE="password dialog [SYSDBA Şifresi]: Sunucu Veritabanının SYSDBA Şifresini İstiyor: (masked)"
+# ... and when the server refused the one read from the credential store.
+readonly STORED_REFUSED_LINE="password dialog [SYSDBA Şifresi]: Sunucu Kimlik Deposundaki SYSDBA Şifresini Kabul Etmedi, Doğru Şifreyi Giriniz: (masked)"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-setpw-XXXXXX") || exit 1
 
@@ -138,6 +141,12 @@ wait "$setter"
 echo "$?" >"$TMP/wait.rc"
 QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/wrong.out" 2>"$TMP/wrong.err"
 echo "$?" >"$TMP/wrong.rc"
+QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" --answer-password "$TMP/answer" \
+    >"$TMP/corrected.out" 2>"$TMP/corrected.err"
+echo "$?" >"$TMP/corrected.rc"
+QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/replaced.out" 2>"$TMP/replaced.err"
+echo "$?" >"$TMP/replaced.rc"
+printf '%s\n' "yanlis-$PASSWORD" | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-password >/dev/null 2>&1
 printf '%s\n' "$PASSWORD" | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-password >"$TMP/set.out" 2>"$TMP/set.err"
 echo "$?" >"$TMP/set.rc"
 QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/after.out" 2>"$TMP/after.err"
@@ -146,7 +155,7 @@ EOF
 # What the user types into the password dialog.
 printf '%s\n' "$PASSWORD" >"$tmp/answer"
 export KEYRING_PASSWORD PASSWORD STEP_TIMEOUT BIN=$bin TMP=$tmp
-timeout $((4 * STEP_TIMEOUT)) dbus-run-session -- bash "$tmp/session.sh" 2>"$tmp/session.err"
+timeout $((6 * STEP_TIMEOUT)) dbus-run-session -- bash "$tmp/session.sh" 2>"$tmp/session.err"
 rc=$?
 if [[ $rc -ne 0 ]]; then
     cat "$tmp/session.err" >&2
@@ -193,8 +202,18 @@ expect_line "tesvira: kimlik deposu bekleniyor (bir kilit açma penceresi açık
 expect_line "connected: no" "$tmp/wrong.out"
 grep -q '^error report \[tesvira\]: Kimlik Deposundan Okunan SYSDBA Şifresini Sunucu Kabul Etmedi|.*password are not defined' \
     "$tmp/wrong.out" || fail "probe with a wrong password: no report that the stored password was refused"
-# A password was read: the refusal is reported without asking.
-grep -q '^password dialog' "$tmp/wrong.out" && fail "probe with a wrong stored password: the dialog opened"
+# A password was read and refused: the window asks in the same dialog,
+# saying that the stored one was refused; cancelled, the refusal is reported
+# as before.
+expect_line "$STORED_REFUSED_LINE" "$tmp/wrong.out"
+# Answered with the right one: connected, and it replaces the stored one, so
+# the next start connects without asking.
+[[ $(cat "$tmp/corrected.rc") -eq 0 ]] || fail "probe correcting the stored password: exit status $(cat "$tmp/corrected.rc")"
+expect_line "$STORED_REFUSED_LINE" "$tmp/corrected.out"
+expect_line "connected: yes" "$tmp/corrected.out"
+grep -q '^error report\|^box ' "$tmp/corrected.out" && fail "probe correcting the stored password: unexpected report or box"
+expect_line "connected: yes" "$tmp/replaced.out"
+grep -q '^password dialog' "$tmp/replaced.out" && fail "probe after correcting: asked again"
 
 [[ $(cat "$tmp/set.rc") -eq 0 ]] || { fail "--set-password: exit status $(cat "$tmp/set.rc")"; cat "$tmp/set.err" >&2; }
 expect_line "tesvira: SYSDBA şifresi kimlik deposuna kaydedildi (hizmet Tesvira)" "$tmp/set.out"
