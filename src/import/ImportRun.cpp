@@ -243,6 +243,7 @@ bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::i
             ++summary_.lines;
             row.barcode = record.barcode;
             row.name = record.name;
+            beginLine(row);
             host_.reportProgress({list.bytesConsumed(), list.fileSize(), summary_.lines, summary_.added});
             row.outcome = dryRun_ ? previewLine(record) : importLine(list, record, group, row);
             tally(row.outcome);
@@ -273,7 +274,6 @@ LineOutcome ImportRun::importLine(const StockListFile& list, const StockListReco
     // mixes old and new lines: nothing of it is written from then on.
     if (list.changedSinceOpen()) throw Error(kListChangedText);
 
-    beginUnit(row);
     transaction.commitRetaining();
     NewProductUnit unit(transaction);
     const std::int32_t code = catalogue.nextStockCode();
@@ -326,7 +326,7 @@ LineOutcome ImportRun::importLine(const StockListFile& list, const StockListReco
     return outcome;
 }
 
-void ImportRun::beginUnit(const JournalRow& row) {
+void ImportRun::beginLine(const JournalRow& row) {
     std::lock_guard lock(stateLock_);
     inProgress_ = row;
 }

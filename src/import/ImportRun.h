@@ -185,8 +185,9 @@ private:
     // The line is done: its row goes to the journal and the counts so far
     // are published for endAtDeadline().
     void finishLine(const JournalRow& row);
-    // A unit begins for the line; endAtDeadline() names it.
-    void beginUnit(const JournalRow& row);
+    // The line just read is in progress; endAtDeadline() names it, whatever
+    // call the run waits in (its barcode's lookup included).
+    void beginLine(const JournalRow& row);
     void closeJournal();
     // One data line of a dry run.
     LineOutcome previewLine(const StockListRecord& record);

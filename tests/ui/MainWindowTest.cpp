@@ -695,7 +695,8 @@ TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedWithItsCountAndTheNextPres
     clickButton();
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.reports[0].title, applicationTitle());
-    EXPECT_EQ(errors.reports[0].text, "Durmadan Önce Eklenen Ürün Adedi : 1\nconnection shutdown.");
+    EXPECT_EQ(errors.reports[0].text, "Durmadan Önce Eklenen Ürün Adedi : 1\nBağlantı Sunucuda Kapatıldı (Sunucu Ya Da "
+                                      "Yönetici Tarafından)\nconnection shutdown.");
     EXPECT_EQ(shown().size(), 1u);  // no final message
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isRunning());
