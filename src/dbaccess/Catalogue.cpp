@@ -79,7 +79,7 @@ void Catalogue::readKnownBarcodes(const std::function<void(std::string_view barc
 std::int32_t Catalogue::nextStockCode() {
     stockCodeGenerator_.close();
     stockCodeGenerator_.execute();
-    if (!stockCodeGenerator_.fetch()) throw DbError("The generator SKOD gave no value");
+    if (!stockCodeGenerator_.fetch()) throw DbError("SKOD Üreteci Değer Vermedi");
     const std::int32_t code = stockCodeGenerator_.asInteger(0);
     stockCodeGenerator_.close();
     return code;

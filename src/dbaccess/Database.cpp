@@ -13,7 +13,7 @@ constexpr const char* kPathMustBeSet = "tesvira.ini Dosyasında [database] Böl�
 
 void appendItem(std::string& block, char code, const std::string& value) {
     if (value.size() > Database::kMaxParameterBytes) {
-        throw Error("A connection parameter is longer than 255 bytes");
+        throw Error("Bağlantı Bilgilerinden Biri (Veritabanı Yolu, Kullanıcı Ya Da Şifre) 255 Bayttan Uzun");
     }
     block += code;
     block += static_cast<char>(value.size());

@@ -18,8 +18,9 @@ template <typename Fn>
 void bind(void* handle, const std::string& path, Fn& target, const char* symbol) {
     void* address = ::dlsym(handle, symbol);
     if (!address) {
-        throw SystemError("The Firebird client library " + path + " lacks the function " + symbol +
-                    "; install Firebird's client library 3.0 or later (Debian: apt-get install libfbclient2)");
+        throw SystemError("Firebird İstemci Kütüphanesi " + path + " İçinde " + symbol +
+                          " İşlevi Yok\r\nFirebird 3.0 Ya Da Sonraki Bir İstemci Kütüphanesini Kurunuz "
+                          "(Debian: sudo apt-get install libfbclient2)");
     }
     target = reinterpret_cast<Fn>(address);
 }
@@ -107,14 +108,15 @@ FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
     handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* why = ::dlerror();
-        throw SystemError("The Firebird client library " + path_ + " could not be loaded" +
-                    (why ? std::string(" (") + why + ")" : std::string()) +
-                    ". Install it (Debian: apt-get install libfbclient2) or name its file in tesvira.ini");
+        throw SystemError("Firebird İstemci Kütüphanesi " + path_ + " Yüklenemedi" +
+                          (why ? std::string(" (") + why + ")" : std::string()) +
+                          "\r\nKütüphaneyi Kurunuz (Debian: sudo apt-get install libfbclient2) Ya Da Dosyasını "
+                          "tesvira.ini İçinde Belirtiniz");
     }
     clientLocale_ = ::newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
     if (!clientLocale_) {
         ::dlclose(handle_);
-        throw Error("The C.UTF-8 locale could not be created for the Firebird client library");
+        throw Error("Firebird İstemci Kütüphanesi İçin C.UTF-8 Yerel Ayarı Oluşturulamadı");
     }
     try {
         bind(handle_, path_, api_.attachDatabase, "isc_attach_database");

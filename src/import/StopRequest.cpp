@@ -32,7 +32,7 @@ void installStopSignalHandlers() {
     action.sa_flags = SA_RESTART;
     for (const int signal : kStopSignals) {
         if (::sigaction(signal, &action, nullptr) != 0) {
-            throw Error("The handler for signal " + std::to_string(signal) + " could not be installed");
+            throw Error(std::to_string(signal) + " Numaralı Sinyal İçin İşleyici Kurulamadı");
         }
     }
 }

@@ -78,6 +78,8 @@ TEST(ClientLibrary, MissingLibraryNamesItAndHowToInstallIt) {
     } catch (const Error& error) {
         const std::string text = error.what();
         EXPECT_NE(text.find("libfbclient-that-does-not-exist.so.9"), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("Firebird İstemci Kütüphanesi libfbclient-that-does-not-exist.so.9 Yüklenemedi", 0), 0U)
+            << text;
         EXPECT_NE(text.find("apt-get install libfbclient2"), std::string::npos) << text;
     }
 }
