@@ -98,4 +98,40 @@ std::optional<QString> PasswordStore::write(const QString& user, const std::stri
     return std::nullopt;
 }
 
+PasswordRemoval PasswordStore::remove(const QString& user, std::chrono::milliseconds timeout,
+                                      const std::function<void()>& stillWaiting) {
+    PasswordRemoval removal;
+    PasswordRead stored = read(user, timeout);
+    explicit_bzero(stored.password.data(), stored.password.size());
+    switch (stored.outcome) {
+    case PasswordRead::Outcome::NotFound:
+        removal.outcome = PasswordRemoval::Outcome::NotStored;
+        return removal;
+    case PasswordRead::Outcome::StoreUnreachable:
+        removal.reason = stored.reason;
+        return removal;
+    case PasswordRead::Outcome::Read:
+        break;
+    }
+    QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
+    job.setAutoDelete(false);
+    job.setKey(user);
+    if (!runToEnd(job, timeout, stillWaiting)) {
+        removal.reason = QStringLiteral("%1 sn İçinde Yanıt Vermedi").arg(timeout.count() / 1000);
+        return removal;
+    }
+    switch (job.error()) {
+    case QKeychain::NoError:
+        removal.outcome = PasswordRemoval::Outcome::Removed;
+        break;
+    case QKeychain::EntryNotFound:
+        removal.outcome = PasswordRemoval::Outcome::NotStored;
+        break;
+    default:
+        removal.reason = job.errorString();
+        break;
+    }
+    return removal;
+}
+
 } // namespace tesvira

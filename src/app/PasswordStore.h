@@ -27,6 +27,19 @@ struct PasswordRead {
     QString reason;        // the store's own explanation when unreachable
 };
 
+// What removing the stored password came to.
+struct PasswordRemoval {
+    enum class Outcome {
+        Removed,
+        // The store holds none (or, locked, gives none).
+        NotStored,
+        // The store could not be reached or refused; reason says why.
+        Failed,
+    };
+    Outcome outcome = Outcome::Failed;
+    QString reason;
+};
+
 // The database password in the operating system's credential store (the
 // Secret Service on a Linux desktop), under the service "Tesvira" and the
 // database user's name. Both calls wait for the store, at most `timeout`;
@@ -50,6 +63,12 @@ public:
     static std::optional<QString> write(const QString& user, const std::string& password,
                                         std::chrono::milliseconds timeout = kTimeout,
                                         const std::function<void()>& stillWaiting = {});
+
+    // Removes the stored password. The store is asked first whether it holds
+    // one, so that "none there" never depends on how a store answers the
+    // removal of nothing.
+    static PasswordRemoval remove(const QString& user, std::chrono::milliseconds timeout = kTimeout,
+                                  const std::function<void()>& stillWaiting = {});
 };
 
 } // namespace tesvira

@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/CommandLineOptions.h"
-#include "cli/SetPasswordCommand.h"
+#include "cli/PasswordCommands.h"
 
 #include "cli/ConsoleHost.h"
 #include "cli/GroupArgument.h"
@@ -46,8 +46,8 @@ std::string summaryLine(const RunSummary& summary, const std::string& journalPat
 }
 
 // Where the password comes from: a file, standard input, or, as for the
-// window, the credential store; from the store, loginHint says how that went,
-// for the report of a login the server refuses. Nothing when a file or
+// window, the credential store; loginHint says which (and from the store how
+// that went), for the report of a login the server refuses. Nothing when a file or
 // standard input gave none; the reason is printed.
 std::optional<std::string> databasePassword(const Options& options, QString& loginHint) {
     if (!options.passwordFile && !options.passwordFromStandardInput) {
@@ -57,6 +57,8 @@ std::optional<std::string> databasePassword(const Options& options, QString& log
     }
     PasswordInput input =
         options.passwordFile ? passwordFromFile(*options.passwordFile) : passwordFromStandardInput();
+    loginHint = options.passwordFile ? passwordFileRefusalHint(QString::fromStdString(*options.passwordFile))
+                                     : standardInputRefusalHint();
     if (!input.password) printError(input.refusal);
     return std::move(input.password);
 }
@@ -105,6 +107,12 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
     }
     // A stop says what it left, as the window's box does.
     if (ended && outcome == ImportRun::Outcome::Stopped) console.show(ImportRun::stoppedMessage(importRun.count()), "Bilgi");
+    // The summary looks like a real run's: say that this one wrote nothing.
+    if (options.dryRun) {
+        std::fputs("tesvira: --dry-run: veritabanına hiçbir şey yazılmadı; özet, gerçek bir çalışmanın ne yapacağını "
+                   "sayar\n",
+                   stderr);
+    }
     std::printf("%s\n", summaryLine(importRun.summary(), importRun.journalPath()).c_str());
     std::fflush(stdout);
 
@@ -173,6 +181,10 @@ int runCommandLine(int argc, char** argv) {
     case Options::Mode::SetPassword: {
         QCoreApplication application(argc, argv);
         return setPasswordCommand();
+    }
+    case Options::Mode::ForgetPassword: {
+        QCoreApplication application(argc, argv);
+        return forgetPasswordCommand();
     }
     case Options::Mode::Import:
     case Options::Mode::ListGroups:

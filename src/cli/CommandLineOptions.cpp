@@ -24,8 +24,13 @@ constexpr ValuedOption kValuedOptions[] = {
 
 std::variant<CommandLineOptions, std::string> parseCommandLine(const std::vector<std::string>& arguments) {
     Options options;
+    // The password modes stand alone: whatever follows is not read.
     if (!arguments.empty() && arguments.front() == "--set-password") {
         options.mode = Options::Mode::SetPassword;
+        return options;
+    }
+    if (!arguments.empty() && arguments.front() == "--forget-password") {
+        options.mode = Options::Mode::ForgetPassword;
         return options;
     }
     bool importMode = false;
@@ -50,7 +55,7 @@ std::variant<CommandLineOptions, std::string> parseCommandLine(const std::vector
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (name == "--set-password") return "--set-password tek başına kullanılır";
+        if (name == "--set-password" || name == "--forget-password") return name + " tek başına kullanılır";
 
         bool known = false;
         for (const auto& flag : flags) {
@@ -112,6 +117,7 @@ const std::string& usageText() {
         "          [--password-file DOSYA | --password-stdin] [--dry-run]\n"
         "  tesvira --list-groups [--database YOL] [--password-file DOSYA | --password-stdin]\n"
         "  tesvira --set-password\n"
+        "  tesvira --forget-password\n"
         "  tesvira --help\n"
         "  tesvira --version\n"
         "\n"
@@ -129,18 +135,23 @@ const std::string& usageText() {
         "  --database YOL           Veritabanı; bu çalışma için tesvira.ini'deki path=\n"
         "                           yerine geçer (dosya yolu, sunucu:yol ya da\n"
         "                           sunucu/port:yol).\n"
-        "  --password-file DOSYA    SYSDBA parolası bu dosyanın ilk satırıdır; dosya size\n"
+        "  --password-file DOSYA    SYSDBA şifresi bu dosyanın ilk satırıdır; dosya size\n"
         "                           ait olmalı ve izinleri 0600 ya da 0400 olmalıdır.\n"
-        "  --password-stdin         SYSDBA parolası standart girdinin ilk satırıdır.\n"
-        "                           İkisi de verilmezse parola, pencerede olduğu gibi\n"
-        "                           sistemin parola deposundan alınır.\n"
+        "  --password-stdin         SYSDBA şifresi standart girdinin ilk satırıdır.\n"
+        "                           İkisi de verilmezse şifre, pencerede olduğu gibi\n"
+        "                           sistemin kimlik deposundan alınır (kimlik deposu\n"
+        "                           olmayan bir SSH oturumunda bu ikisinden biri verilir).\n"
         "  --dry-run                Hiçbir şeyi değiştirmeden (salt okunur) listeyi okur,\n"
         "                           barkodları arar ve gerçek çalışmanın sonucunu sayar;\n"
-        "                           rapor yazmaz.\n"
+        "                           rapor yazmaz; standart hataya hiçbir şeyin\n"
+        "                           yazılmadığını söyleyen bir satır yazar.\n"
         "  --list-groups            Ürün gruplarını veritabanındaki sırayla ANAHTAR<TAB>AD\n"
         "                           satırları olarak yazar.\n"
-        "  --set-password           SYSDBA parolasını standart girdiden okuyup sistemin\n"
-        "                           parola deposuna kaydeder.\n"
+        "  --set-password           SYSDBA şifresini standart girdiden okuyup sistemin\n"
+        "                           kimlik deposuna kaydeder.\n"
+        "  --forget-password        Kayıtlı SYSDBA şifresini kimlik deposundan siler\n"
+        "                           (program kaldırılırken ya da bilgisayar devredilirken;\n"
+        "                           apt remove şifreyi silmez).\n"
         "  --help                   Bu yardımı yazar.\n"
         "  --version                Sürümü yazar.\n"
         "\n"

@@ -14,6 +14,7 @@ namespace tesvira {
 //           [--password-file FILE | --password-stdin] [--dry-run]
 //   tesvira --list-groups [--database PATH] [--password-file FILE | --password-stdin]
 //   tesvira --set-password
+//   tesvira --forget-password
 //   tesvira --help
 //   tesvira --version
 //
@@ -32,7 +33,7 @@ namespace tesvira {
 // signal's number when SIGINT, SIGTERM or SIGHUP stopped the run (after its
 // line, its commit and its summary).
 struct CommandLineOptions {
-    enum class Mode { Import, ListGroups, SetPassword, Help, Version };
+    enum class Mode { Import, ListGroups, SetPassword, ForgetPassword, Help, Version };
 
     Mode mode = Mode::Import;
     std::optional<std::string> group;
@@ -51,8 +52,9 @@ constexpr int kSomeLinesFailed = 3;
 } // namespace exitStatus
 
 // The options, or the reason they cannot be used (Turkish, UTF-8). Parsing
-// reads nothing but the arguments. "--set-password" as the first argument
-// asks for that mode alone, whatever follows; anywhere else it is refused.
+// reads nothing but the arguments. "--set-password" or "--forget-password" as
+// the first argument asks for that mode alone, whatever follows; anywhere
+// else it is refused.
 std::variant<CommandLineOptions, std::string> parseCommandLine(const std::vector<std::string>& arguments);
 
 // What --help prints.

@@ -48,41 +48,41 @@ PasswordInput passwordFromFile(const std::string& path) {
     // up before it is refused.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
-        if (errno == ELOOP) return refused("parola dosyası sembolik bağ olamaz: " + path);
-        return refused("parola dosyası açılamadı: " + path + " (" + std::strerror(errno) + ")");
+        if (errno == ELOOP) return refused("şifre dosyası sembolik bağ olamaz: " + path);
+        return refused("şifre dosyası açılamadı: " + path + " (" + std::strerror(errno) + ")");
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
-        return refused("parola dosyası okunamadı: " + path + " (" + std::strerror(errno) + ")");
+        return refused("şifre dosyası okunamadı: " + path + " (" + std::strerror(errno) + ")");
     }
-    if (!S_ISREG(status.st_mode)) return refused("parola dosyası düz bir dosya değil: " + path);
-    if (status.st_uid != ::geteuid()) return refused("parola dosyası size ait değil: " + path);
+    if (!S_ISREG(status.st_mode)) return refused("şifre dosyası düz bir dosya değil: " + path);
+    if (status.st_uid != ::geteuid()) return refused("şifre dosyası size ait değil: " + path);
     const mode_t permissions = status.st_mode & 07777;
     if (permissions != 0600 && permissions != 0400) {
-        return refused("parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri " + octal(permissions) +
+        return refused("şifre dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri " + octal(permissions) +
                        "; 0600 ya da 0400 olmalı): " + path);
     }
 
     SecretLine line = readSecretLine(file.get(), nullptr, Database::kMaxParameterBytes);
     switch (line.outcome) {
     case SecretLine::Outcome::Failed:
-        return refused("parola dosyası okunamadı: " + path + " (" + std::strerror(line.error) + ")");
+        return refused("şifre dosyası okunamadı: " + path + " (" + std::strerror(line.error) + ")");
     case SecretLine::Outcome::TooLong:
         return refused("şifre dosyasının ilk satırı çok uzun; " + tooLongReason() + ": " + path);
     case SecretLine::Outcome::NoInput:
     case SecretLine::Outcome::Read:
         break;
     }
-    if (line.text.empty()) return refused("parola dosyasının ilk satırında parola yok: " + path);
+    if (line.text.empty()) return refused("şifre dosyasının ilk satırında şifre yok: " + path);
     return {std::move(line.text), {}};
 }
 
 PasswordInput passwordFromStandardInput() {
-    SecretLine line = readSecretLine(STDIN_FILENO, "SYSDBA parolası: ", Database::kMaxParameterBytes);
+    SecretLine line = readSecretLine(STDIN_FILENO, "SYSDBA şifresi: ", Database::kMaxParameterBytes);
     if (line.outcome == SecretLine::Outcome::TooLong) {
         return refused("standart girdideki şifre çok uzun; " + tooLongReason());
     }
-    if (line.outcome != SecretLine::Outcome::Read || line.text.empty()) return refused("standart girdide parola yok");
+    if (line.outcome != SecretLine::Outcome::Read || line.text.empty()) return refused("standart girdide şifre yok");
     return {std::move(line.text), {}};
 }
 

@@ -464,7 +464,8 @@ TEST_F(CommandLineTest, DryRunChangesNothingAndPredictsTheRealRun) {
     const std::string header = headerAttributes(dbPath);
     const ToolRun dry = import({"--dry-run"});
     EXPECT_EQ(dry.exitStatus(), 0) << dry.all();
-    EXPECT_TRUE(dry.err.empty()) << dry.err;
+    EXPECT_EQ(dry.err, "tesvira: --dry-run: veritabanına hiçbir şey yazılmadı; özet, gerçek bir çalışmanın ne yapacağını "
+                       "sayar\n");
     EXPECT_EQ(dry.journal(), "");
     EXPECT_EQ(headerAttributes(dbPath), header) << "the dry run changed the database header";
     EXPECT_FALSE(fs::exists(dir.file("Raporlar")));
@@ -552,7 +553,7 @@ void expectPasswordNowhere(const ToolRun& result, const std::string& folder) {
 // (PasswordInputTest); here the program refuses one that others may read:
 // status 1, the reason naming the file, nothing added, the password nowhere.
 TEST_F(CommandLineTest, PasswordFileThatOthersMayReadIsRefused) {
-    const std::string file = dir.file("parola");
+    const std::string file = dir.file("sifre");
     std::ofstream(file) << kPassword << "\n";
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     test::writeList(listPath, test::newProducts(2));
@@ -560,7 +561,7 @@ TEST_F(CommandLineTest, PasswordFileThatOthersMayReadIsRefused) {
     expectPasswordNowhere(result, dir.file("Raporlar"));
     EXPECT_EQ(result.exitStatus(), 1) << result.all();
     EXPECT_TRUE(result.out.empty()) << result.all();
-    EXPECT_EQ(result.err, "tesvira: parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0644; "
+    EXPECT_EQ(result.err, "tesvira: şifre dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0644; "
                           "0600 ya da 0400 olmalı): " +
                               file + "\n");
     EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 1);
@@ -640,13 +641,14 @@ TEST_F(CommandLineTest, PasswordsLongerThanAnAttachCarriesAreRefusedWithoutReadi
 }
 
 // Through a server that requires the password: from a file, from standard
-// input, and a wrong one, which the server refuses with its own message.
+// input, and a wrong one, which the server refuses with its own message after
+// the program's own line.
 TEST_F(CommandLineTest, ServerRunWithThePasswordFromAFileOrStandardInput) {
     test::LoopbackServer server(kPassword);
     if (server.password() != kPassword) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server with its own password";
     writeSettings(server.connectionString(dbPath));
     test::writeList(listPath, test::newProducts(3));
-    const std::string file = dir.file("parola");
+    const std::string file = dir.file("sifre");
     const std::string wrongFile = dir.file("yanlis");
     std::ofstream(file) << kPassword << "\r\n";
     std::ofstream(wrongFile) << "yanlis\n";
@@ -664,19 +666,33 @@ TEST_F(CommandLineTest, ServerRunWithThePasswordFromAFileOrStandardInput) {
     EXPECT_EQ(fromInput.exitStatus(), 0) << fromInput.all();
     EXPECT_EQ(fromInput.counts(), "added=0 known=3 blank=0 card_failed=0 price_failed=0 without_price=0 lines=3");
 
+    // A refused password says first, in Turkish, how it was given.
     const ToolRun wrong = import({"--password-file", wrongFile});
     EXPECT_EQ(wrong.exitStatus(), 1) << wrong.all();
     EXPECT_TRUE(wrong.out.empty()) << wrong.all();
-    EXPECT_EQ(wrong.err.rfind("tesvira: ", 0), 0u) << wrong.err;
+    EXPECT_EQ(wrong.err.rfind("tesvira: --password-file İle Verilen Dosyadaki SYSDBA Şifresini Sunucu Kabul Etmedi: " +
+                                  wrongFile + " / Dosyanın İlk Satırına Doğru Şifreyi Yazınız / ",
+                              0),
+              0u)
+        << wrong.err;
     EXPECT_NE(wrong.err.find("password"), std::string::npos) << wrong.err;
+    test::ChildProcessOptions wrongInput;
+    wrongInput.standardInput = "yanlis\n";
+    const ToolRun wrongFromInput = run({"--list-groups", "--password-stdin"}, wrongInput);
+    EXPECT_EQ(wrongFromInput.exitStatus(), 1) << wrongFromInput.all();
+    EXPECT_EQ(wrongFromInput.err.rfind(
+                  "tesvira: --password-stdin İle Standart Girdiden Okunan SYSDBA Şifresini Sunucu Kabul Etmedi / ", 0),
+              0u)
+        << wrongFromInput.err;
 
     test::ChildProcessOptions noInput;
     noInput.standardInput = "";
     const ToolRun none = run({"--list-groups", "--password-stdin"}, noInput);
     EXPECT_EQ(none.exitStatus(), 1) << none.all();
-    EXPECT_EQ(none.err, "tesvira: standart girdide parola yok\n");
+    EXPECT_EQ(none.err, "tesvira: standart girdide şifre yok\n");
 
-    for (const ToolRun* result : {&fromFile, &fromInput, &wrong, &none}) expectPasswordNowhere(*result, dir.file("Raporlar"));
+    for (const ToolRun* result : {&fromFile, &fromInput, &wrong, &wrongFromInput, &none})
+        expectPasswordNowhere(*result, dir.file("Raporlar"));
     Sql sql(server.connectionString(dbPath), kPassword);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100"), 3);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), 3);
@@ -697,7 +713,7 @@ TEST_F(CommandLineTest, SigtermWhileTheServerDoesNotAnswerEndsAtTheDeadline) {
     const int kProducts = 3000;
     writeSettings(server.connectionString(dbPath));
     test::writeList(listPath, test::newProducts(kProducts));
-    const std::string passwordFile = dir.file("parola");
+    const std::string passwordFile = dir.file("sifre");
     std::ofstream(passwordFile) << kPassword << "\n";
     ::chmod(passwordFile.c_str(), 0600);
     const std::string errPath = dir.file("stderr");

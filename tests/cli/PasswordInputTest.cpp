@@ -133,7 +133,7 @@ TEST(ReadSecretLine, ReadsUpToTheLimitAndNotAByteFurther) {
 // written, and the process is dumpable before and no longer after.
 TEST(PasswordInput, ReadingAPasswordMakesTheProcessNonDumpable) {
     TempDir dir;
-    const std::string file = dir.file("parola");
+    const std::string file = dir.file("sifre");
     std::ofstream(file) << "Gizli-Şifre_ğüşİ_42\r\nikinci satır\n";
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
     const auto dumpable = [] { return std::to_string(::prctl(PR_GET_DUMPABLE)); };
@@ -172,16 +172,16 @@ TEST(PasswordInput, PasswordFileIsTakenOnlyWhenNobodyElseMayReadIt) {
         {"OwnerReadWrite", 0600, false, false, ""},
         {"OwnerReadOnly", 0400, false, false, ""},
         {"ReadableByOthers", 0644, false, false,
-         "parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0644; 0600 ya da 0400 olmalı): "},
+         "şifre dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0644; 0600 ya da 0400 olmalı): "},
         {"ReadableByTheGroup", 0640, false, false,
-         "parola dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0640; 0600 ya da 0400 olmalı): "},
-        {"AnotherUsers", 0600, true, false, "parola dosyası size ait değil: "},
-        {"SymbolicLink", 0600, false, true, "parola dosyası sembolik bağ olamaz: "},
+         "şifre dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0640; 0600 ya da 0400 olmalı): "},
+        {"AnotherUsers", 0600, true, false, "şifre dosyası size ait değil: "},
+        {"SymbolicLink", 0600, false, true, "şifre dosyası sembolik bağ olamaz: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string file = dir.file("parola");
+        const std::string file = dir.file("sifre");
         std::ofstream(file) << password << "\n";
         ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
         if (c.otherOwner && ::chown(file.c_str(), 65534, 65534) != 0) {
@@ -190,7 +190,7 @@ TEST(PasswordInput, PasswordFileIsTakenOnlyWhenNobodyElseMayReadIt) {
         }
         std::string named = file;
         if (c.symbolicLink) {
-            named = dir.file("parola-bag");
+            named = dir.file("sifre-bag");
             std::filesystem::create_symlink(file, named);
         }
         const std::string expected = std::string(c.refusal).empty()

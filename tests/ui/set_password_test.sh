@@ -9,8 +9,10 @@
 # stored, a stored one that the server refuses, no credential store at all;
 # with none read, or with a stored one refused, the window asks for it in a
 # dialog and keeps the answer;
-# and --set-password refuses a password too long for the connection, takes
-# one of 255 bytes, and says when the credential store keeps it waiting.
+# --set-password refuses a password too long for the connection, takes one
+# of 255 bytes, and says when the credential store keeps it waiting; and
+# --forget-password removes it, says when there was none, and says when no
+# store can be reached.
 #
 #   set_password_test.sh TESVIRA WINDOW_PROBE SCHEMA_SQL LOOPBACK_SERVER
 set -u
@@ -107,7 +109,8 @@ unset DBUS_SESSION_BUS_ADDRESS
 # too long, and one just short enough (255 bytes and CR LF); a wrong password
 # stored while the keyring daemon is frozen (the command says that it waits;
 # the daemon goes on once it did) and a probe with it; storing the right
-# password, a probe after.
+# password, a probe after; forgetting it twice (the second time there is
+# none), a probe after that.
 cat >"$tmp/session.sh" <<'EOF'
 set -u
 printf '%s' "$KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 90
@@ -151,6 +154,12 @@ printf '%s\n' "$PASSWORD" | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-passwor
 echo "$?" >"$TMP/set.rc"
 QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/after.out" 2>"$TMP/after.err"
 echo "$?" >"$TMP/after.rc"
+timeout "$STEP_TIMEOUT" "$BIN/tesvira" --forget-password >"$TMP/forgot.out" 2>"$TMP/forgot.err"
+echo "$?" >"$TMP/forgot.rc"
+timeout "$STEP_TIMEOUT" "$BIN/tesvira" --forget-password >"$TMP/forgot-again.out" 2>"$TMP/forgot-again.err"
+echo "$?" >"$TMP/forgot-again.rc"
+QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/forgotten.out" 2>"$TMP/forgotten.err"
+echo "$?" >"$TMP/forgotten.rc"
 EOF
 # What the user types into the password dialog.
 printf '%s\n' "$PASSWORD" >"$tmp/answer"
@@ -166,9 +175,14 @@ fi
 # No session bus at all: the credential store cannot be reached, and the
 # report says so (and how to get one) before the server's refusal.
 QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$bin/tesvira.probe" >"$tmp/nobus.out" 2>"$tmp/nobus.err"
+timeout "$STEP_TIMEOUT" "$bin/tesvira" --forget-password >"$tmp/nobus-forget.out" 2>"$tmp/nobus-forget.err"
+echo "$?" >"$tmp/nobus-forget.rc"
 [[ $? -eq 0 ]] || fail "probe without a session bus: exit status not 0"
-grep -q '^error report \[tesvira\]: Kimlik Deposuna Ulaşılamadı (.*)|.*gnome-keyring.*|.*password are not defined' \
+grep -q '^error report \[tesvira\]: Kimlik Deposuna Ulaşılamadı (.*)|.*gnome-keyring.*|.*--password-file Ya Da --password-stdin.*|.*password are not defined' \
     "$tmp/nobus.out" || fail "probe without a session bus: no report that the credential store cannot be reached"
+[[ $(cat "$tmp/nobus-forget.rc") -eq 1 ]] || fail "--forget-password without a session bus: exit status $(cat "$tmp/nobus-forget.rc"), expected 1"
+grep -q '^tesvira: şifre kimlik deposundan silinemedi: .' "$tmp/nobus-forget.err" ||
+    fail "--forget-password without a session bus: no line saying that it could not remove it"
 expect_line "$DIALOG_LINE" "$tmp/nobus.out"
 
 # Nothing stored yet: an empty password, which the server refuses; the
@@ -224,6 +238,14 @@ expect_line "groups: MAMA İLAÇ" "$tmp/after.out"
 expect_line "chooser: MAMA (3)" "$tmp/after.out"
 grep -q '^error report' "$tmp/after.out" && fail "probe after storing: unexpected error report"
 
+[[ $(cat "$tmp/forgot.rc") -eq 0 ]] || fail "--forget-password: exit status $(cat "$tmp/forgot.rc")"
+expect_line "tesvira: SYSDBA şifresi kimlik deposundan silindi (hizmet Tesvira)" "$tmp/forgot.out"
+[[ $(cat "$tmp/forgot-again.rc") -eq 0 ]] || fail "--forget-password with none stored: exit status $(cat "$tmp/forgot-again.rc")"
+expect_line "tesvira: kimlik deposunda kayıtlı SYSDBA şifresi yok (hizmet Tesvira); silinecek bir şey yok" "$tmp/forgot-again.out"
+expect_line "connected: no" "$tmp/forgotten.out"
+grep -q '^error report \[tesvira\]: Kimlik Deposunda SYSDBA Şifresi Bulunamadı' "$tmp/forgotten.out" ||
+    fail "probe after --forget-password: no report that no password was found"
+
 # The password appears in no output, and in no file in plain text: not in
 # tesvira.ini, not in HOME (the keyring keeps it encrypted).
 if grep -rqF -- "$PASSWORD" "$tmp"/*.out "$tmp"/*.err "$bin" "$HOME" 2>/dev/null; then
@@ -232,7 +254,7 @@ if grep -rqF -- "$PASSWORD" "$tmp"/*.out "$tmp"/*.err "$bin" "$HOME" 2>/dev/null
 fi
 
 if [[ $failures -ne 0 ]]; then
-    for f in before dialog kept long longest wait wrong set after nobus; do
+    for f in before dialog kept long longest wait wrong set after forgot forgot-again forgotten nobus nobus-forget; do
         echo "--- $f:" >&2
         cat "$tmp/$f.out" "$tmp/$f.err" >&2
     done

@@ -1,0 +1,66 @@
+#include "cli/PasswordCommands.h"
+
+#include "app/PasswordStore.h"
+#include "cli/TerminalInput.h"
+#include "dbaccess/Database.h"
+#include "dbaccess/SecretMemory.h"
+
+#include <QString>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace tesvira {
+namespace {
+
+void sayStoreWaiting() {
+    std::fputs("tesvira: kimlik deposu bekleniyor (bir kilit açma penceresi açık olabilir)...\n", stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int setPasswordCommand() {
+    const QString user = QString::fromLatin1(ConnectionSettings::kUserName);
+    SecretLine password = readSecretLine(STDIN_FILENO, "SYSDBA şifresi: ", Database::kMaxParameterBytes);
+    const WipeOnExit wipePassword(password.text);
+    if (password.outcome == SecretLine::Outcome::TooLong) {
+        std::fprintf(stderr, "tesvira: şifre çok uzun; bağlantı en çok %zu bayt (UTF-8) taşır, şifre kaydedilmedi\n",
+                     Database::kMaxParameterBytes);
+        return 1;
+    }
+    if (password.outcome != SecretLine::Outcome::Read || password.text.empty()) {
+        std::fputs("tesvira: standart girdide şifre yok; hiçbir şey kaydedilmedi\n", stderr);
+        return 1;
+    }
+    if (const std::optional<QString> failure =
+            PasswordStore::write(user, password.text, PasswordStore::kTimeout, sayStoreWaiting)) {
+        std::fprintf(stderr, "tesvira: şifre kimlik deposuna kaydedilemedi: %s\n", failure->toUtf8().constData());
+        return 1;
+    }
+    std::printf("tesvira: %s şifresi kimlik deposuna kaydedildi (hizmet %s)\n",
+                ConnectionSettings::kUserName, PasswordStore::kService);
+    return 0;
+}
+
+int forgetPasswordCommand() {
+    const QString user = QString::fromLatin1(ConnectionSettings::kUserName);
+    const PasswordRemoval removal = PasswordStore::remove(user, PasswordStore::kTimeout, sayStoreWaiting);
+    switch (removal.outcome) {
+    case PasswordRemoval::Outcome::Removed:
+        std::printf("tesvira: %s şifresi kimlik deposundan silindi (hizmet %s)\n", ConnectionSettings::kUserName,
+                    PasswordStore::kService);
+        return 0;
+    case PasswordRemoval::Outcome::NotStored:
+        std::printf("tesvira: kimlik deposunda kayıtlı %s şifresi yok (hizmet %s); silinecek bir şey yok\n",
+                    ConnectionSettings::kUserName, PasswordStore::kService);
+        return 0;
+    case PasswordRemoval::Outcome::Failed:
+        break;
+    }
+    std::fprintf(stderr, "tesvira: şifre kimlik deposundan silinemedi: %s\n", removal.reason.toUtf8().constData());
+    return 1;
+}
+
+} // namespace tesvira
