@@ -96,6 +96,7 @@ TEST(CommandLineOptions, UsageErrorsExitWithStatusTwoAndSayWhy) {
          "--password-file ile --password-stdin birlikte kullanılamaz"},
         {"DryRunWithoutImport", {"--list-groups", "--dry-run"}, "--dry-run seçeneği yalnızca --import ile kullanılır"},
         {"SetPasswordAmongOthers", {"--list-groups", "--set-password"}, "--set-password tek başına kullanılır"},
+        {"ForgetPasswordAmongOthers", {"--import", "--forget-password"}, "--forget-password tek başına kullanılır"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +139,8 @@ TEST(CommandLineOptions, AcceptedArgumentsGiveTheModeAndTheValues) {
         {"PasswordFromStandardInput", {"--password-stdin", "--import", "--group", "1"},
          {Mode::Import, "1", {}, {}, {}, true, false}},
         {"SetPasswordFirstWhateverFollows", {"--set-password", "--quiet"}, {Mode::SetPassword, {}, {}, {}, {}, false, false}},
+        {"ForgetPasswordFirstWhateverFollows", {"--forget-password", "--import"},
+         {Mode::ForgetPassword, {}, {}, {}, {}, false, false}},
         {"HelpBeforeTheRest", {"--import", "--help"}, {Mode::Help, {}, {}, {}, {}, false, false}},
         {"Version", {"--version"}, {Mode::Version, {}, {}, {}, {}, false, false}},
     };

@@ -172,7 +172,7 @@ TEST_F(CommandLineTest, HelpAndTheManualPageNameTheSameOptionsAndVersionIsThePro
     const std::set<std::string> helpOptions = optionsIn(help.all());
     EXPECT_EQ(helpOptions, optionsIn(fileText(TESVIRA_MANUAL_PAGE)));
     for (const char* option : {"--import", "--group", "--list", "--database", "--password-file", "--password-stdin",
-                               "--dry-run", "--list-groups", "--set-password", "--help", "--version"}) {
+                               "--dry-run", "--list-groups", "--set-password", "--forget-password", "--help", "--version"}) {
         EXPECT_TRUE(helpOptions.count(option)) << option;
     }
 
