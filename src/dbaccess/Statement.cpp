@@ -16,8 +16,8 @@ constexpr unsigned short kDialect = 1;
 // Days from 17 November 1858 (Firebird's day zero) to 30 December 1899.
 constexpr long kOleDayZero = 15018;
 constexpr double kTimeUnitsPerDay = 86400.0 * ISC_TIME_SECONDS_PRECISION;
-// Character set id of WIN1254.
-constexpr short kWin1254 = 53;
+// Character set id of WIN1254 (RDB$CHARACTER_SETS; 53 is WIN1252).
+constexpr short kWin1254 = 55;
 
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -118,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"VARCHAR(20)", ConversionCase::Text, 0, "ab c", "ab c"},
         ConversionCase{"VARCHAR(20)", ConversionCase::Integer, 123, "", "123"},
         ConversionCase{"INTEGER", ConversionCase::Text, 0, "77", "77"},
+        // Text sent to a column that is not text travels as Windows-1254:
+        // its Turkish letters arrive as they are.
+        ConversionCase{"BLOB SUB_TYPE TEXT CHARACTER SET WIN1254", ConversionCase::Text, 0, "\xDE\xFE\xDD\xFD\xD0\xF0",
+                       "\xDE\xFE\xDD\xFD\xD0\xF0"},
         ConversionCase{"DATE", ConversionCase::Date, 39479, "", "01-FEB-2008"},
         ConversionCase{"DATE", ConversionCase::Date, 2, "", "01-JAN-1900"},
         ConversionCase{"DATE", ConversionCase::Date, -691006, "", "01-FEB-0008"}));
