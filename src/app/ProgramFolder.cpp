@@ -48,6 +48,8 @@ const char kReadMe[] =
     "KAMUSTOK.TXT\n"
     "    Kamu ödeme gruplarının ürün listesi. Güncel listeyi bu klasöre\n"
     "    KAMUSTOK.TXT adıyla koyun; program listeyi yalnızca burada arar.\n"
+    "    Kamustok.txt gibi başka harf büyüklüğüyle adlandırılmış tek bir\n"
+    "    dosya da okunur.\n"
     "\n"
     "tesvira.ini\n"
     "    Ayarlar. Veritabanının yolunu [database] bölümüne path= ile yazın\n"
@@ -65,12 +67,19 @@ const char kReadMe[] =
     "    yazılmaz; sistemin kimlik deposunda (örneğin GNOME Anahtarlığı)\n"
     "    saklanır. Bir uçbirimde şu komutla girilir ya da değiştirilir:\n"
     "        tesvira --set-password\n"
-    "    Sunucu bağlantıyı kabul etmezse ve kimlik deposundan şifre\n"
-    "    okunamadıysa, pencere şifreyi sorar ve kimlik deposuna kaydeder.\n"
+    "    Sunucu şifreyi kabul etmezse ya da kimlik deposunda şifre yoksa,\n"
+    "    pencere şifreyi sorar ve sunucunun kabul ettiğini kimlik deposuna\n"
+    "    kaydeder. Program kaldırılırken şifre şu komutla silinir:\n"
+    "        tesvira --forget-password\n"
     "\n"
     "Raporlar\n"
     "    Her güncelleme işleminin raporu, KAMUSTOK-YYYYAAGG-SSDDSS.csv adıyla,\n"
-    "    bu klasörün içindeki Raporlar klasörüne yazılır.\n";
+    "    bu klasörün içindeki Raporlar klasörüne yazılır.\n"
+    "\n"
+    "tesvira-durum.ini\n"
+    "    Programın kendi kaydı: her veritabanında son tamamlanan güncellemenin\n"
+    "    ürün grubu; pencere açılışta bu grubu seçili getirir. Silinirse yalnızca\n"
+    "    bu bilgi kaybolur.\n";
 
 // Writes contents to a new file at path; an existing file is left as it is.
 std::optional<QString> writeNewFile(const QString& path, const QByteArray& contents) {
