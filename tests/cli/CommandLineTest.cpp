@@ -147,8 +147,9 @@ TEST_F(CommandLineTest, UsageErrorExitsWithStatusTwoAndSaysWhy) {
     EXPECT_EQ(result.err, "tesvira: bilinmeyen seçenek: --quiet\nKullanımı görmek için: tesvira --help\n");
 }
 
-// The options that --help prints and those that the manual page documents
-// are the same, and --version prints the project's version.
+// The options that --help prints and those that each manual page (English
+// and Turkish) documents are the same, and --version prints the project's
+// version.
 TEST_F(CommandLineTest, HelpAndTheManualPageNameTheSameOptionsAndVersionIsTheProjects) {
     const ToolRun help = run({"--help"});
     EXPECT_EQ(help.exitStatus(), 0);
@@ -170,7 +171,9 @@ TEST_F(CommandLineTest, HelpAndTheManualPageNameTheSameOptionsAndVersionIsThePro
         return options;
     };
     const std::set<std::string> helpOptions = optionsIn(help.all());
-    EXPECT_EQ(helpOptions, optionsIn(fileText(TESVIRA_MANUAL_PAGE)));
+    for (const char* page : {TESVIRA_MANUAL_PAGE, TESVIRA_MANUAL_PAGE_TR}) {
+        EXPECT_EQ(helpOptions, optionsIn(fileText(page))) << page;
+    }
     for (const char* option : {"--import", "--group", "--list", "--database", "--password-file", "--password-stdin",
                                "--dry-run", "--list-groups", "--set-password", "--forget-password", "--help", "--version"}) {
         EXPECT_TRUE(helpOptions.count(option)) << option;

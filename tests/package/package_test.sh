@@ -111,6 +111,7 @@ dpkg-deb --extract "$deb" "$root" || { echo "FAIL: dpkg-deb could not unpack $de
     for size in "${ICON_SIZES[@]}"; do echo "usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"; done
     echo "usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"
     echo usr/share/man/man1/tesvira.1.gz
+    echo usr/share/man/tr/man1/tesvira.1.gz
     echo "usr/share/metainfo/$APP_ID.metainfo.xml"
 } | sort >"$tmp/expected-files"
 (cd "$root" && find . -type f -printf '%P\n' -o -type l -printf '%P\n' | sort) >"$tmp/files"
@@ -162,10 +163,22 @@ if [[ -f $metainfo ]]; then
     grep -q '<image[ >].*docs/tesvira-window\.png</image>' "$metainfo" || fail "no screenshot of the window in the metainfo"
 fi
 
-# --- the manual page renders without a warning
-man --warnings --local-file "$root/usr/share/man/man1/tesvira.1.gz" >"$tmp/man.out" 2>"$tmp/man.err"
-[[ -s $tmp/man.out && ! -s $tmp/man.err ]] || { fail "the manual page does not render cleanly:"; show "$tmp/man.err"; }
-grep -q -- '--set-password' "$tmp/man.out" || fail "the manual page does not document --set-password"
+# --- the manual pages, English and Turkish: in the unpacked tree, man finds
+# the page of each locale, which renders in that locale without a warning,
+# in its own language (a section heading) and documenting --set-password
+manpath=$root/usr/share/man
+while IFS='|' read -r locale page heading; do
+    page=$manpath/$page
+    found=$(LC_ALL=$locale MANPATH=$manpath man -w tesvira 2>&1 </dev/null)
+    [[ $found == "$page" ]] || fail "man -w tesvira under $locale found '$found', expected $page"
+    LC_ALL=$locale MANWIDTH=80 man --warnings --local-file "$page" >"$tmp/man.out" 2>"$tmp/man.err" </dev/null
+    [[ -s $tmp/man.out && ! -s $tmp/man.err ]] || { fail "the manual page $page does not render cleanly under $locale:"; show "$tmp/man.err"; }
+    grep -qx -- "$heading" "$tmp/man.out" || fail "the manual page $page has no section $heading under $locale"
+    grep -q -- '--set-password' "$tmp/man.out" || fail "the manual page $page does not document --set-password"
+done <<'PAGES'
+C.UTF-8|man1/tesvira.1.gz|EXIT STATUS
+tr_TR.UTF-8|tr/man1/tesvira.1.gz|ÇIKIŞ DURUMU
+PAGES
 
 # --- the unpacked program runs: without a display it says so, in one line, with status 1
 mkdir -p "$tmp/home"
