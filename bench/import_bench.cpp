@@ -16,13 +16,14 @@
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 
+#include <sys/resource.h>
+
 #include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     }
     const char* databasePath = argv[argc - 2];
     const char* listPath = argv[argc - 1];
-    std::setlocale(LC_ALL, "");  // as the window does at start
+    std::setlocale(LC_ALL, ""); // as the window does at start
     try {
         tesvira::FbClient client;
         const char* password = std::getenv("ISC_PASSWORD");

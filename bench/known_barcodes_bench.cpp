@@ -16,12 +16,12 @@
 // usage: known_barcodes_bench [N [known_barcodes|unordered_set]]   (default 200000, both)
 #include "import/KnownBarcodes.h"
 
-#include <malloc.h>
 #include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <new>
 #include <string>
 #include <string_view>
@@ -112,9 +112,10 @@ Figures measure(long count, const std::vector<std::string>& present, const std::
 }
 
 void print(const char* name, long count, const Figures& f) {
-    std::printf("structure=%s barcodes=%ld insert_ns=%.1f lookup_ns=%.1f bytes_per_barcode=%.1f "
-                "peak_bytes_per_barcode=%.1f\n",
-                name, count, f.insertNs, f.lookupNs, f.bytesPerBarcode, f.peakBytesPerBarcode);
+    std::printf(
+        "structure=%s barcodes=%ld insert_ns=%.1f lookup_ns=%.1f bytes_per_barcode=%.1f "
+        "peak_bytes_per_barcode=%.1f\n",
+        name, count, f.insertNs, f.lookupNs, f.bytesPerBarcode, f.peakBytesPerBarcode);
 }
 
 } // namespace
@@ -138,11 +139,12 @@ int main(int argc, char** argv) {
     present.reserve(count);
     absent.reserve(count);
     for (long i = 0; i < count; ++i) {
-        const long j = (i * 7919) % count;  // 7919 is prime: every i once if count is not a multiple
+        const long j = (i * 7919) % count; // 7919 is prime: every i once if count is not a multiple
         present.push_back(barcode(2 * (count % 7919 ? j : i)));
         absent.push_back(barcode(2 * i + 1));
     }
-    if (only != "unordered_set") print("known_barcodes", count, measure<tesvira::KnownBarcodes>(count, present, absent));
+    if (only != "unordered_set")
+        print("known_barcodes", count, measure<tesvira::KnownBarcodes>(count, present, absent));
     if (only != "known_barcodes") print("unordered_set", count, measure<StandardSet>(count, present, absent));
     return 0;
 }

@@ -7,15 +7,15 @@
 //   list_reader_bench [--whole-lines] FILE
 //   -> lines=N seconds=S maxrss_kb=K
 
+#include "import/StockListFile.h"
+#include "import/StockListRecord.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-
-#include "import/StockListFile.h"
-#include "import/StockListRecord.h"
 
 int main(int argc, char** argv) {
     const bool wholeLines = argc == 3 && std::strcmp(argv[1], "--whole-lines") == 0;

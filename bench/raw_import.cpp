@@ -7,13 +7,13 @@
 //
 // usage: raw_import DBPATH LINES
 #include <ibase.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -78,10 +78,26 @@ void setInput(XSQLVAR& v, short type, void* data, short length, short* nullFlag)
 
 long readInteger(const XSQLVAR& v) {
     switch (v.sqltype & ~1) {
-    case SQL_SHORT: { short x; std::memcpy(&x, v.sqldata, 2); return x; }
-    case SQL_LONG: { ISC_LONG x; std::memcpy(&x, v.sqldata, 4); return x; }
-    case SQL_INT64: { ISC_INT64 x; std::memcpy(&x, v.sqldata, 8); return static_cast<long>(x); }
-    default: { double x; std::memcpy(&x, v.sqldata, 8); return static_cast<long>(x); }
+    case SQL_SHORT: {
+        short x;
+        std::memcpy(&x, v.sqldata, 2);
+        return x;
+    }
+    case SQL_LONG: {
+        ISC_LONG x;
+        std::memcpy(&x, v.sqldata, 4);
+        return x;
+    }
+    case SQL_INT64: {
+        ISC_INT64 x;
+        std::memcpy(&x, v.sqldata, 8);
+        return static_cast<long>(x);
+    }
+    default: {
+        double x;
+        std::memcpy(&x, v.sqldata, 8);
+        return static_cast<long>(x);
+    }
     }
 }
 
@@ -148,7 +164,8 @@ int main(int argc, char** argv) {
         in->sqlvar[1].sqlind = &notNull[1];
         check(isc_dsql_execute2(status, &tr, &lookup.handle, 1, in, nullptr), "lookup");
         long code = 0;
-        if (isc_dsql_fetch(status, &lookup.handle, 1, lookup.out.da()) == 0) code = readInteger(lookup.out.da()->sqlvar[0]);
+        if (isc_dsql_fetch(status, &lookup.handle, 1, lookup.out.da()) == 0)
+            code = readInteger(lookup.out.da()->sqlvar[0]);
         check(isc_dsql_free_statement(status, &lookup.handle, DSQL_close), "close lookup");
         if (code > 0) continue;
 

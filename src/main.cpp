@@ -15,9 +15,10 @@
 int main(int argc, char** argv) {
     if (tesvira::commandLineRequested(argc, argv)) return tesvira::runCommandLine(argc, argv);
     if (!tesvira::displayAvailable()) {
-        std::fputs("tesvira: ekran bulunamadı (DISPLAY ayarlı bir masaüstü oturumunda çalıştırın; pencere açmadan "
-                   "çalışmak için: tesvira --help)\n",
-                   stderr);
+        std::fputs(
+            "tesvira: ekran bulunamadı (DISPLAY ayarlı bir masaüstü oturumunda çalıştırın; pencere açmadan "
+            "çalışmak için: tesvira --help)\n",
+            stderr);
         return 1;
     }
     tesvira::TesviraApplication app(argc, argv);

@@ -1,6 +1,6 @@
-#include <clocale>
-
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 // Every test binary adopts the process locale from the environment first, as the
 // window's toolkit does at start, so the suite meets the same locale traps

@@ -55,9 +55,7 @@ QString applicationTitleFor(const QString& executableFileName) {
     return stem.left(1) + stem.mid(1).toLower();
 }
 
-QString applicationTitle() {
-    return applicationTitleFor(QCoreApplication::applicationFilePath());
-}
+QString applicationTitle() { return applicationTitleFor(QCoreApplication::applicationFilePath()); }
 
 QString withClosingPeriod(const QString& message) {
     if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');

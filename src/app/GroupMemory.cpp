@@ -34,8 +34,7 @@ std::optional<StockGroup> GroupMemory::lastGroup(const std::string& databasePath
     return StockGroup{key, name.toStdString()};
 }
 
-void GroupMemory::remember(const std::string& databasePath, const std::string& creationTime,
-                           const StockGroup& group) {
+void GroupMemory::remember(const std::string& databasePath, const std::string& creationTime, const StockGroup& group) {
     QSettings file(filePath_, QSettings::IniFormat);
     file.beginGroup(sectionOf(databasePath, creationTime));
     file.setValue(QStringLiteral("yol"), QString::fromStdString(databasePath));

@@ -93,7 +93,8 @@ std::optional<QString> PasswordStore::write(const QString& user, const std::stri
     QString text = QString::fromStdString(password);
     job.setTextData(text);
     wipe(text);
-    if (!runToEnd(job, timeout, stillWaiting)) return QStringLiteral("%1 sn İçinde Yanıt Vermedi").arg(timeout.count() / 1000);
+    if (!runToEnd(job, timeout, stillWaiting))
+        return QStringLiteral("%1 sn İçinde Yanıt Vermedi").arg(timeout.count() / 1000);
     if (job.error() != QKeychain::NoError) return job.errorString();
     return std::nullopt;
 }

@@ -23,8 +23,8 @@ struct PasswordRead {
         StoreUnreachable,
     };
     Outcome outcome = Outcome::NotFound;
-    std::string password;  // UTF-8; empty unless read
-    QString reason;        // the store's own explanation when unreachable
+    std::string password; // UTF-8; empty unless read
+    QString reason;       // the store's own explanation when unreachable
 };
 
 // What removing the stored password came to.

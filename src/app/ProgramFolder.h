@@ -37,7 +37,7 @@ public:
     bool installed() const noexcept { return mode_ == Mode::Installed; }
     // Absolute, without a trailing separator.
     const QString& path() const noexcept { return path_; }
-    QString settingsPath() const;  // tesvira.ini (Settings::kFileName)
+    QString settingsPath() const; // tesvira.ini (Settings::kFileName)
     QString readMePath() const;
 
     // Installed mode: makes the folder when missing and writes the settings

@@ -63,7 +63,8 @@ void reportUnknownNames(QSettings& file, const QString& where, QStringList& prob
         QString known;
         for (const KnownSection& section : kKnownSections) {
             if (const char* name = keyNamed(section, key, Qt::CaseInsensitive)) {
-                known = QStringLiteral(" (Doğrusu [%1] Bölümünde %2=)").arg(QLatin1String(section.name), QLatin1String(name));
+                known = QStringLiteral(" (Doğrusu [%1] Bölümünde %2=)")
+                            .arg(QLatin1String(section.name), QLatin1String(name));
             }
         }
         problems << where + QStringLiteral("Bölüm Dışında Bilinmeyen Anahtar %1=%2").arg(shown(key), known);
@@ -113,8 +114,9 @@ Settings Settings::load(const QString& iniPath) {
         result.problems << result.pathProblem;
     } else if (isWindowsDrivePath(path.toStdString())) {
         result.databasePath = path.toStdString();
-        result.pathProblem =
-            where + QStringLiteral("path=%1 Bir Windows Sürücü Yolu, Bu Sistemde Kullanılamaz").arg(path) + pathMustBeSet();
+        result.pathProblem = where +
+                             QStringLiteral("path=%1 Bir Windows Sürücü Yolu, Bu Sistemde Kullanılamaz").arg(path) +
+                             pathMustBeSet();
         result.problems << result.pathProblem;
     } else {
         result.databasePath = path.toStdString();

@@ -31,7 +31,7 @@ namespace tesvira {
 struct Settings {
     static constexpr const char* kFileName = "tesvira.ini";
 
-    std::string databasePath;   // as the client library takes it (UTF-8); empty when the file gives none
+    std::string databasePath; // as the client library takes it (UTF-8); empty when the file gives none
     std::string clientLibrary;
     // Order of the list's dates; none: the desktop's regional order.
     std::optional<RegionalSettings::DateOrder> listDateOrder;

@@ -1,10 +1,12 @@
 #include "cli/CommandLine.h"
 
+#include "app/ErrorReport.h"
+#include "app/LoginRefusal.h"
+#include "app/ProgramStart.h"
 #include "cli/CommandLineOptions.h"
-#include "cli/PasswordCommands.h"
-
 #include "cli/ConsoleHost.h"
 #include "cli/GroupArgument.h"
+#include "cli/PasswordCommands.h"
 #include "cli/PasswordInput.h"
 #include "dbaccess/Session.h"
 #include "import/FieldConversions.h"
@@ -12,9 +14,6 @@
 #include "import/StockListFile.h"
 #include "import/StopDeadline.h"
 #include "import/StopRequest.h"
-#include "app/ErrorReport.h"
-#include "app/LoginRefusal.h"
-#include "app/ProgramStart.h"
 
 #include <QCoreApplication>
 
@@ -33,9 +32,7 @@ namespace {
 
 using Options = CommandLineOptions;
 
-void printError(const std::string& utf8Text) {
-    std::fprintf(stderr, "tesvira: %s\n", utf8Text.c_str());
-}
+void printError(const std::string& utf8Text) { std::fprintf(stderr, "tesvira: %s\n", utf8Text.c_str()); }
 
 std::string summaryLine(const RunSummary& summary, const std::string& journalPath) {
     return "added=" + std::to_string(summary.added) + " known=" + std::to_string(summary.known) +
@@ -55,8 +52,7 @@ std::optional<std::string> databasePassword(const Options& options, QString& log
         loginHint = stored.loginRefusalHint;
         return std::move(stored.read.password);
     }
-    PasswordInput input =
-        options.passwordFile ? passwordFromFile(*options.passwordFile) : passwordFromStandardInput();
+    PasswordInput input = options.passwordFile ? passwordFromFile(*options.passwordFile) : passwordFromStandardInput();
     loginHint = options.passwordFile ? passwordFileRefusalHint(QString::fromStdString(*options.passwordFile))
                                      : standardInputRefusalHint();
     if (!input.password) printError(input.refusal);
@@ -106,12 +102,14 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
         console.show(*problem, "Dikkat");
     }
     // A stop says what it left, as the window's box does.
-    if (ended && outcome == ImportRun::Outcome::Stopped) console.show(ImportRun::stoppedMessage(importRun.count()), "Bilgi");
+    if (ended && outcome == ImportRun::Outcome::Stopped)
+        console.show(ImportRun::stoppedMessage(importRun.count()), "Bilgi");
     // The summary looks like a real run's: say that this one wrote nothing.
     if (options.dryRun) {
-        std::fputs("tesvira: --dry-run: veritabanına hiçbir şey yazılmadı; özet, gerçek bir çalışmanın ne yapacağını "
-                   "sayar\n",
-                   stderr);
+        std::fputs(
+            "tesvira: --dry-run: veritabanına hiçbir şey yazılmadı; özet, gerçek bir çalışmanın ne yapacağını "
+            "sayar\n",
+            stderr);
     }
     std::printf("%s\n", summaryLine(importRun.summary(), importRun.journalPath()).c_str());
     std::fflush(stdout);

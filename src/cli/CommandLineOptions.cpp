@@ -42,9 +42,12 @@ std::variant<CommandLineOptions, std::string> parseCommandLine(const std::vector
         const char* name;
         bool* target;
     } flags[] = {
-        {"--import", &importMode},           {"--list-groups", &listGroupsMode},
-        {"--help", &help},                   {"--version", &version},
-        {"--dry-run", &options.dryRun},      {"--password-stdin", &options.passwordFromStandardInput},
+        {"--import", &importMode},
+        {"--list-groups", &listGroupsMode},
+        {"--help", &help},
+        {"--version", &version},
+        {"--dry-run", &options.dryRun},
+        {"--password-stdin", &options.passwordFromStandardInput},
     };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -101,9 +104,9 @@ std::variant<CommandLineOptions, std::string> parseCommandLine(const std::vector
         return options;
     }
     options.mode = Options::Mode::ListGroups;
-    for (const auto& [option, given] : {std::pair{"--group", options.group.has_value()},
-                                        std::pair{"--list", options.listPath.has_value()},
-                                        std::pair{"--dry-run", options.dryRun}}) {
+    for (const auto& [option, given] :
+         {std::pair{"--group", options.group.has_value()}, std::pair{"--list", options.listPath.has_value()},
+          std::pair{"--dry-run", options.dryRun}}) {
         if (given) return std::string(option) + " seçeneği yalnızca --import ile kullanılır";
     }
     return options;

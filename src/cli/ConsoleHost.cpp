@@ -1,6 +1,5 @@
 #include "cli/ConsoleHost.h"
 
-
 namespace tesvira {
 namespace {
 
@@ -36,9 +35,7 @@ void ConsoleHost::printLine(const std::string& line) {
     std::fflush(errors_);
 }
 
-void ConsoleHost::show(const std::string& text, const std::string& title) {
-    printLine(boxLine(title, text));
-}
+void ConsoleHost::show(const std::string& text, const std::string& title) { printLine(boxLine(title, text)); }
 
 void ConsoleHost::report(const QString& text, const QString& title) {
     printLine(boxLine(title.toStdString(), text.toStdString()));
@@ -54,12 +51,10 @@ void ConsoleHost::reportProgress(const RunProgress& progress) {
     if (progress.lines <= 1) started_ = now;
     if (progressShown_ && now - lastDrawn_ < std::chrono::milliseconds(1000 / kRedrawsPerSecond)) return;
     lastDrawn_ = now;
-    const std::uint64_t percent = progress.totalBytes == 0
-                                      ? 100
-                                      : std::min(progress.bytesRead, progress.totalBytes) * 100 / progress.totalBytes;
+    const std::uint64_t percent =
+        progress.totalBytes == 0 ? 100 : std::min(progress.bytesRead, progress.totalBytes) * 100 / progress.totalBytes;
     const double seconds = std::chrono::duration<double>(now - started_).count();
-    const long long perSecond =
-        seconds > 0 ? static_cast<long long>(static_cast<double>(progress.lines) / seconds) : 0;
+    const long long perSecond = seconds > 0 ? static_cast<long long>(static_cast<double>(progress.lines) / seconds) : 0;
     std::fprintf(errors_, "%s%%%llu  %lld satır okundu  %lld kart eklendi  %lld satır/sn", kClearLine,
                  static_cast<unsigned long long>(percent), static_cast<long long>(progress.lines),
                  static_cast<long long>(progress.added), perSecond);

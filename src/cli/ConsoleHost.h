@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/ErrorReport.h"
 #include "import/ImportHost.h"
 #include "import/MessageBox.h"
 #include "import/RunSummary.h"
-#include "app/ErrorReport.h"
 
 #include <chrono>
 #include <cstdio>

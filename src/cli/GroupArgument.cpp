@@ -18,7 +18,7 @@ std::string displayedName(const StockGroup& group) {
 
 GroupMatch findGroup(const std::vector<StockGroup>& groups, const std::string& utf8Argument) {
     const bool digitsOnly = !utf8Argument.empty() && std::all_of(utf8Argument.begin(), utf8Argument.end(),
-                                                                  [](char c) { return c >= '0' && c <= '9'; });
+                                                                 [](char c) { return c >= '0' && c <= '9'; });
     if (digitsOnly) {
         std::int32_t key = 0;
         const char* end = utf8Argument.data() + utf8Argument.size();

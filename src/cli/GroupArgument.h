@@ -16,7 +16,7 @@ namespace tesvira {
 // ignored. The argument is UTF-8, as a terminal gives it; stored names are
 // Windows-1254.
 struct GroupNotFound {};
-struct GroupAmbiguous {};  // two or more groups bear the name
+struct GroupAmbiguous {}; // two or more groups bear the name
 using GroupMatch = std::variant<std::int32_t, GroupNotFound, GroupAmbiguous>;
 
 GroupMatch findGroup(const std::vector<StockGroup>& groups, const std::string& utf8Argument);

@@ -39,8 +39,8 @@ int setPasswordCommand() {
         std::fprintf(stderr, "tesvira: şifre kimlik deposuna kaydedilemedi: %s\n", failure->toUtf8().constData());
         return 1;
     }
-    std::printf("tesvira: %s şifresi kimlik deposuna kaydedildi (hizmet %s)\n",
-                ConnectionSettings::kUserName, PasswordStore::kService);
+    std::printf("tesvira: %s şifresi kimlik deposuna kaydedildi (hizmet %s)\n", ConnectionSettings::kUserName,
+                PasswordStore::kService);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #include "cli/PasswordInput.h"
 
-#include "dbaccess/Database.h"
 #include "cli/TerminalInput.h"
+#include "dbaccess/Database.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

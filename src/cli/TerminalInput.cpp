@@ -56,7 +56,7 @@ public:
 
 private:
     int fd_ = -1;
-    struct sigaction previous_[std::size(kRestoringSignals)] {};
+    struct sigaction previous_[std::size(kRestoringSignals)]{};
 };
 
 } // namespace
@@ -75,7 +75,7 @@ SecretLine readSecretLine(int fd, const char* prompt, std::size_t maxBytes) {
     line.reserve(maxBytes + 2);
     bool gotAnything = false;
     {
-        std::optional<EchoOff> echoOff;  // its end discards what a terminal still holds
+        std::optional<EchoOff> echoOff; // its end discards what a terminal still holds
         if (terminal) echoOff.emplace(fd);
         char c = 0;
         for (;;) {
@@ -99,7 +99,7 @@ SecretLine readSecretLine(int fd, const char* prompt, std::size_t maxBytes) {
         }
         ::explicit_bzero(&c, sizeof c);
     }
-    if (terminal) std::fputs("\n", stderr);  // the Enter the terminal did not echo
+    if (terminal) std::fputs("\n", stderr); // the Enter the terminal did not echo
     if (result.outcome == SecretLine::Outcome::NoInput && gotAnything) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         result.outcome = line.size() <= maxBytes ? SecretLine::Outcome::Read : SecretLine::Outcome::TooLong;

@@ -9,8 +9,8 @@ namespace tesvira {
 Catalogue::Catalogue(Transaction& transaction)
     : client_(transaction.database().client()), groupListQuery_(transaction), stockCodeLookup_(transaction),
       stockCodeGenerator_(transaction), insertCardCommand_(transaction), priceCall_(transaction),
-      knownBarcodesQuery_(transaction), priceSavepoint_(transaction), priceUndo_(transaction), attachmentIdQuery_(transaction),
-      creationTimeQuery_(transaction) {
+      knownBarcodesQuery_(transaction), priceSavepoint_(transaction), priceUndo_(transaction),
+      attachmentIdQuery_(transaction), creationTimeQuery_(transaction) {
     groupListQuery_.setSql(kGroupListSql);
     stockCodeLookup_.setSql(kLookupSql);
     stockCodeGenerator_.setSql(kGeneratorSql);

@@ -40,8 +40,8 @@ public:
 
 private:
     char32_t codePoint_ = 0;
-    int pending_ = 0;                   // continuation bytes the open sequence still needs
-    unsigned char low_ = 0x80;          // allowed range of the next continuation byte
+    int pending_ = 0;          // continuation bytes the open sequence still needs
+    unsigned char low_ = 0x80; // allowed range of the next continuation byte
     unsigned char high_ = 0xBF;
 };
 
@@ -72,10 +72,10 @@ public:
     bool isSettled() const noexcept { return offset_ >= 3 && (startsWithByteOrderMark() || illFormed_); }
 
 private:
-    std::uint64_t offset_ = 0;          // bytes fed so far
-    int byteOrderMarkMatched_ = 0;      // leading bytes that matched EF BB BF
-    int pending_ = 0;                   // continuation bytes the open sequence still needs
-    unsigned char low_ = 0x80;          // allowed range of the next continuation byte
+    std::uint64_t offset_ = 0;     // bytes fed so far
+    int byteOrderMarkMatched_ = 0; // leading bytes that matched EF BB BF
+    int pending_ = 0;              // continuation bytes the open sequence still needs
+    unsigned char low_ = 0x80;     // allowed range of the next continuation byte
     unsigned char high_ = 0xBF;
     bool illFormed_ = false;
     bool multiByte_ = false;

@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char* kCharacterSet = "WIN1254";
 constexpr std::uint32_t kSweepInterval = 20000;
-constexpr const char* kPathMustBeSet = "tesvira.ini Dosyasında [database] Bölümüne path= İle Veritabanının Yolu Yazılmalıdır";
+constexpr const char* kPathMustBeSet =
+    "tesvira.ini Dosyasında [database] Bölümüne path= İle Veritabanının Yolu Yazılmalıdır";
 
 void appendItem(std::string& block, char code, const std::string& value) {
     if (value.size() > Database::kMaxParameterBytes) {
@@ -41,8 +42,8 @@ Database::Database(const FbClient& client, ConnectionSettings settings)
 
 Database::~Database() { detach(); }
 
-std::string Database::parameterBlock(const std::string& userName, const std::string& password,
-                                     AccessMode access, std::uint32_t connectTimeoutSeconds) {
+std::string Database::parameterBlock(const std::string& userName, const std::string& password, AccessMode access,
+                                     std::uint32_t connectTimeoutSeconds) {
     // Room for every item from the start: a block that grew would leave
     // copies of the password behind in the memory it gave up.
     std::string block;

@@ -51,7 +51,7 @@ bool isWindowsDrivePath(const std::string& databasePath) noexcept;
 class Database {
 public:
     Database(const FbClient& client, ConnectionSettings settings);
-    ~Database();  // detaches
+    ~Database(); // detaches
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -96,8 +96,7 @@ public:
     // (FailureTable.h: causeLine). When it says that the attachment is gone
     // for good (DbError::connectionLost()), the attachment is lost from then
     // on.
-    [[noreturn]] void raise(const ISC_STATUS* status,
-                            FbClient::TextSource source = FbClient::TextSource::Attachment);
+    [[noreturn]] void raise(const ISC_STATUS* status, FbClient::TextSource source = FbClient::TextSource::Attachment);
     // A call on the attachment found it gone for good: its connection broke,
     // or the server ended it (DELETE FROM MON$ATTACHMENTS, a shutdown). A
     // server that ended an attachment may never read another request on its

@@ -22,7 +22,7 @@ enum class FailureScope {
 };
 
 struct FailureKind {
-    long code;  // an isc_* error code
+    long code; // an isc_* error code
     FailureScope scope;
     // A short Turkish line naming the cause, said before the server's own
     // (English) text; "{host}" and "{file}" stand for the server and the

@@ -51,9 +51,9 @@ std::vector<long> errorCodes(const ISC_STATUS* status) {
             if (*item != 0) codes.push_back(static_cast<long>(*item));
             ++item;
         } else if (kind == isc_arg_cstring) {
-            item += 2;  // length, then the text
+            item += 2; // length, then the text
         } else {
-            ++item;     // one value: a number, a text, a system's code
+            ++item; // one value: a number, a text, a system's code
         }
     }
     return codes;
@@ -99,8 +99,8 @@ FbClient::CallScope::~CallScope() {
 std::chrono::steady_clock::duration FbClient::currentCallDuration() const noexcept {
     const std::int64_t started = callStartedAt_.load();
     if (started == 0) return std::chrono::steady_clock::duration::zero();
-    const auto elapsed = std::chrono::steady_clock::now().time_since_epoch() -
-                         std::chrono::steady_clock::duration(started);
+    const auto elapsed =
+        std::chrono::steady_clock::now().time_since_epoch() - std::chrono::steady_clock::duration(started);
     return std::max(elapsed, std::chrono::steady_clock::duration::zero());
 }
 

@@ -79,8 +79,8 @@ public:
         CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt, bool untimed) noexcept;
 
         bool outermost_;
-        bool untimed_;  // made untimed itself, not only through an outer scope
-        bool timed_;    // records its start
+        bool untimed_; // made untimed itself, not only through an outer scope
+        bool timed_;   // records its start
         sigset_t previousMask_;
         locale_t previousLocale_;
         std::atomic<std::int64_t>& startedAt_;

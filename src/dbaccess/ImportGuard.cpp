@@ -35,13 +35,14 @@ const std::string& markSql() {
 // UTF-8, which need not fit the connection's character set: read as bytes.
 const std::string& lookSql() {
     static const std::string sql =
-        std::string("SELECT V.MON$ATTACHMENT_ID, V.MON$VARIABLE_VALUE, "
-                    "CAST(A.MON$REMOTE_HOST AS VARCHAR(765) CHARACTER SET OCTETS), A.MON$REMOTE_ADDRESS, "
-                    "CAST(A.MON$REMOTE_PROCESS AS VARCHAR(765) CHARACTER SET OCTETS), A.MON$REMOTE_PID, ") +
+        std::string(
+            "SELECT V.MON$ATTACHMENT_ID, V.MON$VARIABLE_VALUE, "
+            "CAST(A.MON$REMOTE_HOST AS VARCHAR(765) CHARACTER SET OCTETS), A.MON$REMOTE_ADDRESS, "
+            "CAST(A.MON$REMOTE_PROCESS AS VARCHAR(765) CHARACTER SET OCTETS), A.MON$REMOTE_PID, ") +
         timeText("A.MON$TIMESTAMP") + ", " + timeText("CURRENT_TIMESTAMP") +
         " FROM MON$CONTEXT_VARIABLES V LEFT JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = V.MON$ATTACHMENT_ID"
-        " WHERE V.MON$VARIABLE_NAME = '" + ImportGuard::kMarkerName +
-        "' AND V.MON$ATTACHMENT_ID <> CURRENT_CONNECTION";
+        " WHERE V.MON$VARIABLE_NAME = '" +
+        ImportGuard::kMarkerName + "' AND V.MON$ATTACHMENT_ID <> CURRENT_CONNECTION";
     return sql;
 }
 const std::string kOrderSql = " ORDER BY V.MON$ATTACHMENT_ID";
@@ -161,8 +162,7 @@ std::string ImportGuard::Holder::endedLine() const {
 ImportGuard::ImportGuard(const Database& connection, std::int64_t dataAttachmentId, LeaseTiming timing)
     : attachment_(connection.client(), connection.settings()), transaction_(attachment_),
       dataAttachmentId_(dataAttachmentId), timing_(timing) {
-    if (timing_.renewalInterval <= std::chrono::milliseconds::zero() ||
-        timing_.renewalInterval >= timing_.staleLimit) {
+    if (timing_.renewalInterval <= std::chrono::milliseconds::zero() || timing_.renewalInterval >= timing_.staleLimit) {
         throw UsageError("The lease's renewal interval must be positive and shorter than its stale limit");
     }
     // A lease without a valid id could never be judged, nor its holder ended.

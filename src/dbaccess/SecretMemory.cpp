@@ -5,9 +5,7 @@
 
 namespace tesvira {
 
-void keepSecretsOutOfDumps() noexcept {
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-}
+void keepSecretsOutOfDumps() noexcept { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 void wipe(std::string& text) noexcept {
     // Within its capacity a resize never reallocates, so the bytes past the

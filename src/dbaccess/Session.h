@@ -26,7 +26,7 @@ namespace tesvira {
 class Session {
 public:
     Session(const FbClient& client, ConnectionSettings settings);
-    ~Session();  // close()
+    ~Session(); // close()
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 

@@ -36,8 +36,9 @@ double powerOfTen(int exponent) {
 std::int32_t toInt32(double value) {
     const double rounded = std::round(value);
     if (!std::isfinite(rounded) || rounded < -2147483648.0 || rounded > 2147483647.0) {
-        throw DbError("Integer overflow. The result of an integer operation caused the most significant bit "
-                      "of the result to carry");
+        throw DbError(
+            "Integer overflow. The result of an integer operation caused the most significant bit "
+            "of the result to carry");
     }
     return static_cast<std::int32_t>(rounded);
 }
@@ -63,10 +64,23 @@ double parseDecimal(std::string_view text) {
 // one) holds, before its scale; nothing for a column of another type.
 std::optional<long long> storedInteger(const XSQLVAR& var) {
     switch (var.sqltype & ~1) {
-    case SQL_SHORT: { ISC_SHORT v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
-    case SQL_LONG: { ISC_LONG v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
-    case SQL_INT64: { ISC_INT64 v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
-    default: return std::nullopt;
+    case SQL_SHORT: {
+        ISC_SHORT v;
+        std::memcpy(&v, var.sqldata, sizeof v);
+        return v;
+    }
+    case SQL_LONG: {
+        ISC_LONG v;
+        std::memcpy(&v, var.sqldata, sizeof v);
+        return v;
+    }
+    case SQL_INT64: {
+        ISC_INT64 v;
+        std::memcpy(&v, var.sqldata, sizeof v);
+        return v;
+    }
+    default:
+        return std::nullopt;
     }
 }
 
@@ -100,7 +114,7 @@ struct Statement::Sqlda {
             buffers[i].assign(size / sizeof(std::max_align_t) + 1, std::max_align_t{});
             var.sqldata = reinterpret_cast<ISC_SCHAR*>(buffers[i].data());
             var.sqlind = &indicators[i];
-            var.sqltype |= 1;  // every column may be null
+            var.sqltype |= 1; // every column may be null
         }
     }
 
@@ -109,8 +123,7 @@ struct Statement::Sqlda {
     std::vector<short> indicators;
 };
 
-Statement::Statement(Transaction& transaction)
-    : transaction_(transaction), database_(transaction.database()) {}
+Statement::Statement(Transaction& transaction) : transaction_(transaction), database_(transaction.database()) {}
 
 Statement::~Statement() { release(); }
 
@@ -196,7 +209,8 @@ void Statement::describe() {
     long type = 0;
     if (info[0] == isc_info_sql_stmt_type) {
         const int length = static_cast<unsigned char>(info[1]) | (static_cast<unsigned char>(info[2]) << 8);
-        for (int i = 0; i < length && i < 4; ++i) type |= static_cast<long>(static_cast<unsigned char>(info[3 + i])) << (8 * i);
+        for (int i = 0; i < length && i < 4; ++i)
+            type |= static_cast<long>(static_cast<unsigned char>(info[3 + i])) << (8 * i);
     }
     isQuery_ = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 
@@ -336,15 +350,27 @@ double Statement::asDouble(std::size_t index) const {
         return static_cast<double>(*stored) / (var.sqlscale < 0 ? powerOfTen(-var.sqlscale) : 1);
     }
     switch (var.sqltype & ~1) {
-    case SQL_FLOAT: { float v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
+    case SQL_FLOAT: {
+        float v;
+        std::memcpy(&v, var.sqldata, sizeof v);
+        return v;
+    }
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: { double v; std::memcpy(&v, var.sqldata, sizeof v); return v; }
-    case SQL_BOOLEAN: return *var.sqldata ? 1 : 0;
+    case SQL_D_FLOAT: {
+        double v;
+        std::memcpy(&v, var.sqldata, sizeof v);
+        return v;
+    }
+    case SQL_BOOLEAN:
+        return *var.sqldata ? 1 : 0;
     case SQL_TIMESTAMP:
-    case SQL_TYPE_DATE: return asDate(index).days;
+    case SQL_TYPE_DATE:
+        return asDate(index).days;
     case SQL_TEXT:
-    case SQL_VARYING: return parseDecimal(asText(index));
-    default: throw DbError("Column " + columnName(index) + " is not a number");
+    case SQL_VARYING:
+        return parseDecimal(asText(index));
+    default:
+        throw DbError("Column " + columnName(index) + " is not a number");
     }
 }
 
@@ -362,8 +388,9 @@ std::int64_t Statement::asInt64(std::size_t index) const {
     const double rounded = std::round(asDouble(index));
     // 2^63 is the first value past the range; every double below it converts.
     if (!std::isfinite(rounded) || rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0) {
-        throw DbError("Integer overflow. The result of an integer operation caused the most significant bit "
-                      "of the result to carry");
+        throw DbError(
+            "Integer overflow. The result of an integer operation caused the most significant bit "
+            "of the result to carry");
     }
     return static_cast<std::int64_t>(rounded);
 }
@@ -395,14 +422,16 @@ OleDate Statement::asDate(std::size_t index) const {
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP v;
         std::memcpy(&v, var.sqldata, sizeof v);
-        return {static_cast<double>(static_cast<long>(v.timestamp_date) - kOleDayZero) + v.timestamp_time / kTimeUnitsPerDay};
+        return {static_cast<double>(static_cast<long>(v.timestamp_date) - kOleDayZero) +
+                v.timestamp_time / kTimeUnitsPerDay};
     }
     case SQL_TYPE_DATE: {
         ISC_DATE v;
         std::memcpy(&v, var.sqldata, sizeof v);
         return {static_cast<double>(static_cast<long>(v) - kOleDayZero)};
     }
-    default: throw DbError("Column " + columnName(index) + " is not a date");
+    default:
+        throw DbError("Column " + columnName(index) + " is not a date");
     }
 }
 

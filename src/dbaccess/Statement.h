@@ -63,10 +63,10 @@ public:
     std::size_t columnCount() const;
     std::string columnName(std::size_t column) const;
     bool isNull(std::size_t column) const;
-    std::int32_t asInteger(std::size_t column) const;  // rounds scaled and floating values
-    std::int64_t asInt64(std::size_t column) const;    // the same, for BIGINT values (attachment ids)
+    std::int32_t asInteger(std::size_t column) const; // rounds scaled and floating values
+    std::int64_t asInt64(std::size_t column) const;   // the same, for BIGINT values (attachment ids)
     double asDouble(std::size_t column) const;
-    std::string asText(std::size_t column) const;      // CHAR padding removed
+    std::string asText(std::size_t column) const; // CHAR padding removed
     OleDate asDate(std::size_t column) const;
 
 private:
@@ -82,13 +82,13 @@ private:
     Transaction& transaction_;
     Database& database_;
     std::string sql_;
-    std::string preparedText_;               // the text with "?" for every parameter
+    std::string preparedText_; // the text with "?" for every parameter
     std::vector<std::string> names_;
-    std::vector<std::size_t> positions_;     // parameter marker -> index into names_
-    std::vector<Value> values_;              // by index into names_
+    std::vector<std::size_t> positions_; // parameter marker -> index into names_
+    std::vector<Value> values_;          // by index into names_
 
     isc_stmt_handle handle_ = 0;
-    std::uint64_t generation_ = 0;           // database attachment the handle belongs to
+    std::uint64_t generation_ = 0; // database attachment the handle belongs to
     bool prepared_ = false;
     bool cursorOpen_ = false;
     bool isQuery_ = false;

@@ -9,8 +9,8 @@ namespace tesvira {
 // the name the chooser shows. The list's other columns are fetched and never
 // read.
 struct StockGroup {
-    std::int32_t key = 0;  // KAYNO
-    std::string name;      // ADI, Windows-1254
+    std::int32_t key = 0; // KAYNO
+    std::string name;     // ADI, Windows-1254
 };
 
 } // namespace tesvira

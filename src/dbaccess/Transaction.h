@@ -15,7 +15,7 @@ namespace tesvira {
 class Transaction {
 public:
     explicit Transaction(Database& database);
-    ~Transaction();  // rollbackSilently()
+    ~Transaction(); // rollbackSilently()
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
@@ -33,8 +33,8 @@ public:
     // transaction is not active.
     void commitRetaining();
     void rollbackRetaining();
-    void commit();    // full commit, ends the transaction
-    void rollback();  // full rollback, ends the transaction
+    void commit();   // full commit, ends the transaction
+    void rollback(); // full rollback, ends the transaction
     // A full rollback whose failure is not reported; the transaction has
     // ended either way. Harmless when not active; never raises.
     void rollbackSilently() noexcept;

@@ -8,13 +8,9 @@ namespace tesvira {
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isNumberSeparator(char c) {
-    return c == ',' || c == '.';
-}
+bool isNumberSeparator(char c) { return c == ',' || c == '.'; }
 
 // Exactly representable powers of ten.
 constexpr double kExactPowersOfTen[] = {
@@ -30,17 +26,14 @@ constexpr int kMaxSignificantDigits = 19; // fits an unsigned 64-bit integer
 // widths; otherwise through long double, where the last bit may be off.
 // 0 when the value does not fit a double.
 double scaleByPowerOfTen(std::uint64_t mantissa, long long exponent) {
-    if (mantissa == 0)
-        return 0.0;
+    if (mantissa == 0) return 0.0;
     if (mantissa <= kMaxExactMantissa && exponent >= -kMaxExactPower && exponent <= kMaxExactPower) {
         const double m = static_cast<double>(mantissa);
         return exponent >= 0 ? m * kExactPowersOfTen[exponent] : m / kExactPowersOfTen[-exponent];
     }
     // Far beyond the range of a double either way; keeps powl's argument sane.
-    if (exponent > 400)
-        return 0.0;
-    if (exponent < -400)
-        return 0.0;
+    if (exponent > 400) return 0.0;
+    if (exponent < -400) return 0.0;
     const long double m = static_cast<long double>(mantissa);
     const long double scale = std::pow(10.0L, static_cast<long double>(exponent < 0 ? -exponent : exponent));
     const double value = static_cast<double>(exponent >= 0 ? m * scale : m / scale);
@@ -62,18 +55,14 @@ bool readDateGroup(std::string_view text, std::size_t& pos, DigitGroup& group) {
         value = value * 10 + (text[pos] - '0');
         ++pos;
     }
-    if (pos == start)
-        return false;
-    if (pos < text.size() && isDigit(text[pos]))
-        return false;
+    if (pos == start) return false;
+    if (pos < text.size() && isDigit(text[pos])) return false;
     group.value = value;
     group.length = pos - start;
     return true;
 }
 
-bool isLeapYear(long long year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool isLeapYear(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int daysInMonth(long long year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -110,25 +99,21 @@ double parseNumberField(std::string_view text, const RegionalSettings& /*setting
 
     for (const char c : text) {
         if (isNumberSeparator(c)) {
-            if (afterSeparator)
-                return 0.0;
+            if (afterSeparator) return 0.0;
             afterSeparator = true;
             continue;
         }
-        if (!isDigit(c))
-            continue;
+        if (!isDigit(c)) continue;
         const int digit = c - '0';
         if (mantissa == 0 && digit == 0) {
             // A leading zero: only its place counts.
-            if (afterSeparator)
-                --exponent;
+            if (afterSeparator) --exponent;
             continue;
         }
         if (significantDigits < kMaxSignificantDigits) {
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit);
             ++significantDigits;
-            if (afterSeparator)
-                --exponent;
+            if (afterSeparator) --exponent;
         } else if (!afterSeparator) {
             ++exponent; // digits beyond what the mantissa holds are cut off
         }
@@ -142,23 +127,18 @@ double parseDateField(std::string_view text, const RegionalSettings& settings, i
     std::size_t count = 0;
     std::size_t pos = 0;
 
-    if (!readDateGroup(text, pos, groups[0]))
-        return 0.0;
-    if (pos == text.size())
-        return 0.0; // a single group
+    if (!readDateGroup(text, pos, groups[0])) return 0.0;
+    if (pos == text.size()) return 0.0; // a single group
     ++pos;
-    if (!readDateGroup(text, pos, groups[1]))
-        return 0.0;
+    if (!readDateGroup(text, pos, groups[1])) return 0.0;
     count = 2;
     if (pos < text.size()) {
         ++pos;
-        if (!readDateGroup(text, pos, groups[2]))
-            return 0.0;
+        if (!readDateGroup(text, pos, groups[2])) return 0.0;
         count = 3;
         if (pos < text.size()) {
             ++pos; // one closing separator
-            if (pos < text.size())
-                return 0.0;
+            if (pos < text.size()) return 0.0;
         }
     }
 
@@ -197,22 +177,18 @@ double parseDateField(std::string_view text, const RegionalSettings& settings, i
         if (yearGroup.length <= 2) {
             const long long windowStart = static_cast<long long>(currentYear) - 50;
             year += windowStart / 100 * 100;
-            if (year < windowStart)
-                year += 100;
+            if (year < windowStart) year += 100;
         }
     }
 
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > daysInMonth(year, month))
-        return 0.0;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return 0.0;
     return static_cast<double>(oleDayCount(static_cast<int>(year), month, day));
 }
 
 int currentYear() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (localtime_r(&now, &local) == nullptr)
-        return 1970;
+    if (localtime_r(&now, &local) == nullptr) return 1970;
     return local.tm_year + 1900;
 }
 

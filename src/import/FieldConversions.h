@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string_view>
-
 #include "import/RegionalSettings.h"
+
+#include <string_view>
 
 namespace tesvira {
 

@@ -7,11 +7,11 @@ namespace tesvira {
 
 // How far a run has come, for a progress display.
 struct RunProgress {
-    std::uint64_t bytesRead = 0;   // of the list's file
+    std::uint64_t bytesRead = 0; // of the list's file
     std::uint64_t totalBytes = 0;
-    std::int64_t lines = 0;        // data lines read, the one just begun included
-    std::int64_t added = 0;        // cards added (committed) so far
-    bool finished = false;         // the run has gone through its lines (or stopped)
+    std::int64_t lines = 0; // data lines read, the one just begun included
+    std::int64_t added = 0; // cards added (committed) so far
+    bool finished = false;  // the run has gone through its lines (or stopped)
 };
 
 // What the import run needs from the program it runs in: the window, the

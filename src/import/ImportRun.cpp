@@ -227,7 +227,7 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
 // within a line: the host handles events inside a line, and a card must keep
 // its price.
 bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::int32_t group) {
-    JournalRow row;  // of the line in progress, or of the next one
+    JournalRow row; // of the line in progress, or of the next one
     try {
         for (;;) {
             row = JournalRow{};

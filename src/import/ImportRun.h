@@ -86,8 +86,7 @@ class ImportRun {
 public:
     enum class Outcome { Refused, Completed, Stopped };
 
-    ImportRun(Session& session, ImportHost& host, MessageBox& messages, RegionalSettings settings,
-              int currentYear);
+    ImportRun(Session& session, ImportHost& host, MessageBox& messages, RegionalSettings settings, int currentYear);
 
     // The list to read: KAMUSTOK.TXT in this folder (the program's folder,
     // which the front end decides), found whatever its letters' case

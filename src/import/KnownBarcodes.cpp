@@ -8,7 +8,7 @@
 namespace tesvira {
 namespace {
 
-constexpr std::size_t kFirstTableSize = 16;  // a power of two, as every size after it
+constexpr std::size_t kFirstTableSize = 16; // a power of two, as every size after it
 
 std::size_t hashOf(std::string_view barcode) noexcept { return std::hash<std::string_view>{}(barcode); }
 

@@ -41,8 +41,8 @@ private:
     std::string_view barcodeAt(std::uint32_t slot) const noexcept;
     void grow();
 
-    std::vector<char> arena_;            // per barcode: its length (7 bits a byte, low first), its bytes
-    std::vector<std::uint32_t> slots_;   // 0 empty, else 1 + the barcode's offset in arena_
+    std::vector<char> arena_;          // per barcode: its length (7 bits a byte, low first), its bytes
+    std::vector<std::uint32_t> slots_; // 0 empty, else 1 + the barcode's offset in arena_
     std::size_t size_ = 0;
 };
 

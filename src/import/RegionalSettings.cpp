@@ -1,8 +1,8 @@
 #include "import/RegionalSettings.h"
 
-#include <langinfo.h>
 #include <locale.h>
 
+#include <langinfo.h>
 #include <string>
 
 namespace tesvira {
@@ -16,12 +16,20 @@ enum class DatePart { None, Day, Month, Year };
 // The first date part a conversion writes.
 DatePart describeConversion(char conversion) {
     switch (conversion) {
-    case 'd': case 'e':
+    case 'd':
+    case 'e':
         return DatePart::Day;
-    case 'm': case 'b': case 'B': case 'h':
+    case 'm':
+    case 'b':
+    case 'B':
+    case 'h':
     case 'D': // %m/%d/%y
         return DatePart::Month;
-    case 'y': case 'Y': case 'C': case 'G': case 'g':
+    case 'y':
+    case 'Y':
+    case 'C':
+    case 'G':
+    case 'g':
     case 'F': // %Y-%m-%d
         return DatePart::Year;
     default:
@@ -29,9 +37,7 @@ DatePart describeConversion(char conversion) {
     }
 }
 
-bool isStrftimeFlag(char c) {
-    return c == '_' || c == '-' || c == '0' || c == '^' || c == '#';
-}
+bool isStrftimeFlag(char c) { return c == '_' || c == '-' || c == '0' || c == '^' || c == '#'; }
 
 // The first date part a strftime-style format writes; literal text ("%%"
 // included) and conversions of no date part (weekday names, say) are passed
@@ -45,17 +51,12 @@ DatePart firstDatePart(std::string_view format) {
         }
         ++i;
         // Flags, field width and the E / O modifiers of glibc.
-        while (i < format.size() && isStrftimeFlag(format[i]))
-            ++i;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-            ++i;
-        if (i < format.size() && (format[i] == 'E' || format[i] == 'O'))
-            ++i;
-        if (i >= format.size())
-            break;
+        while (i < format.size() && isStrftimeFlag(format[i])) ++i;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
+        if (i < format.size() && (format[i] == 'E' || format[i] == 'O')) ++i;
+        if (i >= format.size()) break;
         const DatePart part = describeConversion(format[i++]);
-        if (part != DatePart::None)
-            return part;
+        if (part != DatePart::None) return part;
     }
     return DatePart::None;
 }
@@ -74,30 +75,30 @@ DateOrder orderOfFirstPart(DatePart part) {
 } // namespace
 
 std::optional<DateOrder> RegionalSettings::dateOrderNamed(std::string_view name) {
-    if (name.size() != 3)
-        return std::nullopt;
+    if (name.size() != 3) return std::nullopt;
     std::string upper(name);
     for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    if (upper == "DMY")
-        return DateOrder::DayMonthYear;
-    if (upper == "MDY")
-        return DateOrder::MonthDayYear;
-    if (upper == "YMD")
-        return DateOrder::YearMonthDay;
+    if (upper == "DMY") return DateOrder::DayMonthYear;
+    if (upper == "MDY") return DateOrder::MonthDayYear;
+    if (upper == "YMD") return DateOrder::YearMonthDay;
     return std::nullopt;
 }
 
 DateOrder RegionalSettings::orderFromShortDateFormat(std::string_view format) {
     for (const char c : format) {
         switch (c) {
-        case 'd': case 'D':
+        case 'd':
+        case 'D':
             return DateOrder::DayMonthYear;
-        case 'y': case 'Y': case 'e': case 'E':
+        case 'y':
+        case 'Y':
+        case 'e':
+        case 'E':
             return DateOrder::YearMonthDay;
-        case 'm': case 'M':
+        case 'm':
+        case 'M':
             return DateOrder::MonthDayYear;
         default:
             break;

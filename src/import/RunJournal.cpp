@@ -103,9 +103,9 @@ RunJournal::~RunJournal() { close(); }
 
 std::string RunJournal::fileName(const std::tm& localTime, int attempt) {
     char text[96];
-    const int length = std::snprintf(text, sizeof text, "KAMUSTOK-%04d%02d%02d-%02d%02d%02d", localTime.tm_year + 1900,
-                                     localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour, localTime.tm_min,
-                                     localTime.tm_sec);
+    const int length =
+        std::snprintf(text, sizeof text, "KAMUSTOK-%04d%02d%02d-%02d%02d%02d", localTime.tm_year + 1900,
+                      localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour, localTime.tm_min, localTime.tm_sec);
     const std::size_t stem = static_cast<std::size_t>(std::max(0, length));
     if (attempt > 1) {
         std::snprintf(text + stem, sizeof text - stem, "-%d.csv", attempt);

@@ -12,14 +12,14 @@ namespace tesvira {
 
 // One row of the journal: what became of one data line of the list.
 struct JournalRow {
-    std::int64_t line = 0;       // the line's number in the file, from 1, the two header lines included
-    std::string barcode;         // Windows-1254, as the list holds it
-    std::string name;            // Windows-1254, trimmed
+    std::int64_t line = 0; // the line's number in the file, from 1, the two header lines included
+    std::string barcode;   // Windows-1254, as the list holds it
+    std::string name;      // Windows-1254, trimmed
     LineOutcome outcome = LineOutcome::Stopped;
-    std::optional<std::int32_t> stockCode;  // the card's code, once its card is committed
-    std::optional<double> priceDate;        // OLE day count sent to the price procedure
-    std::optional<double> price;            // price sent to the price procedure
-    std::string message;         // UTF-8: why the line failed or the run stopped
+    std::optional<std::int32_t> stockCode; // the card's code, once its card is committed
+    std::optional<double> priceDate;       // OLE day count sent to the price procedure
+    std::optional<double> price;           // price sent to the price procedure
+    std::string message;                   // UTF-8: why the line failed or the run stopped
 };
 
 // The journal of one run: a CSV file with one row per data line of the list,
@@ -61,7 +61,7 @@ public:
     static constexpr int kMaxAttempts = 1000;
 
     RunJournal() = default;
-    ~RunJournal();  // close()
+    ~RunJournal(); // close()
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
 

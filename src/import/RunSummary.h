@@ -6,13 +6,13 @@ namespace tesvira {
 
 // What became of one data line of the stock list in a run.
 enum class LineOutcome {
-    Added,              // card and price
-    AddedWithoutPrice,  // card; no valid date or price, so no price call
-    PriceFailed,        // card added, the price call refused
-    CardFailed,         // the card insert refused
-    Known,              // the barcode is already in the catalogue
-    NoBarcode,          // blank barcode
-    Stopped,            // the run stopped on this line (an error, or a stop request)
+    Added,             // card and price
+    AddedWithoutPrice, // card; no valid date or price, so no price call
+    PriceFailed,       // card added, the price call refused
+    CardFailed,        // the card insert refused
+    Known,             // the barcode is already in the catalogue
+    NoBarcode,         // blank barcode
+    Stopped,           // the run stopped on this line (an error, or a stop request)
 };
 
 // The counts of one run. `added` is the window's count: every card inserted,
@@ -26,7 +26,7 @@ struct RunSummary {
     std::int64_t cardFailed = 0;
     std::int64_t priceFailed = 0;
     std::int64_t withoutPrice = 0;
-    std::int64_t lines = 0;  // data lines read
+    std::int64_t lines = 0; // data lines read
 };
 
 } // namespace tesvira

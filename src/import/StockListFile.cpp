@@ -44,12 +44,11 @@ std::string ioErrorMessage(int code, std::string_view operation) {
 bool appendWithoutCarriageReturns(std::string& line, const char* text, std::size_t length, std::size_t limit) {
     while (length > 0) {
         const void* found = std::memchr(text, kCarriageReturn, length);
-        const std::size_t run = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : length;
+        const std::size_t run =
+            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : length;
         line.append(text, limit > 0 ? std::min(run, limit - line.size()) : run);
-        if (limit > 0 && line.size() == limit)
-            return true;
-        if (found == nullptr)
-            return false;
+        if (limit > 0 && line.size() == limit) return true;
+        if (found == nullptr) return false;
         text += run + 1;
         length -= run + 1;
     }
@@ -66,30 +65,19 @@ bool stockListExists(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-IoError::IoError(int code, std::string_view operation)
-    : SystemError(ioErrorMessage(code, operation)), code_(code) {}
+IoError::IoError(int code, std::string_view operation) : SystemError(ioErrorMessage(code, operation)), code_(code) {}
 
-StockListFile::StockListFile(std::size_t bufferSize)
-    : bufferSize_(bufferSize > 0 ? bufferSize : 1) {}
+StockListFile::StockListFile(std::size_t bufferSize) : bufferSize_(bufferSize > 0 ? bufferSize : 1) {}
 
-StockListFile::~StockListFile() {
-    close();
-}
+StockListFile::~StockListFile() { close(); }
 
 StockListFile::StockListFile(StockListFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      bufferSize_(other.bufferSize_),
-      buffer_(std::move(other.buffer_)),
-      begin_(std::exchange(other.begin_, 0)),
-      end_(std::exchange(other.end_, 0)),
-      eof_(std::exchange(other.eof_, false)),
-      encodingDecided_(std::exchange(other.encodingDecided_, false)),
-      utf8_(std::exchange(other.utf8_, false)),
-      consumed_(std::exchange(other.consumed_, 0)),
-      fileSize_(std::exchange(other.fileSize_, 0)),
-      lineLimit_(other.lineLimit_),
-      decoder_(std::exchange(other.decoder_, Utf8Decoder())),
-      path_(std::move(other.path_)),
+    : fd_(std::exchange(other.fd_, -1)), bufferSize_(other.bufferSize_), buffer_(std::move(other.buffer_)),
+      begin_(std::exchange(other.begin_, 0)), end_(std::exchange(other.end_, 0)),
+      eof_(std::exchange(other.eof_, false)), encodingDecided_(std::exchange(other.encodingDecided_, false)),
+      utf8_(std::exchange(other.utf8_, false)), consumed_(std::exchange(other.consumed_, 0)),
+      fileSize_(std::exchange(other.fileSize_, 0)), lineLimit_(other.lineLimit_),
+      decoder_(std::exchange(other.decoder_, Utf8Decoder())), path_(std::move(other.path_)),
       opened_(std::exchange(other.opened_, Identity())) {}
 
 StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
@@ -118,8 +106,7 @@ bool StockListFile::open(const std::string& path) {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
     // cleared again once the file is known to be a regular one.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
 
     struct stat status {};
     struct flock readLock {};
@@ -128,8 +115,7 @@ bool StockListFile::open(const std::string& path) {
     readLock.l_start = 0;
     readLock.l_len = 0; // the whole file, however far it grows
     const int flags = ::fcntl(fd, F_GETFL);
-    const bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                        ::flock(fd, LOCK_SH | LOCK_NB) == 0 &&
+    const bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0 &&
                         ::fcntl(fd, F_OFD_SETLK, &readLock) == 0 && flags >= 0 &&
                         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     if (!usable) {
@@ -137,8 +123,7 @@ bool StockListFile::open(const std::string& path) {
         return false;
     }
 
-    if (!buffer_)
-        buffer_ = std::make_unique<char[]>(bufferSize_);
+    if (!buffer_) buffer_ = std::make_unique<char[]>(bufferSize_);
     fd_ = fd;
     begin_ = 0;
     end_ = 0;
@@ -154,8 +139,7 @@ bool StockListFile::open(const std::string& path) {
 }
 
 bool StockListFile::changedSinceOpen() const noexcept {
-    if (fd_ < 0)
-        return false;
+    if (fd_ < 0) return false;
     struct stat now {};
     if (::fstat(fd_, &now) != 0 || now.st_size != opened_.size || now.st_mtim.tv_sec != opened_.modified.tv_sec ||
         now.st_mtim.tv_nsec != opened_.modified.tv_nsec)
@@ -177,10 +161,8 @@ void StockListFile::close() noexcept {
 std::size_t StockListFile::readChunk() {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer_.get(), bufferSize_);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            throw IoError(errno, "reading the stock list");
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw IoError(errno, "reading the stock list");
     }
 }
 
@@ -189,24 +171,19 @@ void StockListFile::decideEncoding() {
     Utf8Scan scan;
     while (!scan.isSettled()) {
         const std::size_t got = readChunk();
-        if (got == 0)
-            break;
+        if (got == 0) break;
         scan.feed(std::string_view(buffer_.get(), got));
     }
     utf8_ = scan.readsAsUtf8();
     const off_t start = scan.startsWithByteOrderMark() ? kByteOrderMarkSize : 0;
-    if (::lseek(fd_, start, SEEK_SET) != start)
-        throw IoError(errno, "reading the stock list");
+    if (::lseek(fd_, start, SEEK_SET) != start) throw IoError(errno, "reading the stock list");
     consumed_ = static_cast<std::uint64_t>(start);
 }
 
 bool StockListFile::fill() {
-    if (begin_ < end_)
-        return true;
-    if (eof_ || fd_ < 0)
-        return false;
-    if (!encodingDecided_)
-        decideEncoding();
+    if (begin_ < end_) return true;
+    if (eof_ || fd_ < 0) return false;
+    if (!encodingDecided_) decideEncoding();
     const std::size_t got = readChunk();
     if (got == 0) {
         eof_ = true;
@@ -217,13 +194,10 @@ bool StockListFile::fill() {
     return true;
 }
 
-bool StockListFile::atEnd() {
-    return !fill() || buffer_[begin_] == kEndOfData;
-}
+bool StockListFile::atEnd() { return !fill() || buffer_[begin_] == kEndOfData; }
 
 bool StockListFile::keepText(std::string& line, const char* text, std::size_t length) {
-    if (!utf8_)
-        return appendWithoutCarriageReturns(line, text, length, lineLimit_);
+    if (!utf8_) return appendWithoutCarriageReturns(line, text, length, lineLimit_);
     // Without a limit a UTF-8 line keeps its bytes, carriage returns
     // included, and is converted whole: the rule applies to the converted
     // text.
@@ -244,19 +218,15 @@ bool StockListFile::keepText(std::string& line, const char* text, std::size_t le
                 ++run;
             line.append(text + i, run);
             i += run;
-            if (line.size() == lineLimit_)
-                return true;
-            if (i == length)
-                break;
+            if (line.size() == lineLimit_) return true;
+            if (i == length) break;
         }
         char given[2];
         const int count = decoder_.push(text[i++], given);
         for (int k = 0; k < count; ++k) {
-            if (given[k] == kCarriageReturn)
-                continue;
+            if (given[k] == kCarriageReturn) continue;
             line += given[k];
-            if (line.size() == lineLimit_)
-                return true;
+            if (line.size() == lineLimit_) return true;
         }
     }
     return false;
@@ -264,14 +234,12 @@ bool StockListFile::keepText(std::string& line, const char* text, std::size_t le
 
 void StockListFile::endText(std::string& line) {
     char given[1];
-    if (utf8_ && lineLimit_ > 0 && decoder_.finish(given) > 0 && line.size() < lineLimit_)
-        line += given[0];
+    if (utf8_ && lineLimit_ > 0 && decoder_.finish(given) > 0 && line.size() < lineLimit_) line += given[0];
 }
 
 std::string StockListFile::readLine() {
     std::string line;
-    if (atEnd())
-        return line;
+    if (atEnd()) return line;
 
     decoder_ = Utf8Decoder();
     bool skipping = false; // after a Ctrl-Z inside the line, or once it holds lineLimit_ characters
@@ -294,11 +262,9 @@ std::string StockListFile::readLine() {
         const std::size_t used = segment + (lineFeed != nullptr ? 1 : 0);
         begin_ += used;
         consumed_ += used;
-        if (lineFeed != nullptr)
-            break;
+        if (lineFeed != nullptr) break;
     }
-    if (!skipping)
-        endText(line);
+    if (!skipping) endText(line);
     if (utf8_ && lineLimit_ == 0) {
         line = cp1254FromUtf8(line);
         std::erase(line, kCarriageReturn);

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <string_view>
-
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 
 #include <sys/types.h>
 #include <time.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace tesvira {
 

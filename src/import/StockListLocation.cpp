@@ -2,10 +2,9 @@
 
 #include "import/StockListFile.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 
 namespace tesvira {

@@ -15,9 +15,9 @@ namespace tesvira {
 struct StockListLocation {
     static constexpr const char* kName = "KAMUSTOK.TXT";
 
-    std::string path;                    // the list's path; empty when none was decided
-    std::string fileName;                // its name as the folder has it
-    std::vector<std::string> ambiguous;  // the names when several and none exact, sorted
+    std::string path;                   // the list's path; empty when none was decided
+    std::string fileName;               // its name as the folder has it
+    std::vector<std::string> ambiguous; // the names when several and none exact, sorted
 
     bool found() const noexcept { return !path.empty(); }
     bool exactName() const noexcept { return fileName == kName; }

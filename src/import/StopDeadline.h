@@ -26,7 +26,7 @@ public:
     static constexpr std::chrono::milliseconds kWatchInterval{100};
 
     explicit StopDeadline(std::chrono::milliseconds limit = kLimit) : limit_(limit) {}
-    ~StopDeadline();  // stops watching, cancel()
+    ~StopDeadline(); // stops watching, cancel()
     StopDeadline(const StopDeadline&) = delete;
     StopDeadline& operator=(const StopDeadline&) = delete;
 
@@ -75,7 +75,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool armed_ = false;
-    std::uint64_t generation_ = 0;  // of the last arming or cancel
+    std::uint64_t generation_ = 0; // of the last arming or cancel
     std::thread counter_;
     bool watching_ = false;
     std::thread watcher_;

@@ -20,7 +20,8 @@ void runBesideEventLoop(const std::function<void()>& work) {
         }
         done.store(true);
         // Wakes this thread, which waits for events below.
-        QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] {}, Qt::QueuedConnection);
     });
     while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     worker.join();

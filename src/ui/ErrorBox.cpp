@@ -4,8 +4,6 @@
 
 namespace tesvira {
 
-void ErrorBox::report(const QString& text, const QString& title) {
-    showModalBox(QMessageBox::Critical, text, title);
-}
+void ErrorBox::report(const QString& text, const QString& title) { showModalBox(QMessageBox::Critical, text, title); }
 
 } // namespace tesvira

@@ -18,9 +18,9 @@
 namespace tesvira {
 namespace {
 
-constexpr int kVisibleRows = 8;    // rows the open list shows before it scrolls
-constexpr int kButtonWidth = 17;   // the drop-down button inside the border
-constexpr int kIconSize = 12;      // the magnifying glass on the button
+constexpr int kVisibleRows = 8;  // rows the open list shows before it scrolls
+constexpr int kButtonWidth = 17; // the drop-down button inside the border
+constexpr int kIconSize = 12;    // the magnifying glass on the button
 
 // A small magnifying glass: a light lens in a dark ring with a handle to the
 // lower right.
@@ -138,17 +138,11 @@ void GroupChooser::setValue(std::optional<std::int32_t> key) {
     change([&] { return model_.setValue(key); });
 }
 
-QString GroupChooser::text() const {
-    return model_.text();
-}
+QString GroupChooser::text() const { return model_.text(); }
 
-bool GroupChooser::isListOpen() const {
-    return popup_->isVisible();
-}
+bool GroupChooser::isListOpen() const { return popup_->isVisible(); }
 
-void GroupChooser::setReloadHandler(ReloadHandler handler) {
-    reloadHandler_ = std::move(handler);
-}
+void GroupChooser::setReloadHandler(ReloadHandler handler) { reloadHandler_ = std::move(handler); }
 
 void GroupChooser::reload() {
     closeList();
@@ -316,8 +310,10 @@ bool GroupChooser::handleKey(QKeyEvent* event) {
 }
 
 void GroupChooser::keyPressEvent(QKeyEvent* event) {
-    if (handleKey(event)) event->accept();
-    else QWidget::keyPressEvent(event);
+    if (handleKey(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 // The popup taking the keyboard moves the focus with PopupFocusReason; that is

@@ -8,8 +8,10 @@ namespace tesvira::groupchooser {
 PopupFrame::PopupFrame(QWidget* owner) : QFrame(owner, Qt::Popup) {}
 
 void PopupFrame::keyPressEvent(QKeyEvent* event) {
-    if (onKey) onKey(event);
-    else QFrame::keyPressEvent(event);
+    if (onKey)
+        onKey(event);
+    else
+        QFrame::keyPressEvent(event);
 }
 
 void PopupFrame::hideEvent(QHideEvent* event) {

@@ -36,9 +36,7 @@ int GroupTypeAhead::rowOfKey(std::int32_t key) const noexcept {
     return -1;
 }
 
-QString GroupTypeAhead::text() const {
-    return chosen_ >= 0 ? names_[chosen_] : QString();
-}
+QString GroupTypeAhead::text() const { return chosen_ >= 0 ? names_[chosen_] : QString(); }
 
 GroupTypeAhead::Range GroupTypeAhead::untypedPart() const {
     const int length = static_cast<int>(text().size());
@@ -56,9 +54,7 @@ void GroupTypeAhead::clear() {
     choose(-1);
 }
 
-void GroupTypeAhead::forgetTyped() {
-    typed_.clear();
-}
+void GroupTypeAhead::forgetTyped() { typed_.clear(); }
 
 bool GroupTypeAhead::type(QChar c) {
     const QString longer = typed_ + c;
@@ -104,9 +100,7 @@ bool GroupTypeAhead::listOpened() {
     return highlight(rowAtOpen_);
 }
 
-bool GroupTypeAhead::listClosed() {
-    return highlight(chosen_ >= 0 ? chosen_ : rowAtOpen_);
-}
+bool GroupTypeAhead::listClosed() { return highlight(chosen_ >= 0 ? chosen_ : rowAtOpen_); }
 
 int GroupTypeAhead::firstRowStartingWith(const QString& prefix) const {
     const QString upper = turkishUpper(prefix);

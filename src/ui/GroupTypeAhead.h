@@ -93,12 +93,12 @@ private:
     bool choose(int row);
 
     std::vector<StockGroup> groups_;
-    QStringList names_;       // ADI decoded, in the list's order
-    QStringList upperNames_;  // the same in Turkish upper case, for the search
+    QStringList names_;      // ADI decoded, in the list's order
+    QStringList upperNames_; // the same in Turkish upper case, for the search
     QString typed_;
     int chosen_ = -1;
     int highlighted_ = -1;
-    int rowAtOpen_ = -1;      // the highlighted row when the list opened
+    int rowAtOpen_ = -1; // the highlighted row when the list opened
 };
 
 } // namespace tesvira

@@ -1,12 +1,12 @@
 #include "ui/MainWindow.h"
 
+#include "app/ErrorReport.h"
+#include "app/GroupMemory.h"
 #include "dbaccess/Error.h"
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 #include "import/RegionalSettings.h"
 #include "import/StopRequest.h"
-#include "app/ErrorReport.h"
-#include "app/GroupMemory.h"
 #include "ui/DatabaseWorker.h"
 #include "ui/GroupChooser.h"
 
@@ -128,7 +128,8 @@ constexpr qint64 kCountsIntervalMs = 250;
 // The run's counts in the status line's row: "12.345 Satır, 678 Kart".
 QString countsText(std::int64_t lines, std::int64_t added) {
     const QLocale turkish(QLocale::Turkish);
-    return QStringLiteral("%1 Satır, %2 Kart").arg(turkish.toString(qlonglong(lines)), turkish.toString(qlonglong(added)));
+    return QStringLiteral("%1 Satır, %2 Kart")
+        .arg(turkish.toString(qlonglong(lines)), turkish.toString(qlonglong(added)));
 }
 
 } // namespace
@@ -233,7 +234,7 @@ void MainWindow::buildControls() {
     noticeLabel_->setPalette(red);
 
     groupLabel_ = makeLabel(this, "groupLabel", QRect(8, 144, 256, 13),
-                        QStringLiteral("Olmayan Ürünlerin Kaydedileceği Ürün Grubu"), designFont(8, true));
+                            QStringLiteral("Olmayan Ürünlerin Kaydedileceği Ürün Grubu"), designFont(8, true));
 
     groupChooser_ = new GroupChooser(this);
     groupChooser_->setObjectName(QStringLiteral("groupChooser"));
@@ -420,8 +421,8 @@ void MainWindow::connectBesideWindow(const std::function<void()>& connect) {
 bool MainWindow::openWithAskedPassword() {
     Database& database = session_.database();
     const std::string before = database.settings().password;
-    QString label = passwordRequest_.firstLabel.isEmpty() ? QString::fromUtf8(kPasswordAskText)
-                                                          : passwordRequest_.firstLabel;
+    QString label =
+        passwordRequest_.firstLabel.isEmpty() ? QString::fromUtf8(kPasswordAskText) : passwordRequest_.firstLabel;
     for (;;) {
         std::optional<std::string> password = passwordRequest_.ask(label);
         if (!password) {
@@ -549,7 +550,8 @@ void MainWindow::closeMainWindow() {
 // the final message.
 void MainWindow::reportProgress(const RunProgress& progress) {
     const std::uint64_t done = std::min(progress.bytesRead, progress.totalBytes);
-    progressBar_->setValue(progress.totalBytes == 0 ? 0 : static_cast<int>(done * kProgressSteps / progress.totalBytes));
+    progressBar_->setValue(progress.totalBytes == 0 ? 0
+                                                    : static_cast<int>(done * kProgressSteps / progress.totalBytes));
     progressBar_->show();
     const bool lastLine = progress.finished || progress.bytesRead >= progress.totalBytes;
     if (lastLine || !countsShown_.isValid() || countsShown_.elapsed() >= kCountsIntervalMs) {

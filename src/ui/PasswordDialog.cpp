@@ -19,7 +19,7 @@ std::optional<std::string> askPasswordOnScreen(QWidget* parent, const QString& l
     dialog.setLabelText(label);
     dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    keepSecretsOutOfDumps();  // before the first key is typed
+    keepSecretsOutOfDumps(); // before the first key is typed
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue().toStdString();
 }

@@ -27,7 +27,7 @@ void showModalBox(QMessageBox::Icon icon, const QString& text, const QString& ti
     std::unique_ptr<QMessageBox> box = makeModalBox(icon, text, title, activeWindow);
     const QPointer<QMessageBox> alive = box.get();
     box->exec();
-    if (!alive) (void)box.release();  // went with its parent meanwhile
+    if (!alive) (void)box.release(); // went with its parent meanwhile
     if (activeWindow && activeWindow->isVisible()) {
         activeWindow->activateWindow();
         if (focused && focused->window() == activeWindow) focused->setFocus(Qt::OtherFocusReason);

@@ -10,7 +10,6 @@
 
 namespace tesvira {
 
-
 // A box with an OK button only, modal for the whole application; its text is
 // always plain text, never markup.
 std::unique_ptr<QMessageBox> makeModalBox(QMessageBox::Icon icon, const QString& text, const QString& title,

@@ -83,12 +83,12 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
     // server accepts replaces what was stored.
     if (fromStore) {
         MainWindow* window = window_.get();
-        window_->setPasswordRequest(
-            {[window](const QString& label) { return askPasswordOnScreen(window, label); },
-             [](const std::string& accepted) {
-                 return PasswordStore::write(QString::fromLatin1(ConnectionSettings::kUserName), accepted);
-             },
-             storedRead ? QString::fromUtf8(kStoredPasswordRefusedLabel) : QString()});
+        window_->setPasswordRequest({[window](const QString& label) { return askPasswordOnScreen(window, label); },
+                                     [](const std::string& accepted) {
+                                         return PasswordStore::write(QString::fromLatin1(ConnectionSettings::kUserName),
+                                                                     accepted);
+                                     },
+                                     storedRead ? QString::fromUtf8(kStoredPasswordRefusedLabel) : QString()});
     }
     // Shown before it connects, so that the user sees it do so.
     window_->show();

@@ -1,11 +1,11 @@
 // The general error report's text: its closing period, the program's title,
 // and errors of every source shown with their Turkish letters.
-#include "CoreTestApp.h"
-
 #include "app/ErrorReport.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/FbClient.h"
+
+#include "CoreTestApp.h"
 #include "support/RecordingErrorReporter.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
@@ -30,10 +30,10 @@ TEST(ErrorReport, PeriodIsAddedOnlyAfterACharacterThatSortsAfterThePeriod) {
         const char* message;
         const char* shown;
     };
-    for (const Case& c : {Case{"x", "x."}, Case{"x.", "x."}, Case{"x ", "x "}, Case{"x\n", "x\n"},
-                          Case{"x\r\n", "x\r\n"}, Case{"", ""}, Case{"Bağlantı", "Bağlantı."}, Case{"5", "5."},
-                          Case{"a/b", "a/b."}, Case{"a-", "a-"}, Case{"a)", "a)"}, Case{"a!", "a!"},
-                          Case{"\"x\"", "\"x\""}, Case{"x;", "x;."}}) {
+    for (const Case& c :
+         {Case{"x", "x."}, Case{"x.", "x."}, Case{"x ", "x "}, Case{"x\n", "x\n"}, Case{"x\r\n", "x\r\n"}, Case{"", ""},
+          Case{"Bağlantı", "Bağlantı."}, Case{"5", "5."}, Case{"a/b", "a/b."}, Case{"a-", "a-"}, Case{"a)", "a)"},
+          Case{"a!", "a!"}, Case{"\"x\"", "\"x\""}, Case{"x;", "x;."}}) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(withClosingPeriod(QString::fromUtf8(c.message)).toStdString(), c.shown);
     }
@@ -45,8 +45,8 @@ TEST(ErrorReport, ApplicationTitleIsTheExecutableNameUpToItsFirstDotWithLaterLet
         const char* title;
     };
     for (const Case& c : {Case{"tesvira", "tesvira"}, Case{"TESVIRA.EXE", "Tesvira"}, Case{"Kamu.Stok.bin", "Kamu"},
-                          Case{"/opt/Tesvira/bin/teSVira", "tesvira"}, Case{"UI_TESTS", "Ui_tests"},
-                          Case{"x", "x"}, Case{".hidden", ""}}) {
+                          Case{"/opt/Tesvira/bin/teSVira", "tesvira"}, Case{"UI_TESTS", "Ui_tests"}, Case{"x", "x"},
+                          Case{".hidden", ""}}) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(applicationTitleFor(QString::fromUtf8(c.file)).toStdString(), c.title);
     }
@@ -125,7 +125,9 @@ TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
         {"client library that is not there", [&] { FbClient missing(library); },
          library + ": paylaşımlı nesne dosyası açılamıyor: Böyle bir dosya ya da dizin yok"},
         {"database file that is not there",
-         [&] { Database(test::client(), {missingDatabase, ""}).connect(); },
+         [&] {
+             Database(test::client(), {missingDatabase, ""}).connect();
+         },
          "\"" + missingDatabase + "\""},
         {"exception raised by the database", [&] { sql.exec("EXECUTE BLOCK AS BEGIN EXCEPTION E_SISE; END"); },
          "Şişe kırık: ğüşıöç İĞÜŞÖÇ"},

@@ -1,9 +1,10 @@
 // The program's folder: beside the executable when tesvira.ini lies there,
 // otherwise ~/Tesvira, made on first use with a settings template and
 // OKUBENI.txt, never overwriting what the user put there.
-#include "support/TempDir.h"
 #include "app/ProgramFolder.h"
 #include "app/Settings.h"
+
+#include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,8 +103,8 @@ TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeW
 
 TEST_F(ProgramFolderTest, ReadMeTellsWhatGoesInTheFolder) {
     const QString readMe = QString::fromUtf8(ProgramFolder::readMe());
-    for (const char* topic : {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "kimlik deposu",
-                              "Raporlar"}) {
+    for (const char* topic :
+         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "kimlik deposu", "Raporlar"}) {
         EXPECT_TRUE(readMe.contains(QString::fromUtf8(topic))) << topic;
     }
 }

@@ -1,6 +1,7 @@
 // The settings file: what it sets, and what it gets wrong, each problem named
 // with the file's path.
 #include "app/Settings.h"
+
 #include "support/TempDir.h"
 
 #include <QString>
@@ -27,13 +28,11 @@ TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {
         std::optional<Order> order;
     };
     int file = 0;
-    for (const Case& c : {Case{"[list]\ndate_order=DMY\n", Order::DayMonthYear},
-                          Case{"[list]\ndate_order=MDY\n", Order::MonthDayYear},
-                          Case{"[list]\ndate_order = YMD \n", Order::YearMonthDay},
-                          Case{"[list]\ndate_order=dmy\n", Order::DayMonthYear},
-                          Case{"[list]\ndate_order=DD.MM.YYYY\n", std::nullopt},
-                          Case{"[list]\ndate_order=\n", std::nullopt},
-                          Case{"[database]\ndate_order=MDY\n", std::nullopt}}) {
+    for (const Case& c :
+         {Case{"[list]\ndate_order=DMY\n", Order::DayMonthYear}, Case{"[list]\ndate_order=MDY\n", Order::MonthDayYear},
+          Case{"[list]\ndate_order = YMD \n", Order::YearMonthDay},
+          Case{"[list]\ndate_order=dmy\n", Order::DayMonthYear}, Case{"[list]\ndate_order=DD.MM.YYYY\n", std::nullopt},
+          Case{"[list]\ndate_order=\n", std::nullopt}, Case{"[database]\ndate_order=MDY\n", std::nullopt}}) {
         SCOPED_TRACE(c.ini);
         // A file of its own each: QSettings keeps what it read of a file
         // whose size and time have not changed.
@@ -46,7 +45,7 @@ TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {
 TEST(SettingsFile, KeysOverrideTheDefaults) {
     TempDir dir;
     const Settings defaults = Settings::load(QString::fromStdString(dir.file("none.ini")));
-    EXPECT_EQ(defaults.databasePath, "");  // not set
+    EXPECT_EQ(defaults.databasePath, ""); // not set
     EXPECT_EQ(defaults.clientLibrary, "libfbclient.so.2");
 
     struct Case {
@@ -74,7 +73,7 @@ TEST(SettingsFile, KeysOverrideTheDefaults) {
 // stands for that path.
 struct SettingsProblemCase {
     const char* name;
-    const char* ini;  // nullptr: no file
+    const char* ini; // nullptr: no file
     bool pathUsable;
     std::vector<const char*> problems;
 };
@@ -100,28 +99,44 @@ TEST_P(SettingsProblemTest, AreReportedWithTheFilesPath) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsProblemTest,
     ::testing::Values(
-        SettingsProblemCase{"Right", "[database]\npath=/srv/eczane.fdb\nclient_library=libfbclient.so.2\n"
-                                     "[list]\ndate_order=DMY\n", true, {}},
-        SettingsProblemCase{"NoFile", nullptr, false,
+        SettingsProblemCase{"Right",
+                            "[database]\npath=/srv/eczane.fdb\nclient_library=libfbclient.so.2\n"
+                            "[list]\ndate_order=DMY\n",
+                            true,
+                            {}},
+        SettingsProblemCase{"NoFile",
+                            nullptr,
+                            false,
                             {"Ayar Dosyası Yok: {}\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
                              "Yazılmalıdır"}},
-        SettingsProblemCase{"EmptyPath", "[database]\npath=\n", false,
+        SettingsProblemCase{"EmptyPath",
+                            "[database]\npath=\n",
+                            false,
                             {"{}: Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
                              "Yazılmalıdır"}},
-        SettingsProblemCase{"WindowsDrivePath", "[database]\npath=\"C:\\\\KOVRANT\\\\DATABASE\\\\ECZANE.FDB\"\n", false,
+        SettingsProblemCase{"WindowsDrivePath",
+                            "[database]\npath=\"C:\\\\KOVRANT\\\\DATABASE\\\\ECZANE.FDB\"\n",
+                            false,
                             {"{}: path=C:\\KOVRANT\\DATABASE\\ECZANE.FDB Bir Windows Sürücü Yolu, Bu Sistemde "
                              "Kullanılamaz\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır"}},
-        SettingsProblemCase{"WrongCase", "[Database]\nPath=/srv/eczane.fdb\n", false,
+        SettingsProblemCase{"WrongCase",
+                            "[Database]\nPath=/srv/eczane.fdb\n",
+                            false,
                             {"{}: Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
                              "Yazılmalıdır",
                              "{}: Bilinmeyen Bölüm [Database] (Doğrusu [database])",
                              "{}: [Database] Bölümünde Bilinmeyen Anahtar Path= (Doğrusu path=)"}},
-        SettingsProblemCase{"KeyOutsideSections", "path=/srv/eczane.fdb\n[database]\npath=/srv/eczane.fdb\n", true,
+        SettingsProblemCase{"KeyOutsideSections",
+                            "path=/srv/eczane.fdb\n[database]\npath=/srv/eczane.fdb\n",
+                            true,
                             {"{}: Bölüm Dışında Bilinmeyen Anahtar path= (Doğrusu [database] Bölümünde path=)"}},
         SettingsProblemCase{"UnknownKeyAndSection",
-                            "[database]\npath=/srv/eczane.fdb\nuser=SYSDBA\n[yedek]\nklasor=/srv/yedek\n", true,
+                            "[database]\npath=/srv/eczane.fdb\nuser=SYSDBA\n[yedek]\nklasor=/srv/yedek\n",
+                            true,
                             {"{}: [database] Bölümünde Bilinmeyen Anahtar user=", "{}: Bilinmeyen Bölüm [yedek]"}},
-        SettingsProblemCase{"InvalidDateOrder", "[database]\npath=/srv/eczane.fdb\n[list]\ndate_order=XYZ\n", true,
+        SettingsProblemCase{"InvalidDateOrder",
+                            "[database]\npath=/srv/eczane.fdb\n[list]\ndate_order=XYZ\n",
+                            true,
                             {"{}: [list] date_order=XYZ Geçersiz (DMY, MDY Ya Da YMD Olmalıdır)"}},
         SettingsProblemCase{"NotASettingsFile",
                             "Bu bir ayar dosyası değil, eczanenin 2024 yılı kasa defterinden kalan bir satırdır\n",

@@ -5,6 +5,7 @@
 // the program itself.
 #include "cli/CommandLine.h"
 #include "cli/CommandLineOptions.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +92,11 @@ TEST(CommandLineOptions, UsageErrorsExitWithStatusTwoAndSayWhy) {
         {"ValueForAFlag", {"--import=yes", "--group", "1"}, "--import seçeneği değer almaz"},
         {"NoGroup", {"--import", "--dry-run"}, "--import için --group gerekli (ürün grubunun anahtarı ya da adı)"},
         {"NothingToDo", {"--database", "x.fdb"}, "ne yapılacağı belirtilmedi: --import ya da --list-groups"},
-        {"TwoThingsToDo", {"--import", "--group", "1", "--list-groups"}, "--import ile --list-groups birlikte kullanılamaz"},
-        {"TwoPasswordSources", {"--list-groups", "--password-file", "pw", "--password-stdin"},
+        {"TwoThingsToDo",
+         {"--import", "--group", "1", "--list-groups"},
+         "--import ile --list-groups birlikte kullanılamaz"},
+        {"TwoPasswordSources",
+         {"--list-groups", "--password-file", "pw", "--password-stdin"},
          "--password-file ile --password-stdin birlikte kullanılamaz"},
         {"DryRunWithoutImport", {"--list-groups", "--dry-run"}, "--dry-run seçeneği yalnızca --import ile kullanılır"},
         {"SetPasswordAmongOthers", {"--list-groups", "--set-password"}, "--set-password tek başına kullanılır"},
@@ -134,12 +138,17 @@ TEST(CommandLineOptions, AcceptedArgumentsGiveTheModeAndTheValues) {
         {"ValuesAfterEquals",
          {"--import", "--group=KAMU İLAÇ", "--list=/tmp/L.TXT", "--database=h/3050:/e.fdb", "--dry-run"},
          {Mode::Import, "KAMU İLAÇ", "/tmp/L.TXT", "h/3050:/e.fdb", {}, false, true}},
-        {"ListGroupsWithAPasswordFile", {"--list-groups", "--password-file", "pw"},
+        {"ListGroupsWithAPasswordFile",
+         {"--list-groups", "--password-file", "pw"},
          {Mode::ListGroups, {}, {}, {}, "pw", false, false}},
-        {"PasswordFromStandardInput", {"--password-stdin", "--import", "--group", "1"},
+        {"PasswordFromStandardInput",
+         {"--password-stdin", "--import", "--group", "1"},
          {Mode::Import, "1", {}, {}, {}, true, false}},
-        {"SetPasswordFirstWhateverFollows", {"--set-password", "--quiet"}, {Mode::SetPassword, {}, {}, {}, {}, false, false}},
-        {"ForgetPasswordFirstWhateverFollows", {"--forget-password", "--import"},
+        {"SetPasswordFirstWhateverFollows",
+         {"--set-password", "--quiet"},
+         {Mode::SetPassword, {}, {}, {}, {}, false, false}},
+        {"ForgetPasswordFirstWhateverFollows",
+         {"--forget-password", "--import"},
          {Mode::ForgetPassword, {}, {}, {}, {}, false, false}},
         {"HelpBeforeTheRest", {"--import", "--help"}, {Mode::Help, {}, {}, {}, {}, false, false}},
         {"Version", {"--version"}, {Mode::Version, {}, {}, {}, {}, false, false}},
@@ -165,11 +174,7 @@ TEST(CommandLineOptions, CommandLineIsRequestedByAFirstDoubleDashOption) {
         std::vector<std::string> arguments;
         bool requested;
     } const cases[] = {
-        {{}, false},
-        {{"--import"}, true},
-        {{"--"}, true},
-        {{"-g"}, false},
-        {{"KAMUSTOK.TXT", "--import"}, false},
+        {{}, false}, {{"--import"}, true}, {{"--"}, true}, {{"-g"}, false}, {{"KAMUSTOK.TXT", "--import"}, false},
     };
     for (const auto& c : cases) {
         std::vector<std::string> texts{"tesvira"};

@@ -7,13 +7,14 @@
 // PasswordInputTest, ConsoleHostTest); one case of each goes through the
 // program here.
 #include "dbaccess/Cp1254.h"
+
 #include "support/ChildProcess.h"
 #include "support/FirebirdTools.h"
 #include "support/JournalReader.h"
 #include "support/LoopbackServer.h"
 #include "support/Sql.h"
-#include "support/SummaryLine.h"
 #include "support/StockListWriter.h"
+#include "support/SummaryLine.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
@@ -51,9 +52,9 @@ constexpr auto kTimeout = std::chrono::seconds(120);
 using test::summaryValues;
 
 struct ToolRun {
-    std::optional<int> status;      // wait status
-    std::vector<std::string> out;   // standard output, by line
-    std::string err;                // standard error
+    std::optional<int> status;    // wait status
+    std::vector<std::string> out; // standard output, by line
+    std::string err;              // standard error
 
     int exitStatus() const { return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1; }
     std::string summary() const { return out.empty() ? std::string() : out.back(); }
@@ -93,8 +94,8 @@ public:
     }
 
     void writeSettings(const std::string& databasePath) {
-        std::ofstream(bin / "tesvira.ini", std::ios::binary | std::ios::trunc) << "[database]\npath=" << databasePath
-                                                                                << "\n";
+        std::ofstream(bin / "tesvira.ini", std::ios::binary | std::ios::trunc)
+            << "[database]\npath=" << databasePath << "\n";
     }
 
     // Runs the program; standard error goes to a file of its own, or where
@@ -174,8 +175,9 @@ TEST_F(CommandLineTest, HelpAndTheManualPageNameTheSameOptionsAndVersionIsThePro
     for (const char* page : {TESVIRA_MANUAL_PAGE, TESVIRA_MANUAL_PAGE_TR}) {
         EXPECT_EQ(helpOptions, optionsIn(fileText(page))) << page;
     }
-    for (const char* option : {"--import", "--group", "--list", "--database", "--password-file", "--password-stdin",
-                               "--dry-run", "--list-groups", "--set-password", "--forget-password", "--help", "--version"}) {
+    for (const char* option :
+         {"--import", "--group", "--list", "--database", "--password-file", "--password-stdin", "--dry-run",
+          "--list-groups", "--set-password", "--forget-password", "--help", "--version"}) {
         EXPECT_TRUE(helpOptions.count(option)) << option;
     }
 
@@ -219,9 +221,11 @@ TEST_F(CommandLineTest, WithoutSettingsBesideItTheProgramKeepsItsFilesInTheTesvi
 
     const ToolRun missing = run({"--import", "--group", "1"});
     EXPECT_EQ(missing.exitStatus(), 1) << missing.all();
-    EXPECT_EQ(missing.err, "Dikkat: KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır / " + folder.string() + "\n");
+    EXPECT_EQ(missing.err,
+              "Dikkat: KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır / " + folder.string() + "\n");
 
-    test::writeList((folder / "KAMUSTOK.TXT").string(), {listLine("8691000000001", "YENI", "25", "8", "01.02.2008", "10")});
+    test::writeList((folder / "KAMUSTOK.TXT").string(),
+                    {listLine("8691000000001", "YENI", "25", "8", "01.02.2008", "10")});
     const ToolRun imported = run({"--import", "--group", "1"});
     EXPECT_EQ(imported.exitStatus(), 0) << imported.all();
     EXPECT_EQ(imported.counts(), "added=1 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=1");
@@ -232,8 +236,9 @@ TEST_F(CommandLineTest, WithoutSettingsBesideItTheProgramKeepsItsFilesInTheTesvi
     fs::rename(folder / "KAMUSTOK.TXT", folder / "Kamustok.txt");
     const ToolRun otherCase = run({"--import", "--group", "1"});
     EXPECT_EQ(otherCase.exitStatus(), 0) << otherCase.all();
-    EXPECT_EQ(otherCase.err, "tesvira: liste Kamustok.txt adıyla okunuyor (KAMUSTOK.TXT yerine)\n"
-                             "Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 0\n");
+    EXPECT_EQ(otherCase.err,
+              "tesvira: liste Kamustok.txt adıyla okunuyor (KAMUSTOK.TXT yerine)\n"
+              "Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 0\n");
     EXPECT_EQ(otherCase.counts(), "added=0 known=1 blank=0 card_failed=0 price_failed=0 without_price=0 lines=1");
 
     std::vector<std::string> besideProgram;
@@ -303,9 +308,9 @@ TEST_F(CommandLineTest, GroupArgumentThatNamesNoSingleGroupIsRefusedWithTheList)
 struct ExitCase {
     const char* name;
     std::function<void(CommandLineTest&)> arrange;
-    const char* thirdPrice;  // the price of the list's third product
+    const char* thirdPrice; // the price of the list's third product
     int status;
-    const char* summary;  // the counts of the summary line; "" when there is none
+    const char* summary; // the counts of the summary line; "" when there is none
     const char* stderrHas;
 };
 
@@ -335,23 +340,24 @@ TEST_P(ExitStatusTest, StatusSummaryAndMessages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExitStatusTest,
-    ::testing::Values(
-        ExitCase{"EveryLineWentThrough", [](CommandLineTest&) {}, "10", 0,
-                 "added=4 known=1 blank=1 card_failed=0 price_failed=0 without_price=1 lines=6",
-                 "Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 4\n"},
-        ExitCase{"ACardFailed",
-                 [](CommandLineTest& t) {
-                     Sql(t.dbPath).exec("ALTER TABLE STOK ADD CONSTRAINT CK_STOK_ADI CHECK (STOKADI <> 'BOZUK')");
-                 },
-                 "10", 3, "added=3 known=1 blank=1 card_failed=1 price_failed=0 without_price=1 lines=6",
-                 "Dikkat: Stok Kartı Kaydedilemedi / "},
-        ExitCase{"APriceFailed", [](CommandLineTest&) {}, "5000000", 3, "added=4 known=1 blank=1 card_failed=0 price_failed=1 without_price=1 lines=6",
-                 "Dikkat: Stok Fiyatı Kaydedilemedi / "},
-        ExitCase{"NoList", [](CommandLineTest& t) { fs::remove(t.listPath); }, "10", 1,
-                 "added=0 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=0",
-                 "Dikkat: Liste Dosyası Bulunamadı: /"},
-        ExitCase{"NoDatabase", [](CommandLineTest& t) { t.writeSettings(t.dir.file("yok.fdb")); }, "10", 1, "",
-                 "tesvira: "}),
+    ::testing::Values(ExitCase{"EveryLineWentThrough", [](CommandLineTest&) {}, "10", 0,
+                               "added=4 known=1 blank=1 card_failed=0 price_failed=0 without_price=1 lines=6",
+                               "Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 4\n"},
+                      ExitCase{"ACardFailed",
+                               [](CommandLineTest& t) {
+                                   Sql(t.dbPath).exec(
+                                       "ALTER TABLE STOK ADD CONSTRAINT CK_STOK_ADI CHECK (STOKADI <> 'BOZUK')");
+                               },
+                               "10", 3, "added=3 known=1 blank=1 card_failed=1 price_failed=0 without_price=1 lines=6",
+                               "Dikkat: Stok Kartı Kaydedilemedi / "},
+                      ExitCase{"APriceFailed", [](CommandLineTest&) {}, "5000000", 3,
+                               "added=4 known=1 blank=1 card_failed=0 price_failed=1 without_price=1 lines=6",
+                               "Dikkat: Stok Fiyatı Kaydedilemedi / "},
+                      ExitCase{"NoList", [](CommandLineTest& t) { fs::remove(t.listPath); }, "10", 1,
+                               "added=0 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=0",
+                               "Dikkat: Liste Dosyası Bulunamadı: /"},
+                      ExitCase{"NoDatabase", [](CommandLineTest& t) { t.writeSettings(t.dir.file("yok.fdb")); }, "10",
+                               1, "", "tesvira: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // SIGTERM (a session's end, or kill) while the run works: it finishes the
@@ -399,8 +405,8 @@ TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
 
     const test::JournalFile journal = test::readJournal(result.journal());
     ASSERT_EQ(journal.rows.size(), 1u + static_cast<std::size_t>(added) + 1u);
-    EXPECT_EQ(journal.rows.back(),
-              (std::vector<std::string>{std::to_string(added + 3), "", "", "DURDU", "", "", "", "Durdurma isteği (SIGTERM)"}));
+    EXPECT_EQ(journal.rows.back(), (std::vector<std::string>{std::to_string(added + 3), "", "", "DURDU", "", "", "",
+                                                             "Durdurma isteği (SIGTERM)"}));
     Sql sql(dbPath);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100"), added);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), added);
@@ -467,8 +473,9 @@ TEST_F(CommandLineTest, DryRunChangesNothingAndPredictsTheRealRun) {
     const std::string header = headerAttributes(dbPath);
     const ToolRun dry = import({"--dry-run"});
     EXPECT_EQ(dry.exitStatus(), 0) << dry.all();
-    EXPECT_EQ(dry.err, "tesvira: --dry-run: veritabanına hiçbir şey yazılmadı; özet, gerçek bir çalışmanın ne yapacağını "
-                       "sayar\n");
+    EXPECT_EQ(dry.err,
+              "tesvira: --dry-run: veritabanına hiçbir şey yazılmadı; özet, gerçek bir çalışmanın ne yapacağını "
+              "sayar\n");
     EXPECT_EQ(dry.journal(), "");
     EXPECT_EQ(headerAttributes(dbPath), header) << "the dry run changed the database header";
     EXPECT_FALSE(fs::exists(dir.file("Raporlar")));
@@ -510,7 +517,7 @@ std::string runOnATerminal(const std::vector<std::string>& argv) {
         ::close(slave);
         child.wait(kTimeout);
     }
-    reader.join();  // the terminal's last holder has gone: the read ends
+    reader.join(); // the terminal's last holder has gone: the read ends
     ::close(master);
     return received;
 }
@@ -523,15 +530,14 @@ TEST_F(CommandLineTest, ProgressLineOnATerminalAndNoneOnAPipe) {
     EXPECT_NE(terminal.find(" kart eklendi "), std::string::npos) << terminal;
     EXPECT_NE(terminal.find(" satır/sn"), std::string::npos) << terminal;
     // Cleared before the final message, which stands on a line of its own.
-    EXPECT_NE(terminal.find("\r\033[KBilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 20"),
-              std::string::npos)
+    EXPECT_NE(terminal.find("\r\033[KBilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 20"), std::string::npos)
         << terminal;
 
     fs::remove_all(dir.file("Raporlar"));
     test::createDatabase(dbPath);
     Sql(dbPath).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
     test::ChildProcessOptions pipe;
-    pipe.withStandardError = true;  // standard error on the same pipe as the output
+    pipe.withStandardError = true; // standard error on the same pipe as the output
     const ToolRun piped = run({"--import", "--group", "1", "--list", listPath}, pipe);
     EXPECT_EQ(piped.exitStatus(), 0) << piped.all();
     EXPECT_EQ(piped.out, (std::vector<std::string>{"Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 20",
@@ -564,9 +570,10 @@ TEST_F(CommandLineTest, PasswordFileThatOthersMayReadIsRefused) {
     expectPasswordNowhere(result, dir.file("Raporlar"));
     EXPECT_EQ(result.exitStatus(), 1) << result.all();
     EXPECT_TRUE(result.out.empty()) << result.all();
-    EXPECT_EQ(result.err, "tesvira: şifre dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0644; "
-                          "0600 ya da 0400 olmalı): " +
-                              file + "\n");
+    EXPECT_EQ(result.err,
+              "tesvira: şifre dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri 0644; "
+              "0600 ya da 0400 olmalı): " +
+                  file + "\n");
     EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 1);
 }
 
@@ -593,7 +600,8 @@ TEST_F(CommandLineTest, PasswordsLongerThanAnAttachCarriesAreRefusedWithoutReadi
         ::chmod(path.c_str(), 0600);
         return path;
     };
-    const std::string stdinRefusal = "tesvira: standart girdideki şifre çok uzun; bağlantı en çok 255 bayt (UTF-8) taşır\n";
+    const std::string stdinRefusal =
+        "tesvira: standart girdideki şifre çok uzun; bağlantı en çok 255 bayt (UTF-8) taşır\n";
     const std::string setRefusal =
         "tesvira: şifre çok uzun; bağlantı en çok 255 bayt (UTF-8) taşır, şifre kaydedilmedi\n";
     const auto fileRefusal = [](const std::string& path) {
@@ -608,17 +616,23 @@ TEST_F(CommandLineTest, PasswordsLongerThanAnAttachCarriesAreRefusedWithoutReadi
     struct {
         const char* name;
         std::vector<std::string> arguments;
-        std::optional<std::string> input;      // standard input's text
-        std::optional<std::string> inputPath;  // or a file read as standard input
-        std::string refusal;                   // the whole standard error; "" when taken
+        std::optional<std::string> input;     // standard input's text
+        std::optional<std::string> inputPath; // or a file read as standard input
+        std::string refusal;                  // the whole standard error; "" when taken
     } const cases[] = {
         {"standard input that never ends", with({"--password-stdin"}), {}, "/dev/zero", stdinRefusal},
         {"256 bytes on standard input", with({"--password-stdin"}), x256 + "\n", {}, stdinRefusal},
         {"255 bytes and CR LF on standard input", with({"--password-stdin"}), x255 + "\r\n", {}, ""},
         {"a first line that never ends", with({"--password-file", endless}), {}, {}, fileRefusal(endless)},
-        {"a first line of 256 bytes", with({"--password-file", passwordFile("uzun", x256 + "\nikinci\n")}), {}, {},
+        {"a first line of 256 bytes",
+         with({"--password-file", passwordFile("uzun", x256 + "\nikinci\n")}),
+         {},
+         {},
          fileRefusal(dir.file("uzun"))},
-        {"a first line of 255 bytes", with({"--password-file", passwordFile("sinirda", x255 + "\r\n" + x256)}), {}, {},
+        {"a first line of 255 bytes",
+         with({"--password-file", passwordFile("sinirda", x255 + "\r\n" + x256)}),
+         {},
+         {},
          ""},
         {"--set-password from an input that never ends", {"--set-password"}, {}, "/dev/zero", setRefusal},
         {"--set-password with 256 bytes", {"--set-password"}, x256, {}, setRefusal},
@@ -664,8 +678,7 @@ TEST_F(CommandLineTest, ServerRunWithThePasswordFromAFileOrStandardInput) {
 
     test::ChildProcessOptions input;
     input.standardInput = kPassword + "\n";
-    const ToolRun fromInput =
-        run({"--import", "--group", "1", "--list", listPath, "--password-stdin"}, input);
+    const ToolRun fromInput = run({"--import", "--group", "1", "--list", listPath, "--password-stdin"}, input);
     EXPECT_EQ(fromInput.exitStatus(), 0) << fromInput.all();
     EXPECT_EQ(fromInput.counts(), "added=0 known=3 blank=0 card_failed=0 price_failed=0 without_price=0 lines=3");
 
@@ -724,8 +737,8 @@ TEST_F(CommandLineTest, SigtermWhileTheServerDoesNotAnswerEndsAtTheDeadline) {
     test::ChildProcessOptions options;
     options.standardError = errors;
     options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=" + home.string()};
-    test::ChildProcess child(
-        {program, "--import", "--group", "1", "--list", listPath, "--password-file", passwordFile}, options);
+    test::ChildProcess child({program, "--import", "--group", "1", "--list", listPath, "--password-file", passwordFile},
+                             options);
     ::close(errors);
 
     // Paused once the run has committed its first cards.
@@ -741,8 +754,7 @@ TEST_F(CommandLineTest, SigtermWhileTheServerDoesNotAnswerEndsAtTheDeadline) {
     ASSERT_TRUE(status.has_value()) << "the program did not end after the signal";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by the signal itself, not by the program";
     EXPECT_EQ(WEXITSTATUS(*status), 128 + SIGTERM);
-    EXPECT_NE(fileText(errPath).find("tesvira: sunucu yanıt vermiyor, program yine de bitiriliyor"),
-              std::string::npos)
+    EXPECT_NE(fileText(errPath).find("tesvira: sunucu yanıt vermiyor, program yine de bitiriliyor"), std::string::npos)
         << fileText(errPath);
 
     Sql sql(server.connectionString(dbPath), kPassword);

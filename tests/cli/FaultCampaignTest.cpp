@@ -93,11 +93,12 @@ protected:
         test::ChildProcessOptions options;
         const int errors = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         options.standardError = errors;
-        options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=" + (dir.path() / "ev").string()};
-        auto child = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{program, "--import", "--group", "1", "--list", listPath, "--password-file",
-                                     passwordFile},
-            options);
+        options.environment = {
+            "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=" + (dir.path() / "ev").string()};
+        auto child =
+            std::make_unique<test::ChildProcess>(std::vector<std::string>{program, "--import", "--group", "1", "--list",
+                                                                          listPath, "--password-file", passwordFile},
+                                                 options);
         ::close(errors);
         return child;
     }
@@ -120,8 +121,9 @@ protected:
 };
 
 TEST_F(FaultCampaign, EveryProductOnceWithItsPriceAndNoSummaryCountsMoreThanTheDatabaseGot) {
-    const Fault faults[] = {Fault::ProgramKilled, Fault::ServerKilled, Fault::ProgramKilled,
-                            Fault::ServerPausedThenStopRequested, Fault::ServerKilled, Fault::ProgramKilled};
+    const Fault faults[] = {Fault::ProgramKilled, Fault::ServerKilled,
+                            Fault::ProgramKilled, Fault::ServerPausedThenStopRequested,
+                            Fault::ServerKilled,  Fault::ProgramKilled};
     std::mt19937 random(kSeed);
     std::uniform_int_distribution<int> moment(150, 1200);
     int trial = 0;

@@ -4,9 +4,10 @@
 // read it. Every reading runs in a forked child, so this test
 // process stays dumpable; the child writes what it found as one text.
 #include "cli/PasswordInput.h"
-#include "dbaccess/Database.h"
-#include "support/TempDir.h"
 #include "cli/TerminalInput.h"
+#include "dbaccess/Database.h"
+
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +87,14 @@ int pipeHolding(const std::string& input) {
 
 const char* outcomeName(SecretLine::Outcome outcome) {
     switch (outcome) {
-    case SecretLine::Outcome::Read: return "read";
-    case SecretLine::Outcome::NoInput: return "no input";
-    case SecretLine::Outcome::TooLong: return "too long";
-    case SecretLine::Outcome::Failed: return "failed";
+    case SecretLine::Outcome::Read:
+        return "read";
+    case SecretLine::Outcome::NoInput:
+        return "no input";
+    case SecretLine::Outcome::TooLong:
+        return "too long";
+    case SecretLine::Outcome::Failed:
+        return "failed";
     }
     return "?";
 }
@@ -103,7 +108,7 @@ TEST(ReadSecretLine, ReadsUpToTheLimitAndNotAByteFurther) {
     struct {
         const char* name;
         std::string input;
-        std::string found;  // "outcome|text|left in the pipe"
+        std::string found; // "outcome|text|left in the pipe"
     } const cases[] = {
         {"255 bytes and LF", x255 + "\nsonra", "read|" + x255 + "|sonra"},
         {"255 bytes and CR LF", x255 + "\r\nsonra", "read|" + x255 + "|sonra"},
@@ -167,7 +172,7 @@ TEST(PasswordInput, PasswordFileIsTakenOnlyWhenNobodyElseMayReadIt) {
         mode_t mode;
         bool otherOwner;
         bool symbolicLink;
-        const char* refusal;  // "" when it is taken
+        const char* refusal; // "" when it is taken
     } const cases[] = {
         {"OwnerReadWrite", 0600, false, false, ""},
         {"OwnerReadOnly", 0400, false, false, ""},

@@ -2,6 +2,7 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
+
 #include "support/ChildProcess.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
@@ -29,7 +30,8 @@ protected:
         setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (10, 'MAMA')");
         setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (20, 'ILAC')");
         setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (30, 'KOZMETIK')");
-        setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2, STOKADI) VALUES (100, '8690000000100', '8690000000999', 'VAR')");
+        setup.exec(
+            "INSERT INTO STOK (SKOD, BARKOD1, BARKOD2, STOKADI) VALUES (100, '8690000000100', '8690000000999', 'VAR')");
         setup.exec("SET GENERATOR SKOD TO 500");
     }
     virtual std::string schema() const { return "pharmacy_schema.sql"; }
@@ -135,7 +137,7 @@ TEST_F(CatalogueTest, BarcodeReadHandsOverBothBarcodesOfEveryCardAndWhetherItsCo
 TEST_F(CatalogueTest, NextStockCodeAdvancesTheGeneratorOnEveryCall) {
     EXPECT_EQ(catalogue.nextStockCode(), 501);
     EXPECT_EQ(catalogue.nextStockCode(), 502);
-    transaction.rollbackRetaining();  // generators stand outside transactions
+    transaction.rollbackRetaining(); // generators stand outside transactions
     EXPECT_EQ(catalogue.nextStockCode(), 503);
 }
 
@@ -145,9 +147,9 @@ TEST_F(CatalogueTest, NextStockCodeAdvancesTheGeneratorOnEveryCall) {
 TEST_F(CatalogueTest, CodesAreDrawnThroughOneStatementPreparedOnce) {
     session.open();
     Sql monitor(path);
-    const std::string generatorStatements =
-        "SELECT MON$STATEMENT_ID FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = " +
-        std::to_string(catalogue.attachmentId()) + " AND MON$SQL_TEXT = '" + Catalogue::kGeneratorSql + "'";
+    const std::string generatorStatements = "SELECT MON$STATEMENT_ID FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = " +
+                                            std::to_string(catalogue.attachmentId()) + " AND MON$SQL_TEXT = '" +
+                                            Catalogue::kGeneratorSql + "'";
     EXPECT_EQ(monitor.rows(generatorStatements), (std::vector<std::vector<std::string>>{}));
     EXPECT_EQ(catalogue.nextStockCode(), 501);
     const std::vector<std::vector<std::string>> prepared = monitor.rows(generatorStatements);
@@ -201,8 +203,9 @@ TEST_F(CatalogueTest, InsertIntoAGroupThatDoesNotExistIsRefusedByTheDatabase) {
 TEST_F(CatalogueTest, FailureTextWithTurkishLettersFromTheDatabaseComesUnchanged) {
     Sql setup(path);
     setup.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
-    setup.exec("CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
-               "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
+    setup.exec(
+        "CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
+        "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
     const std::string text = refusal([&] { catalogue.insertCard(603, "7", "KIRIK", 20, 8, 0); });
     EXPECT_NE(text.find("Şişe kırık: ğüşıöç İĞÜŞÖÇ"), std::string::npos) << text;
 }
@@ -219,7 +222,7 @@ TEST_F(CatalogueTest, PriceIsRecordedAsADateWithoutTimeOldPriceAndIncreaseZero) 
 TEST_F(CatalogueTest, FailedPriceCallRaisesTheDatabasesErrorAndKeepsTheCommittedCard) {
     ASSERT_NO_THROW(catalogue.insertCard(700, "5", "CARD", 20, 8, 0));
     transaction.commitRetaining();
-    const std::string text = refusal([&] { catalogue.updatePrice(700, OleDate{39479}, 5000000); });  // a check
+    const std::string text = refusal([&] { catalogue.updatePrice(700, OleDate{39479}, 5000000); }); // a check
     EXPECT_NE(text.find("CK_STOKFIYAT_FIYAT"), std::string::npos) << text;
     transaction.rollbackRetaining();
     Sql other(path);
@@ -233,7 +236,7 @@ TEST_F(CatalogueTest, WriteMeetingALockedRecordFailsAtOnceWithTheLockConflict) {
     other.transaction().ensureActive();
     Statement hold(other.transaction());
     hold.setSql("UPDATE STOK SET STOKADI = 'HELD' WHERE SKOD = 100");
-    hold.execute();  // left uncommitted
+    hold.execute(); // left uncommitted
 
     // Without "nowait" this call would block until the other user commits.
     const std::string text = refusal([&] { catalogue.updatePrice(100, OleDate{39479}, 10); });
@@ -256,8 +259,8 @@ TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
 TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
     TempDir dir;
     const std::string path = dir.file("ECZANE.FDB");
-    const test::ProgramResult generated = test::runProgram(
-        {"python3", TESVIRA_GENERATE_PHARMACY, "--database", path, "--lines", "0", "--known", "0"});
+    const test::ProgramResult generated =
+        test::runProgram({"python3", TESVIRA_GENERATE_PHARMACY, "--database", path, "--lines", "0", "--known", "0"});
     ASSERT_TRUE(generated.succeeded()) << generated.output;
 
     Session session(test::client(), {path, ""});
@@ -284,7 +287,8 @@ TEST_F(CatalogueVariantTest, GroupRatesHeldAsTextThatDoesNotConvertNeverStopTheG
     session.readGroups();
     std::vector<std::pair<std::int32_t, std::string>> groups;
     for (const StockGroup& group : session.groups()) groups.emplace_back(group.key, group.name);
-    EXPECT_EQ(groups, (std::vector<std::pair<std::int32_t, std::string>>{{20, "ILAC"}, {30, "KOZMETIK"}, {10, "MAMA"}}));
+    EXPECT_EQ(groups,
+              (std::vector<std::pair<std::int32_t, std::string>>{{20, "ILAC"}, {30, "KOZMETIK"}, {10, "MAMA"}}));
     EXPECT_EQ(session.firstGroupKey(), 20);
     EXPECT_STREQ(Catalogue::kGroupListSql, "SELECT KAYNO, ADI, KDVOR, KARORAN FROM STOKGRUP\nORDER BY ADI");
 }
@@ -295,7 +299,7 @@ TEST_F(CatalogueVariantTest, KnownBarcodesComeWithoutTheirCharPadding) {
 }
 
 TEST_F(CatalogueVariantTest, CardAndPriceWorkWithCharNumericAndSmallintColumns) {
-    EXPECT_EQ(catalogue.readGroups().at(0).name, "ILAC");  // CHAR padding gone
+    EXPECT_EQ(catalogue.readGroups().at(0).name, "ILAC"); // CHAR padding gone
     EXPECT_EQ(catalogue.findStockCode("8690000000999"), 100);
     const std::int32_t code = catalogue.nextStockCode();
     ASSERT_NO_THROW(catalogue.insertCard(code, "8691111111111", "KREM", 20, 8.5, 25.125));
@@ -305,8 +309,11 @@ TEST_F(CatalogueVariantTest, CardAndPriceWorkWithCharNumericAndSmallintColumns) 
     EXPECT_EQ(catalogue.findStockCode("8691111111111"), code);
 
     Sql other(path);
-    EXPECT_EQ(other.rows("SELECT CAST(SKOD AS INTEGER), BARKOD1, STOKADI, STOKGRUP, KDVOR, KAROR, SATIS FROM STOK WHERE BARKOD1 = '8691111111111'"),
-              (std::vector<std::vector<std::string>>{{std::to_string(code), "8691111111111", "KREM", "20", "8.5", "25.125", "2"}}));
+    EXPECT_EQ(
+        other.rows(
+            "SELECT CAST(SKOD AS INTEGER), BARKOD1, STOKADI, STOKGRUP, KDVOR, KAROR, SATIS FROM STOK WHERE BARKOD1 = '8691111111111'"),
+        (std::vector<std::vector<std::string>>{
+            {std::to_string(code), "8691111111111", "KREM", "20", "8.5", "25.125", "2"}}));
     EXPECT_EQ(other.value("SELECT YENIFIYAT FROM STOKFIYAT"), "19.99");
 }
 
@@ -338,10 +345,11 @@ TEST_F(CatalogueLooseTest, KnownBarcodesAreThoseOfCodesTheLookupReadsAsPositive)
 // statement is closed and the transaction goes on as before.
 TEST_F(CatalogueLooseTest, ReadThatFailsLeavesTheTransactionUsable) {
     Sql setup(path);
-    setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (101, '8690000000101', "
-               "CAST(x'38363930E286923130' AS VARCHAR(20) CHARACTER SET UTF8))");  // an arrow inside
+    setup.exec(
+        "INSERT INTO STOK (SKOD, BARKOD1, BARKOD2) VALUES (101, '8690000000101', "
+        "CAST(x'38363930E286923130' AS VARCHAR(20) CHARACTER SET UTF8))"); // an arrow inside
     EXPECT_THROW(knownBarcodes(catalogue), DbError);
-    EXPECT_THROW(knownBarcodes(catalogue), DbError);  // the statement was closed: it runs again
+    EXPECT_THROW(knownBarcodes(catalogue), DbError); // the statement was closed: it runs again
     EXPECT_EQ(catalogue.findStockCode("8690000000101"), 101);
     ASSERT_NO_THROW(catalogue.insertCard(catalogue.nextStockCode(), "8691111111111", "AFTER", 20, 8, 0));
     transaction.commitRetaining();

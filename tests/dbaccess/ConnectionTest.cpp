@@ -2,6 +2,7 @@
 // automatic start and connect, program end, the client's error text.
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
+
 #include "support/FirebirdTools.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
@@ -9,16 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <locale.h>
+#include <pthread.h>
+
 #include <cctype>
-#include <csignal>
 #include <chrono>
+#include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <sstream>
 #include <thread>
-#include <locale.h>
-#include <pthread.h>
 
 namespace tesvira {
 namespace {
@@ -28,23 +30,21 @@ using test::TempDir;
 
 TEST(ParameterBlocks, AttachBlockIsExactlyTheFixedItemsInOrder) {
     const std::string block = Database::parameterBlock("SYSDBA", "pw");
-    const std::string expected = std::string("\x01", 1)            // isc_dpb_version1
-                                 + "\x1c\x06SYSDBA"                   // isc_dpb_user_name
-                                 + "\x1d\x02pw"                       // isc_dpb_password
-                                 + "\x30\x07WIN1254"                  // isc_dpb_lc_ctype
+    const std::string expected = std::string("\x01", 1)                        // isc_dpb_version1
+                                 + "\x1c\x06SYSDBA"                            // isc_dpb_user_name
+                                 + "\x1d\x02pw"                                // isc_dpb_password
+                                 + "\x30\x07WIN1254"                           // isc_dpb_lc_ctype
                                  + std::string("\x16\x04\x20\x4e\x00\x00", 6)  // sweep 20000 LE
-                                 + std::string("\x18\x01\x01", 3)     // isc_dpb_force_write 1
-                                 + std::string("\x39\x04\x0f\x00\x00\x00", 6);  // isc_dpb_connect_timeout 15 LE
+                                 + std::string("\x18\x01\x01", 3)              // isc_dpb_force_write 1
+                                 + std::string("\x39\x04\x0f\x00\x00\x00", 6); // isc_dpb_connect_timeout 15 LE
     EXPECT_EQ(block, expected);
     // Read-only access leaves the database header alone: no sweep interval,
     // no forced writes; the connect time-out stays.
     EXPECT_EQ(Database::parameterBlock("SYSDBA", "pw", AccessMode::ReadOnly),
-              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") +
-                  std::string("\x39\x04\x0f\x00\x00\x00", 6));
+              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") + std::string("\x39\x04\x0f\x00\x00\x00", 6));
     // Another connect time-out (the tests' shorter ones) in the same place.
     EXPECT_EQ(Database::parameterBlock("SYSDBA", "pw", AccessMode::ReadOnly, 0x01020304),
-              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") +
-                  std::string("\x39\x04\x04\x03\x02\x01", 6));
+              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") + std::string("\x39\x04\x04\x03\x02\x01", 6));
     EXPECT_EQ(ConnectionSettings{}.connectTimeoutSeconds, 15u);
 }
 
@@ -105,7 +105,7 @@ TEST(ClientLibrary, CallScopeHoldsTheCallConditionsUntilItEnds) {
         EXPECT_TRUE(signalsHeld());
         EXPECT_EQ(threadLocale(), clientLocale);
         EXPECT_EQ(client.call(threadLocale), clientLocale);
-        EXPECT_TRUE(signalsHeld());  // the call ended, the scope goes on
+        EXPECT_TRUE(signalsHeld()); // the call ended, the scope goes on
         EXPECT_EQ(threadLocale(), clientLocale);
     }
     EXPECT_FALSE(signalsHeld());
@@ -277,7 +277,7 @@ TEST_F(ConnectionTest, ProgramEndAfterAFailedConnectDoesNothing) {
     EXPECT_THROW(session.open(), DbError);
     EXPECT_FALSE(session.isConnected());
     EXPECT_FALSE(session.transaction().isActive());
-    session.close();  // nothing to commit or detach, and nothing raised
+    session.close(); // nothing to commit or detach, and nothing raised
 }
 
 TEST_F(ConnectionTest, ErrorTextIsTheClientsLinesJoinedByCrLfWithoutFinalPeriod) {
@@ -361,12 +361,11 @@ TEST_P(TurkishTextTest, AttachesAndWrites) {
     EXPECT_EQ(Sql(moved, c.password).count("SELECT COUNT(*) FROM STOKGRUP"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TurkishTextTest,
-    ::testing::Values(TurkishTextCase{"FolderName", "Eczane Şubesi", "ECZANE.FDB", ""},
-                      TurkishTextCase{"FileName", "ayşe", "İLAÇ-ğüşöçı.fdb", ""},
-                      TurkishTextCase{"Password", "eczane", "ECZANE.FDB", "Şifre-ğüşİ"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TurkishTextTest,
+                         ::testing::Values(TurkishTextCase{"FolderName", "Eczane Şubesi", "ECZANE.FDB", ""},
+                                           TurkishTextCase{"FileName", "ayşe", "İLAÇ-ğüşöçı.fdb", ""},
+                                           TurkishTextCase{"Password", "eczane", "ECZANE.FDB", "Şifre-ğüşİ"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tesvira

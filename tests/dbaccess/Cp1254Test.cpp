@@ -4,6 +4,7 @@
 #include "dbaccess/Database.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/FbClient.h"
+
 #include "support/Sql.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -65,7 +66,7 @@ TEST(Cp1254FromUtf8, EveryAssignedByteComesBackFromItsUtf8) {
     for (int b = 0; b < 256; ++b) {
         const std::string byte(1, static_cast<char>(b));
         const std::string utf8 = utf8FromCp1254(byte);
-        if (utf8 == "\xEF\xBF\xBD") continue;  // one of the five unassigned bytes
+        if (utf8 == "\xEF\xBF\xBD") continue; // one of the five unassigned bytes
         EXPECT_EQ(cp1254FromUtf8(utf8), byte) << b;
     }
 }
@@ -123,14 +124,14 @@ TEST(Utf8Scan, IsSettledOnceMoreTextCannotChangeTheOutcome) {
 
     Utf8Scan windows;
     windows.feed("\xDE");
-    EXPECT_FALSE(windows.isSettled());  // the first three bytes are not all known yet
+    EXPECT_FALSE(windows.isSettled()); // the first three bytes are not all known yet
     windows.feed("ab");
     EXPECT_TRUE(windows.isSettled());
     EXPECT_FALSE(windows.readsAsUtf8());
 
     Utf8Scan wellFormed;
     wellFormed.feed("ş ç ğ");
-    EXPECT_FALSE(wellFormed.isSettled());  // a later byte may still be Windows-1254
+    EXPECT_FALSE(wellFormed.isSettled()); // a later byte may still be Windows-1254
 }
 
 // Every error's text is UTF-8 wherever it comes from: the database's own
@@ -153,7 +154,11 @@ TEST(ErrorText, IsUtf8WhereverItComesFrom) {
     const Case cases[] = {
         {"the database's text", [&] { sql.exec("EXECUTE BLOCK AS BEGIN EXCEPTION E_SISE; END"); },
          "Şişe kırık: ğüşıöç İĞÜŞÖÇ"},
-        {"a failed attach", [&] { Database(test::client(), {missingDatabase, ""}).connect(); }, missingDatabase},
+        {"a failed attach",
+         [&] {
+             Database(test::client(), {missingDatabase, ""}).connect();
+         },
+         missingDatabase},
         {"the system's text", [&] { FbClient missing(missingLibrary); }, missingLibrary},
     };
     for (const Case& c : cases) {

@@ -4,12 +4,14 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/FailureTable.h"
 #include "dbaccess/Session.h"
+
 #include "support/FirebirdTools.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
 #include <ibase.h>
 
 #include <functional>
@@ -83,13 +85,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailureScopeTest,
     ::testing::Values(
         FailureCase{"DuplicateKey", {}, [](Session& s) { insertCard(s, 100, "AYNI KOD"); }, FailureScope::Line, ""},
-        FailureCase{"GroupThatDoesNotExist", {},
+        FailureCase{"GroupThatDoesNotExist",
+                    {},
                     [](Session& s) { s.catalogue().insertCard(501, "8691000000001", "GRUPSUZ", 99, 8, 25); },
-                    FailureScope::Line, ""},
-        FailureCase{"CheckConstraint", {},
-                    [](Session& s) { s.catalogue().updatePrice(100, OleDate{39479}, 5000000); }, FailureScope::Line, ""},
-        FailureCase{"NameTooLongForItsColumn", {}, [](Session& s) { insertCard(s, 501, std::string(60, 'A')); },
-                    FailureScope::Line, ""},
+                    FailureScope::Line,
+                    ""},
+        FailureCase{"CheckConstraint",
+                    {},
+                    [](Session& s) { s.catalogue().updatePrice(100, OleDate{39479}, 5000000); },
+                    FailureScope::Line,
+                    ""},
+        FailureCase{"NameTooLongForItsColumn",
+                    {},
+                    [](Session& s) { insertCard(s, 501, std::string(60, 'A')); },
+                    FailureScope::Line,
+                    ""},
         FailureCase{"ProceduresOwnException",
                     [](Sql& other) {
                         other.exec("CREATE EXCEPTION E_RED 'reddedildi'");
@@ -98,34 +108,40 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Session& s) { s.catalogue().updatePrice(100, OleDate{39479}, 10); }, FailureScope::Line, ""},
         FailureCase{"RecordHeldByAnotherUser",
                     [](Sql& other) {
-                        other.exec("CREATE TRIGGER T_SAYAC FOR STOK AFTER INSERT AS BEGIN "
-                                   "UPDATE STOKGRUP SET KARORAN = 1 WHERE KAYNO = NEW.STOKGRUP; END");
+                        other.exec(
+                            "CREATE TRIGGER T_SAYAC FOR STOK AFTER INSERT AS BEGIN "
+                            "UPDATE STOKGRUP SET KARORAN = 1 WHERE KAYNO = NEW.STOKGRUP; END");
                         other.transaction().ensureActive();
                         Statement hold(other.transaction());
                         hold.setSql("UPDATE STOKGRUP SET ADI = 'KAMU' WHERE KAYNO = 1");
                         hold.execute();
                     },
-                    [](Session& s) { insertCard(s, 501, "KILITLI"); }, FailureScope::Line, "Kayıt Şu Anda Başka Bir Kullanıcının İşleminde"},
+                    [](Session& s) { insertCard(s, 501, "KILITLI"); }, FailureScope::Line,
+                    "Kayıt Şu Anda Başka Bir Kullanıcının İşleminde"},
         FailureCase{"ConnectionEndedByTheAdministrator",
                     [](Sql& other) {
-                        other.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                   "AND MON$SYSTEM_FLAG = 0");
+                        other.exec(
+                            "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                            "AND MON$SYSTEM_FLAG = 0");
                     },
-                    [](Session& s) { insertCard(s, 501, "KOPUK"); }, FailureScope::Database, "Bağlantı Sunucuda Kapatıldı (Sunucu Ya Da Yönetici Tarafından)"},
-        FailureCase{"ReadOnlyTransaction", {},
-                    [](Session& s) {
-                        s.transaction().commit();
-                        Database& database = s.database();
-                        Database readOnly(database.client(), {database.settings().databasePath, "",
-                                                              AccessMode::ReadOnly});
-                        readOnly.connect();
-                        Transaction transaction(readOnly);
-                        transaction.start();
-                        Statement insert(transaction);
-                        insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (2, 'YENI')");
-                        insert.execute();
-                    },
-                    FailureScope::Database, ""}),
+                    [](Session& s) { insertCard(s, 501, "KOPUK"); }, FailureScope::Database,
+                    "Bağlantı Sunucuda Kapatıldı (Sunucu Ya Da Yönetici Tarafından)"},
+        FailureCase{
+            "ReadOnlyTransaction",
+            {},
+            [](Session& s) {
+                s.transaction().commit();
+                Database& database = s.database();
+                Database readOnly(database.client(), {database.settings().databasePath, "", AccessMode::ReadOnly});
+                readOnly.connect();
+                Transaction transaction(readOnly);
+                transaction.start();
+                Statement insert(transaction);
+                insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (2, 'YENI')");
+                insert.execute();
+            },
+            FailureScope::Database,
+            ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The database switched to read-only (a copy kept for reports) takes no

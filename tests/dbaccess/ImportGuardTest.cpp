@@ -8,6 +8,7 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/ImportGuard.h"
 #include "dbaccess/Session.h"
+
 #include "support/LoopbackServer.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
@@ -35,9 +36,10 @@ constexpr const char* kOtherAttachmentsSql =
 // connection: these guards' leases never go stale, so it ends nothing.
 constexpr std::int64_t kStandInDataAttachment = 999999;
 
-const std::string kMarkersSql = std::string("SELECT MON$ATTACHMENT_ID, MON$VARIABLE_VALUE FROM MON$CONTEXT_VARIABLES "
-                                             "WHERE MON$VARIABLE_NAME = '") +
-                                 ImportGuard::kMarkerName + "' ORDER BY MON$ATTACHMENT_ID";
+const std::string kMarkersSql = std::string(
+                                    "SELECT MON$ATTACHMENT_ID, MON$VARIABLE_VALUE FROM MON$CONTEXT_VARIABLES "
+                                    "WHERE MON$VARIABLE_NAME = '") +
+                                ImportGuard::kMarkerName + "' ORDER BY MON$ATTACHMENT_ID";
 
 // Marks a connection as a copy of the tool, or an older one, would.
 void setMarker(Sql& connection, const std::string& value) {
@@ -89,7 +91,7 @@ TEST_F(ImportGuardTest, OneHolderAtATimeAndTheNextOneGetsItWhenTheHolderLetsGo) 
     {
         ImportGuard afterRelease(otherCopy, kStandInDataAttachment);
         EXPECT_TRUE(afterRelease.held());
-        first->release();  // a second release changes nothing
+        first->release(); // a second release changes nothing
         EXPECT_TRUE(afterRelease.held());
         ImportGuard refused(database, kStandInDataAttachment);
         EXPECT_FALSE(refused.held());
@@ -110,7 +112,7 @@ TEST_F(ImportGuardTest, AFailedAttachIsAnErrorNotARefusal) {
 struct HoldUpCase {
     const char* name;
     const char* schema;
-    const char* extra;  // one more statement on the schema, or nullptr
+    const char* extra; // one more statement on the schema, or nullptr
 };
 
 class ImportGuardHoldUpTest : public ::testing::TestWithParam<HoldUpCase> {};
@@ -163,18 +165,18 @@ TEST_P(ImportGuardHoldUpTest, HoldsUpNoStatementOfTheToolNorOfOtherUsers) {
     EXPECT_EQ(other.rows("SELECT COUNT(*), SUM(R.MON$RECORD_INSERTS + R.MON$RECORD_UPDATES + R.MON$RECORD_DELETES + "
                          "R.MON$RECORD_LOCKS) FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS R "
                          "ON R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$SYSTEM_FLAG = 0 "
-                         "AND A.MON$ATTACHMENT_ID NOT IN (CURRENT_CONNECTION, " + toolAttachment + ")"),
+                         "AND A.MON$ATTACHMENT_ID NOT IN (CURRENT_CONNECTION, " +
+                         toolAttachment + ")"),
               (std::vector<std::vector<std::string>>{{"1", "0"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Schemas, ImportGuardHoldUpTest,
-    ::testing::Values(
-        HoldUpCase{"ForeignKeyToGroups", "pharmacy_schema.sql", nullptr},
-        HoldUpCase{"OtherColumnTypesNoForeignKey", "pharmacy_schema_variant.sql", nullptr},
-        HoldUpCase{"TriggerWritesTheGroupRow", "pharmacy_schema.sql",
-                   "CREATE TRIGGER STOK_GRUP_SAYAC FOR STOK AFTER INSERT AS BEGIN "
-                   "UPDATE STOKGRUP SET KARORAN = KARORAN + 1 WHERE KAYNO = NEW.STOKGRUP; END"}),
+    ::testing::Values(HoldUpCase{"ForeignKeyToGroups", "pharmacy_schema.sql", nullptr},
+                      HoldUpCase{"OtherColumnTypesNoForeignKey", "pharmacy_schema_variant.sql", nullptr},
+                      HoldUpCase{"TriggerWritesTheGroupRow", "pharmacy_schema.sql",
+                                 "CREATE TRIGGER STOK_GRUP_SAYAC FOR STOK AFTER INSERT AS BEGIN "
+                                 "UPDATE STOKGRUP SET KARORAN = KARORAN + 1 WHERE KAYNO = NEW.STOKGRUP; END"}),
     [](const ::testing::TestParamInfo<HoldUpCase>& info) { return std::string(info.param.name); });
 
 // A marker is a lease only when it is exactly one: the server's time as the
@@ -189,14 +191,14 @@ TEST(ImportGuardLease, AMarkerIsALeaseOnlyWhenItIsExactlyOne) {
         {"2026-12-15 14:03:07.1230;1234", Lease{Time{2026, 12, 15, 14, 3, 7, 1230}, 1234}},
         {"2024-02-29 00:00:00.0000;1", Lease{Time{2024, 2, 29, 0, 0, 0, 0}, 1}},
         {"2026-12-31 23:59:59.9999;9223372036854775807", Lease{Time{2026, 12, 31, 23, 59, 59, 9999}, INT64_MAX}},
-        {"1", std::nullopt},  // an older copy's marker
+        {"1", std::nullopt}, // an older copy's marker
         {"", std::nullopt},
         {"2026-12-15 14:03:07.1230", std::nullopt},
         {"2026-12-15 14:03:07.1230;", std::nullopt},
         {";1234", std::nullopt},
         {"2026-12-15 14:03:07.123;1234", std::nullopt},
         {"2026-12-15 14:03:07.12300;1234", std::nullopt},
-        {"15-DEC-2026 14:03:07.1230;1234", std::nullopt},  // dialect 1's own text of a timestamp
+        {"15-DEC-2026 14:03:07.1230;1234", std::nullopt}, // dialect 1's own text of a timestamp
         {"2026-12-15T14:03:07.1230;1234", std::nullopt},
         {" 2026-12-15 14:03:07.1230;1234", std::nullopt},
         {"2026-12-15 14:03:07.1230;1234 ", std::nullopt},
@@ -313,7 +315,7 @@ TEST_P(ImportGuardMarkerTest, IsNeverEndedAndTheRefusalNamesItsHolder) {
 }
 
 const char* const kUnjudgeableMarkers[] = {"1", "", "2000-01-01 00:00:00.0000", "2000-01-01 00:00:00.000;5",
-                                            "2999-01-01 00:00:00.0000;5"};
+                                           "2999-01-01 00:00:00.0000;5"};
 
 std::string unjudgeableMarkerName(const ::testing::TestParamInfo<const char*>& info) {
     static const char* const names[] = {"OlderCopy", "Empty", "WithoutId", "ThreeFractionDigits", "AheadOfTheClock"};

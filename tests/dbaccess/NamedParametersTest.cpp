@@ -14,9 +14,9 @@ namespace {
 struct ParseCase {
     const char* name;
     std::string sql;
-    std::string text;                     // the text with its markers
+    std::string text; // the text with its markers
     std::vector<std::string> names;
-    std::vector<std::size_t> positions;   // marker -> index into names
+    std::vector<std::size_t> positions; // marker -> index into names
 };
 
 std::vector<ParseCase> parseCases() {
@@ -25,14 +25,25 @@ std::vector<ParseCase> parseCases() {
         {"empty text", "", "", {}, {}},
         {"no parameter", "SELECT GEN_ID(SKOD,1) FROM RDB$DATABASE", "SELECT GEN_ID(SKOD,1) FROM RDB$DATABASE", {}, {}},
         {"one name", "WHERE SKOD = :SKOD", "WHERE SKOD = ?", {"SKOD"}, {0}},
-        {"names in upper case, ASCII letters only (no dotted I)", "A = :skod_i OR B = :Barkod", "A = ? OR B = ?",
-         {"SKOD_I", "BARKOD"}, {0, 1}},
+        {"names in upper case, ASCII letters only (no dotted I)",
+         "A = :skod_i OR B = :Barkod",
+         "A = ? OR B = ?",
+         {"SKOD_I", "BARKOD"},
+         {0, 1}},
         {"a name used again, in any case, is the same parameter",
          "(BARKOD1 = :BARKOD) OR (BARKOD2 = :barkod) AND C = :SKOD AND D = :Barkod",
-         "(BARKOD1 = ?) OR (BARKOD2 = ?) AND C = ? AND D = ?", {"BARKOD", "SKOD"}, {0, 0, 1, 0}},
-        {"letters, digits, '_' and '$' make a name", ":A$1_B, :_X, :$Y, :9", "?, ?, ?, ?",
-         {"A$1_B", "_X", "$Y", "9"}, {0, 1, 2, 3}},
-        {"a name ends at the first other byte", "(:A+:B-:C)||:D\xDE", "(?+?-?)||?\xDE", {"A", "B", "C", "D"},
+         "(BARKOD1 = ?) OR (BARKOD2 = ?) AND C = ? AND D = ?",
+         {"BARKOD", "SKOD"},
+         {0, 0, 1, 0}},
+        {"letters, digits, '_' and '$' make a name",
+         ":A$1_B, :_X, :$Y, :9",
+         "?, ?, ?, ?",
+         {"A$1_B", "_X", "$Y", "9"},
+         {0, 1, 2, 3}},
+        {"a name ends at the first other byte",
+         "(:A+:B-:C)||:D\xDE",
+         "(?+?-?)||?\xDE",
+         {"A", "B", "C", "D"},
          {0, 1, 2, 3}},
         {"markers side by side", ":A:B", "??", {"A", "B"}, {0, 1}},
         {"a colon before no name stays", "a : b :=c :\xDE :", "a : b :=c :\xDE :", {}, {}},
@@ -40,14 +51,19 @@ std::vector<ParseCase> parseCases() {
         // Quotes
         {"inside single quotes", "SELECT ':NOT', :A FROM T", "SELECT ':NOT', ? FROM T", {"A"}, {0}},
         {"a doubled single quote stays inside the string", "'it'':S' || :A", "'it'':S' || ?", {"A"}, {0}},
-        {"inside a double-quoted identifier", "SELECT \":NEITHER\", \"A\"\":C\" FROM T WHERE X = :X",
-         "SELECT \":NEITHER\", \"A\"\":C\" FROM T WHERE X = ?", {"X"}, {0}},
-        {"a quote of one kind inside the other", "'\"' || :A || \"'\" || :B", "'\"' || ? || \"'\" || ?",
-         {"A", "B"}, {0, 1}},
+        {"inside a double-quoted identifier",
+         "SELECT \":NEITHER\", \"A\"\":C\" FROM T WHERE X = :X",
+         "SELECT \":NEITHER\", \"A\"\":C\" FROM T WHERE X = ?",
+         {"X"},
+         {0}},
+        {"a quote of one kind inside the other",
+         "'\"' || :A || \"'\" || :B",
+         "'\"' || ? || \"'\" || ?",
+         {"A", "B"},
+         {0, 1}},
         {"an unterminated single quote runs to the end", ":A ':B", "? ':B", {"A"}, {0}},
         {"an unterminated double quote runs to the end", ":A \":B", "? \":B", {"A"}, {0}},
-        {"comment marks inside quotes are text", "'--' :A '/*' :B \"*/\"", "'--' ? '/*' ? \"*/\"", {"A", "B"},
-         {0, 1}},
+        {"comment marks inside quotes are text", "'--' :A '/*' :B \"*/\"", "'--' ? '/*' ? \"*/\"", {"A", "B"}, {0, 1}},
         // Comments
         {"a line comment ends at its line feed", "-- :C\nWHERE A = :A", "-- :C\nWHERE A = ?", {"A"}, {0}},
         {"a line comment without a line feed runs to the end", "A = :A -- :B", "A = ? -- :B", {"A"}, {0}},

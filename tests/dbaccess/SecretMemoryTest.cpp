@@ -11,7 +11,7 @@ namespace {
 
 TEST(SecretMemory, WipeZeroesTheWholeBufferAndEmptiesTheText) {
     std::string secret(100, 's');
-    secret.resize(40);  // what lies past the end is in the buffer still
+    secret.resize(40); // what lies past the end is in the buffer still
     const char* buffer = secret.data();
     const std::size_t capacity = secret.capacity();
     wipe(secret);

@@ -2,6 +2,7 @@
 // loopback port, with a SYSDBA password of its own.
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
+
 #include "support/LoopbackServer.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
@@ -171,14 +172,15 @@ TEST_P(LostConnectionTest, SessionAttachesAgainOnceTheServerIsBack) {
         session.reconnect();
         ADD_FAILURE() << "attached to a server that is down";
     } catch (const DbError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("Sunucuya Bağlanılamadı (Kapalı Ya Da Erişilemiyor): " + host + "\r\n", 0),
-                  0U)
+        EXPECT_EQ(
+            std::string(error.what()).rfind("Sunucuya Bağlanılamadı (Kapalı Ya Da Erişilemiyor): " + host + "\r\n", 0),
+            0U)
             << error.what();
     }
     EXPECT_FALSE(session.isConnected());
     EXPECT_TRUE(session.groups().empty());
     server->start();
-    session.reconnect();  // as the user's next action does
+    session.reconnect(); // as the user's next action does
 
     // Down and back while the session was away: the first call tells.
     server->stop();
@@ -217,8 +219,8 @@ TEST_F(ServerConnectionTest, AnAttachmentTheServerEndedTakesNoMoreCalls) {
     Session session(test::client(), {remote, server->password()});
     session.open();
     const std::int64_t ended = session.catalogue().attachmentId();
-    test::Sql(remote, server->password()).exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
-                                                std::to_string(ended));
+    test::Sql(remote, server->password())
+        .exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + std::to_string(ended));
     std::vector<long> endedCodes;
     try {
         session.catalogue().findStockCode("8691234567890");
@@ -303,9 +305,8 @@ TEST_F(ServerConnectionTest, CallThatWaitsForAPausedServerIsTimed) {
     EXPECT_EQ(client.currentCallDuration(), std::chrono::steady_clock::duration::zero());
 
     server->pause();
-    auto lookup = std::async(std::launch::async, [&session] {
-        return session.catalogue().findStockCode("8691234567890");
-    });
+    auto lookup =
+        std::async(std::launch::async, [&session] { return session.catalogue().findStockCode("8691234567890"); });
     bool timed = false;
     for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
         if (client.currentCallDuration() >= 500ms) {

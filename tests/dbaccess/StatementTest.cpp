@@ -3,6 +3,7 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
 #include "dbaccess/Statement.h"
+
 #include "support/Sql.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -29,7 +30,8 @@ protected:
 
 TEST_F(StatementTest, NamesAreFoundOutsideQuotesAndAReusedNameIsOneParameter) {
     Statement statement(transaction);
-    statement.setSql("SELECT ':NOT', \":NEITHER\" FROM T -- :COMMENT\nWHERE A = :Barkod OR B = :BARKOD /* :X */ OR C = :skod");
+    statement.setSql(
+        "SELECT ':NOT', \":NEITHER\" FROM T -- :COMMENT\nWHERE A = :Barkod OR B = :BARKOD /* :X */ OR C = :skod");
     EXPECT_EQ(statement.parameterNames(), (std::vector<std::string>{"BARKOD", "SKOD"}));
     EXPECT_THROW(statement.setText("MISSING", "x"), UsageError);
 }
@@ -68,7 +70,8 @@ TEST_F(StatementTest, UnassignedParameterIsNull) {
     insert.execute();
     transaction.commitRetaining();
     Sql other(path);
-    EXPECT_EQ(other.rows("SELECT ADI, KDVOR FROM STOKGRUP"), (std::vector<std::vector<std::string>>{{"<null>", "<null>"}}));
+    EXPECT_EQ(other.rows("SELECT ADI, KDVOR FROM STOKGRUP"),
+              (std::vector<std::vector<std::string>>{{"<null>", "<null>"}}));
 }
 
 // One value of each kind into one column of each declared type, read back as
@@ -78,7 +81,7 @@ struct ConversionCase {
     enum Kind { Integer, Double, Text, Date } kind;
     double number;
     const char* text;
-    const char* expected;  // CAST(V AS VARCHAR(40)) of the stored value
+    const char* expected; // CAST(V AS VARCHAR(40)) of the stored value
 };
 
 class ConversionTest : public StatementTest, public ::testing::WithParamInterface<ConversionCase> {};
@@ -90,10 +93,18 @@ TEST_P(ConversionTest, ValueReachesTheDeclaredType) {
     Statement insert(transaction);
     insert.setSql("INSERT INTO T (V) VALUES (:V)");
     switch (c.kind) {
-    case ConversionCase::Integer: insert.setInteger("V", static_cast<std::int32_t>(c.number)); break;
-    case ConversionCase::Double: insert.setDouble("V", c.number); break;
-    case ConversionCase::Text: insert.setText("V", c.text); break;
-    case ConversionCase::Date: insert.setDate("V", OleDate{c.number}); break;
+    case ConversionCase::Integer:
+        insert.setInteger("V", static_cast<std::int32_t>(c.number));
+        break;
+    case ConversionCase::Double:
+        insert.setDouble("V", c.number);
+        break;
+    case ConversionCase::Text:
+        insert.setText("V", c.text);
+        break;
+    case ConversionCase::Date:
+        insert.setDate("V", OleDate{c.number});
+        break;
     }
     insert.execute();
     transaction.commitRetaining();
@@ -102,29 +113,28 @@ TEST_P(ConversionTest, ValueReachesTheDeclaredType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, ConversionTest,
-    ::testing::Values(
-        ConversionCase{"SMALLINT", ConversionCase::Integer, 18, "", "18"},
-        ConversionCase{"SMALLINT", ConversionCase::Double, 8.5, "", "9"},
-        ConversionCase{"INTEGER", ConversionCase::Integer, -2147483647, "", "-2147483647"},
-        ConversionCase{"INTEGER", ConversionCase::Double, 17.4, "", "17"},
-        ConversionCase{"NUMERIC(9,2)", ConversionCase::Double, 12.345, "", "12.35"},
-        ConversionCase{"NUMERIC(9,2)", ConversionCase::Integer, 7, "", "7.00"},
-        ConversionCase{"DECIMAL(4,1)", ConversionCase::Double, 8.25, "", "8.3"},
-        ConversionCase{"NUMERIC(15,2)", ConversionCase::Double, 1234567.891, "", "1234567.89"},
-        ConversionCase{"FLOAT", ConversionCase::Double, 0.5, "", "0.50000000"},
-        ConversionCase{"DOUBLE PRECISION", ConversionCase::Double, 1.25, "", "1.250000000000000"},
-        ConversionCase{"DOUBLE PRECISION", ConversionCase::Integer, 42, "", "42.00000000000000"},
-        ConversionCase{"CHAR(13)", ConversionCase::Text, 0, "8690000000017", "8690000000017"},
-        ConversionCase{"VARCHAR(20)", ConversionCase::Text, 0, "ab c", "ab c"},
-        ConversionCase{"VARCHAR(20)", ConversionCase::Integer, 123, "", "123"},
-        ConversionCase{"INTEGER", ConversionCase::Text, 0, "77", "77"},
-        // Text sent to a column that is not text travels as Windows-1254:
-        // its Turkish letters arrive as they are.
-        ConversionCase{"BLOB SUB_TYPE TEXT CHARACTER SET WIN1254", ConversionCase::Text, 0, "\xDE\xFE\xDD\xFD\xD0\xF0",
-                       "\xDE\xFE\xDD\xFD\xD0\xF0"},
-        ConversionCase{"DATE", ConversionCase::Date, 39479, "", "01-FEB-2008"},
-        ConversionCase{"DATE", ConversionCase::Date, 2, "", "01-JAN-1900"},
-        ConversionCase{"DATE", ConversionCase::Date, -691006, "", "01-FEB-0008"}));
+    ::testing::Values(ConversionCase{"SMALLINT", ConversionCase::Integer, 18, "", "18"},
+                      ConversionCase{"SMALLINT", ConversionCase::Double, 8.5, "", "9"},
+                      ConversionCase{"INTEGER", ConversionCase::Integer, -2147483647, "", "-2147483647"},
+                      ConversionCase{"INTEGER", ConversionCase::Double, 17.4, "", "17"},
+                      ConversionCase{"NUMERIC(9,2)", ConversionCase::Double, 12.345, "", "12.35"},
+                      ConversionCase{"NUMERIC(9,2)", ConversionCase::Integer, 7, "", "7.00"},
+                      ConversionCase{"DECIMAL(4,1)", ConversionCase::Double, 8.25, "", "8.3"},
+                      ConversionCase{"NUMERIC(15,2)", ConversionCase::Double, 1234567.891, "", "1234567.89"},
+                      ConversionCase{"FLOAT", ConversionCase::Double, 0.5, "", "0.50000000"},
+                      ConversionCase{"DOUBLE PRECISION", ConversionCase::Double, 1.25, "", "1.250000000000000"},
+                      ConversionCase{"DOUBLE PRECISION", ConversionCase::Integer, 42, "", "42.00000000000000"},
+                      ConversionCase{"CHAR(13)", ConversionCase::Text, 0, "8690000000017", "8690000000017"},
+                      ConversionCase{"VARCHAR(20)", ConversionCase::Text, 0, "ab c", "ab c"},
+                      ConversionCase{"VARCHAR(20)", ConversionCase::Integer, 123, "", "123"},
+                      ConversionCase{"INTEGER", ConversionCase::Text, 0, "77", "77"},
+                      // Text sent to a column that is not text travels as Windows-1254:
+                      // its Turkish letters arrive as they are.
+                      ConversionCase{"BLOB SUB_TYPE TEXT CHARACTER SET WIN1254", ConversionCase::Text, 0,
+                                     "\xDE\xFE\xDD\xFD\xD0\xF0", "\xDE\xFE\xDD\xFD\xD0\xF0"},
+                      ConversionCase{"DATE", ConversionCase::Date, 39479, "", "01-FEB-2008"},
+                      ConversionCase{"DATE", ConversionCase::Date, 2, "", "01-JAN-1900"},
+                      ConversionCase{"DATE", ConversionCase::Date, -691006, "", "01-FEB-0008"}));
 
 struct RefusedCase {
     const char* columnType;
@@ -143,8 +153,10 @@ TEST_P(RefusedValueTest, RefusedAtExecutionAndTransactionStaysUsable) {
     other.exec(std::string("CREATE TABLE T (V ") + c.columnType + ")");
     Statement insert(transaction);
     insert.setSql("INSERT INTO T (V) VALUES (:V)");
-    if (c.kind == ConversionCase::Text) insert.setText("V", c.text);
-    else insert.setDouble("V", c.number);
+    if (c.kind == ConversionCase::Text)
+        insert.setText("V", c.text);
+    else
+        insert.setDouble("V", c.number);
     EXPECT_THROW(insert.execute(), DbError);
     transaction.rollbackRetaining();
     insert.setNull("V");
@@ -163,19 +175,20 @@ INSTANTIATE_TEST_SUITE_P(Types, RefusedValueTest,
 
 TEST_F(StatementTest, ColumnsOfEveryTypeReadBackAsIntegerDoubleTextAndDate) {
     Statement query(transaction);
-    query.setSql("SELECT CAST(12 AS SMALLINT), CAST(-7 AS INTEGER), CAST(2.5 AS NUMERIC(9,2)), "
-                 "CAST(3.75 AS DOUBLE PRECISION), CAST('  x  ' AS CHAR(6)), CAST('v ' AS VARCHAR(5)), "
-                 "CAST('2008-02-01 12:00' AS DATE), GEN_ID(SKOD, 0) FROM RDB$DATABASE");
+    query.setSql(
+        "SELECT CAST(12 AS SMALLINT), CAST(-7 AS INTEGER), CAST(2.5 AS NUMERIC(9,2)), "
+        "CAST(3.75 AS DOUBLE PRECISION), CAST('  x  ' AS CHAR(6)), CAST('v ' AS VARCHAR(5)), "
+        "CAST('2008-02-01 12:00' AS DATE), GEN_ID(SKOD, 0) FROM RDB$DATABASE");
     query.execute();
     ASSERT_TRUE(query.fetch());
     EXPECT_EQ(query.asInteger(0), 12);
     EXPECT_EQ(query.asInteger(1), -7);
     EXPECT_DOUBLE_EQ(query.asDouble(2), 2.5);
-    EXPECT_EQ(query.asInteger(2), 3);  // rounded half away from zero
+    EXPECT_EQ(query.asInteger(2), 3); // rounded half away from zero
     EXPECT_EQ(query.asText(2), "2.5");
     EXPECT_DOUBLE_EQ(query.asDouble(3), 3.75);
-    EXPECT_EQ(query.asText(4), "  x");   // CHAR padding removed, leading spaces kept
-    EXPECT_EQ(query.asText(5), "v ");    // VARCHAR kept as stored
+    EXPECT_EQ(query.asText(4), "  x"); // CHAR padding removed, leading spaces kept
+    EXPECT_EQ(query.asText(5), "v ");  // VARCHAR kept as stored
     EXPECT_DOUBLE_EQ(query.asDate(6).days, 39479.5);
     EXPECT_EQ(query.asInteger(7), 0);
     EXPECT_FALSE(query.isNull(0));
@@ -185,14 +198,15 @@ TEST_F(StatementTest, ColumnsOfEveryTypeReadBackAsIntegerDoubleTextAndDate) {
 // other types; other numbers are rounded, also past 32 bits.
 TEST_F(StatementTest, ColumnsReadBackAsBigIntegers) {
     Statement query(transaction);
-    query.setSql("SELECT CURRENT_CONNECTION, CAST(-7 AS INTEGER), CAST(2.5 AS NUMERIC(9,2)), "
-                 "CAST(6000000000.4 AS DOUBLE PRECISION), CAST(NULL AS INTEGER) FROM RDB$DATABASE");
+    query.setSql(
+        "SELECT CURRENT_CONNECTION, CAST(-7 AS INTEGER), CAST(2.5 AS NUMERIC(9,2)), "
+        "CAST(6000000000.4 AS DOUBLE PRECISION), CAST(NULL AS INTEGER) FROM RDB$DATABASE");
     query.execute();
     ASSERT_TRUE(query.fetch());
     EXPECT_EQ(std::to_string(query.asInt64(0)), query.asText(0));
     EXPECT_GT(query.asInt64(0), 0);
     EXPECT_EQ(query.asInt64(1), -7);
-    EXPECT_EQ(query.asInt64(2), 3);  // rounded half away from zero
+    EXPECT_EQ(query.asInt64(2), 3); // rounded half away from zero
     EXPECT_EQ(query.asInt64(3), 6000000000LL);
     EXPECT_EQ(query.asInt64(4), 0);
 }

@@ -36,8 +36,8 @@ inline void checkDate(std::string_view text, int currentYear) {
 
 inline void checkRecord(const StockListRecord& record) {
     for (std::string_view trimmed : {std::string_view(record.barcode), std::string_view(record.name)}) {
-        if (!trimmed.empty() && (static_cast<unsigned char>(trimmed.front()) <= 32 ||
-                                 static_cast<unsigned char>(trimmed.back()) <= 32)) {
+        if (!trimmed.empty() &&
+            (static_cast<unsigned char>(trimmed.front()) <= 32 || static_cast<unsigned char>(trimmed.back()) <= 32)) {
             std::abort();
         }
     }

@@ -27,7 +27,7 @@ namespace {
 struct Reading {
     std::uint64_t lines = 0;
     std::uint64_t consumed = 0;
-    std::vector<std::string> text;  // the lines read
+    std::vector<std::string> text; // the lines read
 };
 
 Reading readChecked(std::string_view bytes, std::size_t bufferSize, std::size_t lineLimit = 0) {
@@ -45,7 +45,7 @@ Reading readChecked(std::string_view bytes, std::size_t bufferSize, std::size_t 
         if (list.bytesConsumed() > bytes.size()) std::abort();
         tesvira::fuzz::checkRecord(tesvira::cutFields(line));
         if (lineLimit > 0 && line.size() > lineLimit) std::abort();
-        if (++reading.lines > bytes.size() + 1) std::abort();  // every line consumes at least one byte
+        if (++reading.lines > bytes.size() + 1) std::abort(); // every line consumes at least one byte
         reading.text.push_back(line);
     }
     reading.consumed = list.bytesConsumed();

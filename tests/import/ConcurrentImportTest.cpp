@@ -7,6 +7,7 @@
 // the next copy adds the rest. Meanwhile other users of the database read and
 // write as usual.
 #include "dbaccess/ImportGuard.h"
+
 #include "support/ChildProcess.h"
 #include "support/FirebirdTools.h"
 #include "support/LoopbackServer.h"
@@ -17,15 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tesvira {
 namespace {
@@ -49,9 +51,10 @@ const std::string kRefusal =
 const Lines kShortLease{"--lease", "100", "1000"};
 constexpr std::chrono::seconds kWellPastTheStaleLimit{3};
 
-const std::string kMarkersSql = std::string("SELECT MON$ATTACHMENT_ID, MON$VARIABLE_VALUE FROM MON$CONTEXT_VARIABLES "
-                                             "WHERE MON$VARIABLE_NAME = '") +
-                                 ImportGuard::kMarkerName + "'";
+const std::string kMarkersSql = std::string(
+                                    "SELECT MON$ATTACHMENT_ID, MON$VARIABLE_VALUE FROM MON$CONTEXT_VARIABLES "
+                                    "WHERE MON$VARIABLE_NAME = '") +
+                                ImportGuard::kMarkerName + "'";
 const std::string kUserAttachmentsSql =
     "SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 ORDER BY MON$ATTACHMENT_ID";
 
@@ -133,8 +136,9 @@ protected:
     // Cards, price records and the stock code generator.
     Rows catalogueState() {
         return Sql(remote, server.password())
-            .rows("SELECT (SELECT COUNT(*) FROM STOK), (SELECT COUNT(*) FROM STOKFIYAT), GEN_ID(SKOD, 0) "
-                  "FROM RDB$DATABASE");
+            .rows(
+                "SELECT (SELECT COUNT(*) FROM STOK), (SELECT COUNT(*) FROM STOKFIYAT), GEN_ID(SKOD, 0) "
+                "FROM RDB$DATABASE");
     }
 
     // The refusal of a copy while the one copy that holds the guard does:
@@ -143,8 +147,8 @@ protected:
         Sql observer(remote, server.password());
         const Rows markers = observer.rows(kMarkersSql);
         if (markers.size() != 1) throw std::runtime_error("not one marker");
-        return kRefusal + "\\rGüncelleyen: " + hostName() + " (127.0.0.1), Başlangıç: " +
-               observer.attachmentStart(std::stol(markers[0][0]));
+        return kRefusal + "\\rGüncelleyen: " + hostName() +
+               " (127.0.0.1), Başlangıç: " + observer.attachmentStart(std::stol(markers[0][0]));
     }
 
     // The attachments of a process, by their ids.
@@ -171,8 +175,7 @@ protected:
 
 enum class FirstCopyEnds { Finishing, KilledWithSigkill };
 
-class ConcurrentImportEndTest : public ConcurrentImportTest,
-                                public ::testing::WithParamInterface<FirstCopyEnds> {};
+class ConcurrentImportEndTest : public ConcurrentImportTest, public ::testing::WithParamInterface<FirstCopyEnds> {};
 
 TEST_P(ConcurrentImportEndTest, SecondCopyIsRefusedWhileTheFirstRunsAndThenAddsExactlyTheRest) {
     auto first = startHeldCopy();
@@ -211,8 +214,8 @@ TEST_P(ConcurrentImportEndTest, SecondCopyIsRefusedWhileTheFirstRunsAndThenAddsE
     for (const auto& line : printed) {
         if (line.rfind("message", 0) == 0) messages.push_back(line);
     }
-    EXPECT_EQ(messages, (Lines{"message Bilgi: Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : " +
-                               std::to_string(rest)}));
+    EXPECT_EQ(messages,
+              (Lines{"message Bilgi: Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : " + std::to_string(rest)}));
     EXPECT_EQ(printed.back(), "count " + std::to_string(rest));
     expectEveryProductOnceWithItsPrice();
 }
@@ -230,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(FirstCopy, ConcurrentImportEndTest,
 TEST_F(ConcurrentImportTest, ALiveHolderIsNeverEndedHoweverLongItsRunWaits) {
     auto first = startHeldCopy(kShortLease);
     const Rows holderAttachments = attachmentsOf(first->pid());
-    ASSERT_EQ(holderAttachments.size(), 2u);  // its data attachment and its guard
+    ASSERT_EQ(holderAttachments.size(), 2u); // its data attachment and its guard
     const std::string refusal = refusalNamingTheHolder();
     std::this_thread::sleep_for(kWellPastTheStaleLimit);
 
@@ -266,8 +269,8 @@ TEST_F(ConcurrentImportTest, AHolderThatStoppedAnsweringIsEndedAndTheNextCopyAdd
     // "2026-12-15 14:03:07.1230;1234": the last renewal, as the message writes it.
     const std::string& lease = markers[0][1];
     ASSERT_GE(lease.size(), 16u) << lease;
-    const std::string lastRenewal = lease.substr(8, 2) + "." + lease.substr(5, 2) + "." + lease.substr(0, 4) + " " +
-                                    lease.substr(11, 5);
+    const std::string lastRenewal =
+        lease.substr(8, 2) + "." + lease.substr(5, 2) + "." + lease.substr(0, 4) + " " + lease.substr(11, 5);
     const long rest = kProducts - std::stol(catalogueState().at(0).at(0));
 
     const Lines printed = runCopy(kShortLease);
@@ -277,7 +280,8 @@ TEST_F(ConcurrentImportTest, AHolderThatStoppedAnsweringIsEndedAndTheNextCopyAdd
     }
     EXPECT_EQ(messages,
               (Lines{"message Dikkat: Bağlantısı Yanıt Vermeyen Yarım Kalmış Bir Güncelleme İşlemi Sonlandırıldı\\r"
-                     "Güncelleyen: " + hostName() + " (127.0.0.1), Son Yanıt: " + lastRenewal +
+                     "Güncelleyen: " +
+                         hostName() + " (127.0.0.1), Son Yanıt: " + lastRenewal +
                          "\\rGüncelleme İşlemi Kaldığı Yerden Devam Ediyor",
                      "message Bilgi: Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : " + std::to_string(rest)}));
     EXPECT_EQ(printed.back(), "count " + std::to_string(rest));
@@ -309,7 +313,8 @@ TEST_F(ConcurrentImportTest, AHolderThatStoppedAnsweringIsEndedAndTheNextCopyAdd
 TEST_F(ConcurrentImportTest, OtherUsersReadAndWriteWhileACopyImports) {
     auto first = startHeldCopy();
 
-    test::runIsql("CONNECT '" + remote + "' USER 'SYSDBA' PASSWORD '" + server.password() + "';\n"
+    test::runIsql("CONNECT '" + remote + "' USER 'SYSDBA' PASSWORD '" + server.password() +
+                  "';\n"
                   "SET TRANSACTION READ ONLY NO WAIT ISOLATION LEVEL SNAPSHOT TABLE STABILITY;\n"
                   "SELECT COUNT(*) FROM STOKGRUP;\n"
                   "COMMIT;\n"

@@ -1,3 +1,5 @@
+#include "import/FieldConversions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,8 +7,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "import/FieldConversions.h"
 
 namespace tesvira {
 namespace {
@@ -44,7 +44,9 @@ const NumberCase kNumberCases[] = {
     {"+3,25", 3.25},
     {"1 234", 1234},
     {"\t 7\r\n", 7},
-    {"\xA0" "18\xFE", 18},
+    {"\xA0"
+     "18\xFE",
+     18},
     {"12e3", 123},
     {"KDV", 0},
     {"   ", 0},
@@ -102,13 +104,12 @@ TEST(OleDayCountTest, KnownDays) {
         Day day;
         long long count;
     } const cases[] = {
-        {{1899, 12, 30}, 0},        {{1900, 1, 1}, 2},          {{1900, 3, 1}, 61},
-        {{2008, 2, 1}, 39479},      {{2024, 2, 29}, 45351},     {{1582, 10, 15}, -115858},
-        {{8, 2, 1}, -691006},       {{1, 1, 1}, -693593},       {{9999, 12, 31}, 2958465},
+        {{1899, 12, 30}, 0},   {{1900, 1, 1}, 2},      {{1900, 3, 1}, 61},
+        {{2008, 2, 1}, 39479}, {{2024, 2, 29}, 45351}, {{1582, 10, 15}, -115858},
+        {{8, 2, 1}, -691006},  {{1, 1, 1}, -693593},   {{9999, 12, 31}, 2958465},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.day.year) + "-" + std::to_string(c.day.month) + "-" +
-                     std::to_string(c.day.day));
+        SCOPED_TRACE(std::to_string(c.day.year) + "-" + std::to_string(c.day.month) + "-" + std::to_string(c.day.day));
         EXPECT_EQ(oleDayCount(c.day.year, c.day.month, c.day.day), c.count);
     }
 }
@@ -204,10 +205,9 @@ TEST(ParseDateFieldTest, TwoDigitYearWindowFollowsTheCurrentYear) {
         int currentYear;
         int expectedYear;
     } const cases[] = {
-        {"1.2.08", 1958, 1908}, {"1.2.08", 1959, 2008}, {"1.2.08", 2024, 2008},
-        {"1.2.08", 2058, 2008}, {"1.2.08", 2059, 2108}, {"1.2.73", 2024, 2073},
-        {"1.2.74", 2024, 1974}, {"1.2.99", 2000, 1999}, {"1.2.50", 2000, 1950},
-        {"1.2.49", 2000, 2049}, {"1.2.0", 2024, 2000}, {"1.2.2008", 1900, 2008},
+        {"1.2.08", 1958, 1908}, {"1.2.08", 1959, 2008}, {"1.2.08", 2024, 2008}, {"1.2.08", 2058, 2008},
+        {"1.2.08", 2059, 2108}, {"1.2.73", 2024, 2073}, {"1.2.74", 2024, 1974}, {"1.2.99", 2000, 1999},
+        {"1.2.50", 2000, 1950}, {"1.2.49", 2000, 2049}, {"1.2.0", 2024, 2000},  {"1.2.2008", 1900, 2008},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.currentYear));
@@ -225,8 +225,7 @@ TEST(ParseDateFieldTest, EveryCalendarDayRoundTripsInEachOrder) {
     std::mt19937 random(20080201);
     std::uniform_int_distribution<int> anyYear(1, 9999);
     std::vector<int> years = {2000, 2001};
-    for (int i = 0; i < 40; ++i)
-        years.push_back(anyYear(random));
+    for (int i = 0; i < 40; ++i) years.push_back(anyYear(random));
     static constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     for (const int year : years) {
         const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -268,7 +267,8 @@ TEST(FieldConversionsPropertyTest, RandomTextsGiveSaneValues) {
     for (int i = 0; i < 50000; ++i) {
         std::string text(static_cast<std::size_t>(length(random)), '\0');
         for (char& c : text)
-            c = coin(random) == 0 ? static_cast<char>(anyByte(random)) : alphabet[static_cast<std::size_t>(pick(random))];
+            c = coin(random) == 0 ? static_cast<char>(anyByte(random))
+                                  : alphabet[static_cast<std::size_t>(pick(random))];
         const RegionalSettings& settings = kAllSettings[static_cast<std::size_t>(i) % std::size(kAllSettings)];
 
         const double number = parseNumberField(text, settings);

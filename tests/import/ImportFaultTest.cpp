@@ -5,6 +5,7 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "import/ImportRun.h"
+
 #include "support/ChildProcess.h"
 #include "support/FirebirdTools.h"
 #include "support/JournalReader.h"
@@ -18,19 +19,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <set>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace tesvira {
 namespace {
@@ -139,7 +141,7 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
         StartedTool again(path);
         EXPECT_EQ(again.run(listPath), ImportRun::Outcome::Completed);
         EXPECT_EQ(again.added, kProducts - before);
-        EXPECT_TRUE(again.messages.messages.size() == 1);  // only the final count
+        EXPECT_TRUE(again.messages.messages.size() == 1); // only the final count
         expectEachBarcodeOnce();
         Sql sql(path);
         EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), kProducts);
@@ -157,7 +159,7 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
 struct PriceCallFault {
     const char* name;
     bool throughServer;
-    bool killServer;  // else the program
+    bool killServer; // else the program
 };
 
 void PrintTo(const PriceCallFault& fault, std::ostream* out) { *out << fault.name; }
@@ -168,9 +170,10 @@ TEST_P(KilledDuringThePriceCallTest, LeavesNeitherCardNorPriceAndTheNextRunAddsB
     {
         Sql setup(path);
         setup.exec("CREATE TABLE SERBEST (X INTEGER)");
-        setup.exec("CREATE TRIGGER T_FIYAT_BEKLE FOR STOKFIYAT BEFORE INSERT AS DECLARE VARIABLE I INTEGER; BEGIN "
-                   "I = 0; IF (NEW.YENIFIYAT = 55.5) THEN "
-                   "WHILE (I < 3000000 AND NOT EXISTS (SELECT 1 FROM SERBEST)) DO I = I + 1; END");
+        setup.exec(
+            "CREATE TRIGGER T_FIYAT_BEKLE FOR STOKFIYAT BEFORE INSERT AS DECLARE VARIABLE I INTEGER; BEGIN "
+            "I = 0; IF (NEW.YENIFIYAT = 55.5) THEN "
+            "WHILE (I < 3000000 AND NOT EXISTS (SELECT 1 FROM SERBEST)) DO I = I + 1; END");
     }
     test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
                                listLine("8691000000002", "B", "25", "8", "01.02.2008", "55.5"),
@@ -209,7 +212,8 @@ TEST_P(KilledDuringThePriceCallTest, LeavesNeitherCardNorPriceAndTheNextRunAddsB
     EXPECT_EQ(again.added, 2);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK"), 3);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK S WHERE NOT EXISTS "
-                        "(SELECT 1 FROM STOKFIYAT F WHERE F.SKOD = S.SKOD)"), 0);
+                        "(SELECT 1 FROM STOKFIYAT F WHERE F.SKOD = S.SKOD)"),
+              0);
     EXPECT_EQ(sql.rows("SELECT BARKOD1 FROM STOK GROUP BY BARKOD1 HAVING COUNT(*) > 1"), Rows{});
 }
 
@@ -228,8 +232,8 @@ TEST_F(ImportFaultTest, KilledRunsJournalAgreesWithItsDatabase) {
     for (int i = 1; i <= kProducts; ++i) {
         const std::string barcode = "86910000" + std::string(i < 10 ? "0000" : "000") + std::to_string(i);
         // Every fifth product is known beforehand, every seventh one's price is refused.
-        lines.push_back(listLine(barcode, "URUN " + std::to_string(i), "25", "8", "01.02.2008",
-                                 i % 7 == 0 ? "5000000" : "10"));
+        lines.push_back(
+            listLine(barcode, "URUN " + std::to_string(i), "25", "8", "01.02.2008", i % 7 == 0 ? "5000000" : "10"));
     }
     test::writeList(listPath, lines);
     for (int killLine : {9, 17, 24}) {
@@ -400,8 +404,9 @@ TEST_F(ImportFaultTest, ServerStoppedMidRunKeepsWhatWasCommittedAndALaterRunAdds
 // Another user's open transaction has changed the group row that adding a card
 // touches; the line fails at once with its own message and the run goes on.
 TEST_F(ImportFaultTest, RecordLockedByAnotherUserFailsOnlyThatLine) {
-    Sql(path).exec("CREATE TRIGGER STOK_GRUP_SAYAC FOR STOK AFTER INSERT AS BEGIN "
-                   "UPDATE STOKGRUP SET KARORAN = KARORAN WHERE KAYNO = NEW.STOKGRUP; END");
+    Sql(path).exec(
+        "CREATE TRIGGER STOK_GRUP_SAYAC FOR STOK AFTER INSERT AS BEGIN "
+        "UPDATE STOKGRUP SET KARORAN = KARORAN WHERE KAYNO = NEW.STOKGRUP; END");
     test::writeList(listPath, newProducts(4));
     Sql other(path);
     std::unique_ptr<Statement> hold;
@@ -472,8 +477,8 @@ TEST_F(ImportFaultTest, FullDiskStopsCleanlyAndALaterRunAddsTheRest) {
     const int kFullAtLine = 50;
     std::vector<std::string> lines;
     for (int i = 1; i <= kProducts; ++i) {
-        lines.push_back(listLine("8692" + std::to_string(100000000 + i), std::string(50, 'N'), "25", "8",
-                                 "01.02.2008", "10"));
+        lines.push_back(
+            listLine("8692" + std::to_string(100000000 + i), std::string(50, 'N'), "25", "8", "01.02.2008", "10"));
     }
     test::writeList(listPath, lines);
 
@@ -532,13 +537,14 @@ TEST_F(ImportFaultTest, ListLockedByAnotherProgramIsReportedAndNothingWritten) {
         std::vector<std::string> argv;
     } cases[] = {
         {"flock", {"flock", "-x", listPath, "sh", "-c", "touch \"$1\" && exec sleep 30", "sh", ready}},
-        {"POSIX lock", {"python3", "-c",
-                        "import fcntl, pathlib, sys, time\n"
-                        "f = open(sys.argv[1], 'r+')\n"
-                        "fcntl.lockf(f, fcntl.LOCK_EX)\n"
-                        "pathlib.Path(sys.argv[2]).touch()\n"
-                        "time.sleep(30)\n",
-                        listPath, ready}},
+        {"POSIX lock",
+         {"python3", "-c",
+          "import fcntl, pathlib, sys, time\n"
+          "f = open(sys.argv[1], 'r+')\n"
+          "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+          "pathlib.Path(sys.argv[2]).touch()\n"
+          "time.sleep(30)\n",
+          listPath, ready}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -550,7 +556,7 @@ TEST_F(ImportFaultTest, ListLockedByAnotherProgramIsReportedAndNothingWritten) {
         ASSERT_TRUE(std::filesystem::exists(ready)) << "the other program did not take its lock";
         StartedTool tool(path);
         EXPECT_EQ(tool.run(listPath), ImportRun::Outcome::Refused);
-        holder.reset();  // killed, with everything it started
+        holder.reset(); // killed, with everything it started
         ASSERT_EQ(tool.messages.messages.size(), 1u);
         EXPECT_EQ(tool.messages.messages[0].text, "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez");
         EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);
@@ -575,7 +581,10 @@ TEST_F(ImportFaultTest, BadListsNeverCrashNorAddACardTwice) {
     cases.push_back({"a 50 MB line", "H1\r\nH2\r\n" + listLine("8693000000001", "UZUN", "25", "8", "01.02.2008", "10") +
                                          std::string(50u << 20, 'Z') + "\r\n" +
                                          listLine("8693000000002", "SONRAKI", "25", "8", "01.02.2008", "10") + "\r\n"});
-    std::string nul = listLine("869\0" "400000001", "NUL", "25", "8", "01.02.2008", "10");
+    std::string nul = listLine(
+        "869\0"
+        "400000001",
+        "NUL", "25", "8", "01.02.2008", "10");
     nul[3] = '\0';
     std::string nulName = listLine("8694000000002", "AD", "25", "8", "01.02.2008", "10");
     nulName[16] = '\0';

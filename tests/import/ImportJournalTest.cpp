@@ -6,6 +6,7 @@
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 #include "import/StopRequest.h"
+
 #include "support/FirebirdTools.h"
 #include "support/JournalReader.h"
 #include "support/RecordingHost.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -24,7 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/mount.h>
 
 namespace tesvira {
 namespace {
@@ -38,10 +40,10 @@ using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr int kYear = 2026;
-const std::string kKnown1 = "8690000000100";  // BARKOD1 of card 100
-const std::string kKnown2 = "8690000000999";  // BARKOD2 of card 100
-const std::vector<std::string> kHeader = {"satır", "barkod", "ürün adı", "sonuç", "stok kodu", "fiyat tarihi",
-                                          "fiyat", "mesaj"};
+const std::string kKnown1 = "8690000000100"; // BARKOD1 of card 100
+const std::string kKnown2 = "8690000000999"; // BARKOD2 of card 100
+const std::vector<std::string> kHeader = {"satır",     "barkod",       "ürün adı", "sonuç",
+                                          "stok kodu", "fiyat tarihi", "fiyat",    "mesaj"};
 enum Column { kLine, kBarcode, kName, kOutcome, kCode, kPriceDate, kPrice, kMessage };
 
 class ImportJournalTest : public ::testing::Test {
@@ -114,8 +116,9 @@ TEST_F(ImportJournalTest, EveryOutcomesRowAgreesWithTheDatabase) {
     {
         Sql setup(path);
         setup.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
-        setup.exec("CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
-                   "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
+        setup.exec(
+            "CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
+            "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
     }
     const std::string quotedName = cp1254FromUtf8("ŞURUP; \"ÇOCUK\" İÇİN");
     test::writeList(listPath, {
@@ -173,7 +176,8 @@ TEST_F(ImportJournalTest, EveryOutcomesRowAgreesWithTheDatabase) {
         }
         ++cardsWithRows;
         EXPECT_EQ(sql.rows("SELECT BARKOD1, CAST(STOKADI AS VARCHAR(50) CHARACTER SET OCTETS), STOKGRUP FROM STOK "
-                           "WHERE SKOD = " + row[kCode]),
+                           "WHERE SKOD = " +
+                           row[kCode]),
                   (Rows{{row[kBarcode], cp1254FromUtf8(row[kName]), "20"}}));
         const Rows prices = sql.rows("SELECT TARIH, YENIFIYAT FROM STOKFIYAT WHERE SKOD = " + row[kCode]);
         if (outcome == "EKLENDİ") {
@@ -210,8 +214,9 @@ TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
         // product's unit commits, and the card goes with it.
         Sql setup(path);
         setup.exec("CREATE EXCEPTION E_COMMIT 'commit refused'");
-        setup.exec("CREATE TRIGGER T_COMMIT ON TRANSACTION COMMIT AS BEGIN "
-                   "IF (EXISTS (SELECT 1 FROM STOKFIYAT WHERE YENIFIYAT = 777)) THEN EXCEPTION E_COMMIT; END");
+        setup.exec(
+            "CREATE TRIGGER T_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+            "IF (EXISTS (SELECT 1 FROM STOKFIYAT WHERE YENIFIYAT = 777)) THEN EXCEPTION E_COMMIT; END");
     }
     test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
                                listLine("8691000000002", "B", "25", "8", "01.02.2008",
@@ -260,32 +265,37 @@ TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
     EXPECT_EQ(summary.added, cards);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ImportJournalStopTest,
-    ::testing::Values(
-        // The database administrator cuts the tool's connection: the lookup
-        // of line 2 fails; no card of it.
-        StopCase{"LookupFails",
-                 [](Sql& other, const std::string& attachment) {
-                     other.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + attachment);
-                 },
-                 {"4", "8691000000002", "", "", "", ""},
-                 true},
-        // Line 2's card and price are one unit: its failed commit leaves
-        // neither, and the row has no stock code.
-        StopCase{"UnitsCommitFails", [](Sql&, const std::string&) {}, {"4", "8691000000002", "", "01.02.2008", "777", "exception"}, true},
-        // A stop request: line 2 is finished, the row names line 3, which
-        // was not read.
-        StopCase{"StopRequested", [](Sql&, const std::string&) { requestStop(); },
-                 {"5", "", "", "", "", "Durdurma isteği"}, false},
-        StopCase{"Sigterm",
-                 [](Sql&, const std::string&) {
-                     installStopSignalHandlers();
-                     std::raise(SIGTERM);
-                 },
-                 {"5", "", "", "", "", "Durdurma isteği (SIGTERM)"},
-                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ImportJournalStopTest,
+                         ::testing::Values(
+                             // The database administrator cuts the tool's connection: the lookup
+                             // of line 2 fails; no card of it.
+                             StopCase{"LookupFails",
+                                      [](Sql& other, const std::string& attachment) {
+                                          other.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
+                                                     attachment);
+                                      },
+                                      {"4", "8691000000002", "", "", "", ""},
+                                      true},
+                             // Line 2's card and price are one unit: its failed commit leaves
+                             // neither, and the row has no stock code.
+                             StopCase{"UnitsCommitFails",
+                                      [](Sql&, const std::string&) {},
+                                      {"4", "8691000000002", "", "01.02.2008", "777", "exception"},
+                                      true},
+                             // A stop request: line 2 is finished, the row names line 3, which
+                             // was not read.
+                             StopCase{"StopRequested",
+                                      [](Sql&, const std::string&) { requestStop(); },
+                                      {"5", "", "", "", "", "Durdurma isteği"},
+                                      false},
+                             StopCase{"Sigterm",
+                                      [](Sql&, const std::string&) {
+                                          installStopSignalHandlers();
+                                          std::raise(SIGTERM);
+                                      },
+                                      {"5", "", "", "", "", "Durdurma isteği (SIGTERM)"},
+                                      false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // After the last line, the stopping row names the line after it.
 TEST_F(ImportJournalTest, StopRequestedAtTheLastLineNamesTheLineAfterIt) {
@@ -335,7 +345,8 @@ TEST_P(UnwritableJournalTest, ImportGoesOnAndOneMessageComesBeforeTheFinalOne) {
     ASSERT_NE(reason, std::string::npos) << messages.messages[0].text;
     EXPECT_GT(messages.messages[0].text.size(), reason + 5) << "no reason given";
     EXPECT_EQ(messages.messages[1].title, "Bilgi");
-    EXPECT_EQ(messages.messages[1].text, "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : " + std::to_string(products));
+    EXPECT_EQ(messages.messages[1].text,
+              "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : " + std::to_string(products));
     EXPECT_TRUE(host.closed);
     EXPECT_EQ(journalPath.empty(), !GetParam().fileCreated);
 
@@ -344,26 +355,26 @@ TEST_P(UnwritableJournalTest, ImportGoesOnAndOneMessageComesBeforeTheFinalOne) {
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), products);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnwritableJournalTest,
-    ::testing::Values(
-        // As root, file modes stop no write: a file where the folder should be.
-        UnwritableCase{"FileWhereTheFolderShouldBe", 3,
-                       [](const std::string& folder) {
-                           std::ofstream(folder) << "not a folder";
-                           return true;
-                       },
-                       false},
-        // The disk fills up midway.
-        UnwritableCase{"DiskFullMidway", 150,
-                       [](const std::string& folder) {
-                           fs::create_directory(folder);
-                           if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") == 0) return true;
-                           fs::remove(folder);
-                           return false;
-                       },
-                       true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritableJournalTest,
+                         ::testing::Values(
+                             // As root, file modes stop no write: a file where the folder should be.
+                             UnwritableCase{"FileWhereTheFolderShouldBe", 3,
+                                            [](const std::string& folder) {
+                                                std::ofstream(folder) << "not a folder";
+                                                return true;
+                                            },
+                                            false},
+                             // The disk fills up midway.
+                             UnwritableCase{"DiskFullMidway", 150,
+                                            [](const std::string& folder) {
+                                                fs::create_directory(folder);
+                                                if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") == 0)
+                                                    return true;
+                                                fs::remove(folder);
+                                                return false;
+                                            },
+                                            true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A dry run changes nothing, not even on a database that cannot be written,
 // and counts exactly what the real run then does.
@@ -399,11 +410,11 @@ TEST_F(ImportJournalTest, DryRunChangesNothingAndPredictsTheRealRun) {
     EXPECT_EQ(run(), ImportRun::Outcome::Completed);
     EXPECT_EQ(predicted.added, 4);
     EXPECT_EQ(predicted.withoutPrice, 2);
-    for (const auto& [what, dry, real] : {std::tuple{"added", predicted.added, summary.added},
-                                          std::tuple{"known", predicted.known, summary.known},
-                                          std::tuple{"blank", predicted.blank, summary.blank},
-                                          std::tuple{"without price", predicted.withoutPrice, summary.withoutPrice},
-                                          std::tuple{"lines", predicted.lines, summary.lines}}) {
+    for (const auto& [what, dry, real] :
+         {std::tuple{"added", predicted.added, summary.added}, std::tuple{"known", predicted.known, summary.known},
+          std::tuple{"blank", predicted.blank, summary.blank},
+          std::tuple{"without price", predicted.withoutPrice, summary.withoutPrice},
+          std::tuple{"lines", predicted.lines, summary.lines}}) {
         EXPECT_EQ(dry, real) << what;
     }
 }

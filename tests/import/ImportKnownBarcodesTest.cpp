@@ -4,6 +4,7 @@
 // read at all; and a known barcode costs no statement.
 #include "dbaccess/Cp1254.h"
 #include "import/ImportRun.h"
+
 #include "support/RecordingHost.h"
 #include "support/RecordingMessageBox.h"
 #include "support/Sql.h"
@@ -82,10 +83,10 @@ Outcome importInto(const std::string& databasePath, const std::string& listPath,
 struct CatalogueCase {
     const char* name;
     const char* schema;
-    std::vector<std::string> cards;  // statements that fill the catalogue
-    std::vector<std::string> list;   // data lines
-    int added;                       // cards a run adds
-    int lastCode = 500;              // the generator SKOD before the run
+    std::vector<std::string> cards; // statements that fill the catalogue
+    std::vector<std::string> list;  // data lines
+    int added;                      // cards a run adds
+    int lastCode = 500;             // the generator SKOD before the run
 };
 
 void PrintTo(const CatalogueCase& c, std::ostream* out) { *out << c.name; }
@@ -117,7 +118,7 @@ TEST_P(KnownBarcodesRunTest, StoresWhatLookingUpEveryLineStores) {
     EXPECT_EQ(importInto(withSet, listPath, true), expected);
 }
 
-const std::string kArrowBarcode = "CAST(x'38363930E286923130' AS VARCHAR(20) CHARACTER SET UTF8)";  // 8690→10
+const std::string kArrowBarcode = "CAST(x'38363930E286923130' AS VARCHAR(20) CHARACTER SET UTF8)"; // 8690→10
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogues, KnownBarcodesRunTest,
@@ -135,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
              product("8690000000102", "STORED WITH TRAILING BLANKS"), product("8690000000103", "ONLY BARKOD2"),
              product("8690000000101", "STORED WITH A LEADING BLANK"), product("8690000000000", "CODE ZERO"),
              product("8690000000007", "CODE NEGATIVE"), product("8691000000001", "NEW"),
-             product("8691000000001", "NEW AGAIN"), product("  12345", "PADDED"), product("12345", "UNPADDED"),
-             "", product("", "NO BARCODE"), product("8690000000100", "KNOWN AGAIN")},
+             product("8691000000001", "NEW AGAIN"), product("  12345", "PADDED"), product("12345", "UNPADDED"), "",
+             product("", "NO BARCODE"), product("8690000000100", "KNOWN AGAIN")},
             5},
         CatalogueCase{
             "CharBarcodes",
@@ -164,15 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
              product("NEGATIVE", "CODE NEGATIVE"), product("POINT4", "CODE 0.4"), product("point6", "CODE 0.6"),
              product("new1", "NEW"), product("NEW1", "NEW IN OTHER CASE")},
             5},
-        CatalogueCase{
-            "BarcodesTheConnectionCannotDeliver",
-            "pharmacy_schema_loose.sql",
-            {"INSERT INTO STOK (SKOD, BARKOD1, STOKADI) VALUES (100, 'ABC', 'UPPER CASE')",
-             "INSERT INTO STOK (SKOD, BARKOD1, BARKOD2, STOKADI) VALUES (101, '8690000000101', " + kArrowBarcode +
-                 ", 'ARROW')"},
-            {product("abc", "LOWER CASE"), product("8690000000101", "KNOWN"), product("8691000000001", "NEW"),
-             product("8691000000001", "NEW AGAIN"), product("ABC", "UPPER CASE")},
-            1},
+        CatalogueCase{"BarcodesTheConnectionCannotDeliver",
+                      "pharmacy_schema_loose.sql",
+                      {"INSERT INTO STOK (SKOD, BARKOD1, STOKADI) VALUES (100, 'ABC', 'UPPER CASE')",
+                       "INSERT INTO STOK (SKOD, BARKOD1, BARKOD2, STOKADI) VALUES (101, '8690000000101', " +
+                           kArrowBarcode + ", 'ARROW')"},
+                      {product("abc", "LOWER CASE"), product("8690000000101", "KNOWN"), product("8691000000001", "NEW"),
+                       product("8691000000001", "NEW AGAIN"), product("ABC", "UPPER CASE")},
+                      1},
         // The lookup's first row decides a barcode that cards with and
         // without a counted code share; here the uncounted card comes first.
         CatalogueCase{
@@ -188,13 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
             3},
         // New cards get codes below 0, which no lookup counts: a barcode
         // twice in the list is added twice.
-        CatalogueCase{"CodesBelowZeroFromTheGenerator",
-                      "pharmacy_schema.sql",
-                      {"INSERT INTO STOK (SKOD, BARKOD1, STOKADI) VALUES (100, '8690000000100', 'VAR')"},
-                      {product("8691000000001", "NEW"), product("8691000000001", "NEW AGAIN"),
-                       product("8690000000100", "KNOWN")},
-                      2,
-                      -10}),
+        CatalogueCase{
+            "CodesBelowZeroFromTheGenerator",
+            "pharmacy_schema.sql",
+            {"INSERT INTO STOK (SKOD, BARKOD1, STOKADI) VALUES (100, '8690000000100', 'VAR')"},
+            {product("8691000000001", "NEW"), product("8691000000001", "NEW AGAIN"), product("8690000000100", "KNOWN")},
+            2,
+            -10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Once the barcodes are read, the tool's connection is cut: a line that
@@ -203,16 +203,18 @@ TEST(KnownBarcodesStatementTest, KnownAndAlreadyAddedBarcodesRunNoStatement) {
     struct Case {
         const char* name;
         std::vector<std::string> list;
-        int cutAtLine;  // the connection is cut when the run has read this line
+        int cutAtLine; // the connection is cut when the run has read this line
         int added;
     } cases[] = {
         {"known as either barcode",
          {product("8690000000100", "KNOWN"), product("8690000000999", "KNOWN AS BARKOD2"), "",
           product("8690000000100", "KNOWN AGAIN")},
-         1, 0},
+         1,
+         0},
         {"added earlier in the same list",
          {product("8691000000001", "NEW"), product("8691000000001", "NEW AGAIN"), product("8690000000100", "KNOWN")},
-         2, 1},
+         2,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

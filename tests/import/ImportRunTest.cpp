@@ -5,6 +5,7 @@
 #include "dbaccess/ImportGuard.h"
 #include "import/ImportRun.h"
 #include "import/StopRequest.h"
+
 #include "support/RecordingHost.h"
 #include "support/RecordingMessageBox.h"
 #include "support/Sql.h"
@@ -14,13 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/file.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tesvira {
 namespace {
@@ -33,8 +35,8 @@ using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr int kYear = 2026;
-const std::string kKnown1 = "8690000000100";  // BARKOD1 of card 100
-const std::string kKnown2 = "8690000000999";  // BARKOD2 of card 100
+const std::string kKnown1 = "8690000000100"; // BARKOD1 of card 100
+const std::string kKnown2 = "8690000000999"; // BARKOD2 of card 100
 // The data attachment another copy's guard names where the test has no such
 // connection: these leases never go stale, so it ends nothing.
 constexpr std::int64_t kStandInDataAttachment = 999999;
@@ -63,7 +65,8 @@ public:
         Sql setup(path);
         setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (10, 'MAMA')");
         setup.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (20, 'ILAC')");
-        setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2, STOKADI) VALUES (100, '" + kKnown1 + "', '" + kKnown2 + "', 'VAR')");
+        setup.exec("INSERT INTO STOK (SKOD, BARKOD1, BARKOD2, STOKADI) VALUES (100, '" + kKnown1 + "', '" + kKnown2 +
+                   "', 'VAR')");
         setup.exec("SET GENERATOR SKOD TO 500");
         startUp();
     }
@@ -110,7 +113,7 @@ public:
     Catalogue& catalogue = session.catalogue();
     RecordingMessageBox messages;
     RecordingHost host;
-    std::optional<std::int32_t> chosen;  // the chooser's value
+    std::optional<std::int32_t> chosen; // the chooser's value
 };
 
 TEST_F(ImportRunTest, ListWithOnlyItsHeaderCompletesWithCountZeroAndClosesTheWindow) {
@@ -129,7 +132,7 @@ TEST_F(ImportRunTest, KnownProductsAndBlankBarcodesAreSkippedWithoutAnyCommit) {
                listLine("", "NO BARCODE", "25", "8", "01.02.2008", "10")});
     const std::string before = transactionNumber();
     EXPECT_EQ(run(), ImportRun::Outcome::Completed);
-    EXPECT_EQ(transactionNumber(), before);  // a commit retaining would have begun a new one
+    EXPECT_EQ(transactionNumber(), before); // a commit retaining would have begun a new one
     EXPECT_EQ(messages.messages.back().text, finalMessage(0));
     Sql other(path);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 1);
@@ -141,7 +144,7 @@ TEST_F(ImportRunTest, NewProductsBecomeCardsWithPricesInTheChosenGroup) {
     writeList({listLine("8691111111111", name, "25,5", "8", "01.02.2008", "12,50"),
                listLine(kKnown1, "KNOWN", "25", "8", "01.02.2008", "10"),
                listLine("8692222222222", "KREM", "30", "18", "15/03/2024", "99.9")});
-    chosen = 10;  // MAMA, not the first group
+    chosen = 10; // MAMA, not the first group
     EXPECT_EQ(run(), ImportRun::Outcome::Completed);
     EXPECT_EQ(messages.messages.back().text, finalMessage(2));
 
@@ -196,8 +199,9 @@ TEST_F(ImportRunTest, FailedInsertIsReportedNotCountedAndTheRunGoesOn) {
 TEST_F(ImportRunTest, RefusedCardsMessageShowsTheDatabasesTurkishTextUnchanged) {
     Sql setup(path);
     setup.exec(cp1254FromUtf8("CREATE EXCEPTION E_SISE 'Şişe kırık: ğüşıöç İĞÜŞÖÇ'"));
-    setup.exec("CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
-               "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
+    setup.exec(
+        "CREATE TRIGGER T_STOK_SISE FOR STOK BEFORE INSERT AS BEGIN "
+        "IF (NEW.STOKADI = 'KIRIK') THEN EXCEPTION E_SISE; END");
     writeList({listLine("8691000000001", "KIRIK", "25", "8", "01.02.2008", "10")});
     run();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Dikkat", "Bilgi"}));
@@ -213,9 +217,10 @@ TEST_F(ImportRunTest, RefusedCardsMessageShowsTheDatabasesTurkishTextUnchanged) 
 TEST_F(ImportRunTest, RefusedWriteIsRolledBackBeforeItsMessageShows) {
     Sql setup(path);
     setup.exec("CREATE EXCEPTION E_BOZUK 'bozuk'");
-    setup.exec("CREATE TRIGGER T_STOK_TX FOR STOK BEFORE INSERT AS DECLARE VARIABLE SET_ INTEGER; BEGIN "
-               "SET_ = RDB$SET_CONTEXT('USER_SESSION', 'INSERT_TX', CURRENT_TRANSACTION); "
-               "IF (NEW.STOKADI = 'BOZUK') THEN EXCEPTION E_BOZUK; END");
+    setup.exec(
+        "CREATE TRIGGER T_STOK_TX FOR STOK BEFORE INSERT AS DECLARE VARIABLE SET_ INTEGER; BEGIN "
+        "SET_ = RDB$SET_CONTEXT('USER_SESSION', 'INSERT_TX', CURRENT_TRANSACTION); "
+        "IF (NEW.STOKADI = 'BOZUK') THEN EXCEPTION E_BOZUK; END");
     writeList({listLine("8691000000001", "BOZUK", "25", "8", "01.02.2008", "10")});
     Rows whileShown;
     messages.whileShown = [&] {
@@ -247,7 +252,7 @@ TEST_F(ImportRunTest, FailedPriceCallIsReportedAndTheCardStaysAndCounts) {
 }
 
 TEST_F(ImportRunTest, MissingFileIsReportedAndASecondPressWorksOnceItIsThere) {
-    std::filesystem::create_directory(listPath);  // a folder of that name is no list
+    std::filesystem::create_directory(listPath); // a folder of that name is no list
     EXPECT_EQ(run(), ImportRun::Outcome::Refused);
     std::filesystem::remove(listPath);
     EXPECT_EQ(run(), ImportRun::Outcome::Refused);
@@ -282,9 +287,9 @@ TEST_F(ImportRunTest, MissingFileNamesTheFolderShownOnASecondLine) {
 // is named.
 struct ListNameCase {
     const char* name;
-    std::vector<const char*> files;  // in the list's folder
-    bool explicitPath;               // the run gets dir/files[0] itself
-    const char* refusal;             // "" when the run goes on
+    std::vector<const char*> files; // in the list's folder
+    bool explicitPath;              // the run gets dir/files[0] itself
+    const char* refusal;            // "" when the run goes on
     std::vector<std::string> toldName;
 };
 
@@ -297,7 +302,7 @@ TEST_P(ListNameTest, FindsTheListWhateverItsCase) {
     for (const char* file : c.files) {
         test::writeList(dir.file(file), {listLine("8691000000001", "YENI", "25", "8", "01.02.2008", "10")});
     }
-    std::filesystem::create_directory(dir.file("kamustok.txt.d"));  // names that only start alike are no list
+    std::filesystem::create_directory(dir.file("kamustok.txt.d")); // names that only start alike are no list
     ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
     if (c.explicitPath) {
         importRun.setListPath(dir.file("liste/KAMUSTOK.TXT"));
@@ -321,17 +326,22 @@ TEST_P(ListNameTest, FindsTheListWhateverItsCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListNameTest,
-    ::testing::Values(
-        ListNameCase{"Exact", {"KAMUSTOK.TXT", "kamustok.txt"}, false, "", {}},
-        ListNameCase{"LowerCaseExtension", {"KAMUSTOK.txt"}, false, "", {"KAMUSTOK.txt"}},
-        ListNameCase{"MixedCase", {"Kamustok.Txt"}, false, "", {"Kamustok.Txt"}},
-        ListNameCase{"DotlessIIsAnotherName", {"KAMUSTOK.TXT.yedek", "kamustok.txı"}, false,
-                     "KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır", {}},
-        ListNameCase{"SeveralAndNoneExact", {"kamustok.txt", "Kamustok.TXT"}, false,
-                     "KAMUSTOK.TXT Adında Birden Çok Dosya Var, Hangisinin Okunacağı Belli Değil:\rKamustok.TXT\r"
-                     "kamustok.txt\rBirini KAMUSTOK.TXT Adıyla Bırakıp Ötekileri Kaldırınız",
-                     {}},
-        ListNameCase{"ExplicitPathMissing", {"KAMUSTOK.TXT"}, true, "{}", {}}),
+    ::testing::Values(ListNameCase{"Exact", {"KAMUSTOK.TXT", "kamustok.txt"}, false, "", {}},
+                      ListNameCase{"LowerCaseExtension", {"KAMUSTOK.txt"}, false, "", {"KAMUSTOK.txt"}},
+                      ListNameCase{"MixedCase", {"Kamustok.Txt"}, false, "", {"Kamustok.Txt"}},
+                      ListNameCase{"DotlessIIsAnotherName",
+                                   {"KAMUSTOK.TXT.yedek", "kamustok.txı"},
+                                   false,
+                                   "KAMUSTOK.TXT Dosyası Programın Çalıştığı Klasörde Olmalıdır",
+                                   {}},
+                      ListNameCase{
+                          "SeveralAndNoneExact",
+                          {"kamustok.txt", "Kamustok.TXT"},
+                          false,
+                          "KAMUSTOK.TXT Adında Birden Çok Dosya Var, Hangisinin Okunacağı Belli Değil:\rKamustok.TXT\r"
+                          "kamustok.txt\rBirini KAMUSTOK.TXT Adıyla Bırakıp Ötekileri Kaldırınız",
+                          {}},
+                      ListNameCase{"ExplicitPathMissing", {"KAMUSTOK.TXT"}, true, "{}", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImportRunTest, ListLockedForWritingByAnotherProgramCannotBeOpened) {
@@ -389,7 +399,8 @@ TEST_F(ImportRunTest, AnotherCopysImportRefusesTheRunUntilItHasEnded) {
     // engine, and the start of its run.
     EXPECT_EQ(messages.messages[0].text,
               "Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz\r"
-              "Güncelleyen: Bu Bilgisayar, Başlangıç: " + observer.attachmentStart(otherGuard));
+              "Güncelleyen: Bu Bilgisayar, Başlangıç: " +
+                  observer.attachmentStart(otherGuard));
     EXPECT_EQ(messages.messages[0].title, "Dikkat");
     EXPECT_TRUE(host.statuses.empty());
     EXPECT_EQ(host.lines, 0);
@@ -437,7 +448,7 @@ TEST_F(ImportRunTest, EmptyGroupTableIsRefusedInsteadOfUsingGroupZero) {
     Sql(path).exec("ALTER TABLE STOK DROP CONSTRAINT FK_STOK_GRUP");
     Sql(path).exec("DELETE FROM STOKGRUP");
     session.readGroups();
-    chosen = 0;  // no group has it
+    chosen = 0; // no group has it
     writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
     EXPECT_EQ(run(), ImportRun::Outcome::Refused);
     EXPECT_EQ(messages.messages.at(0).text, "Ürün Grubu Seçilmemiş");
@@ -461,7 +472,8 @@ TEST_F(ImportRunTest, CardsGoIntoTheChosenGroupWhateverTheGroupsReadAgainLookLik
 TEST_F(ImportRunTest, UncaughtErrorLeavesTheRunAndALaterRunAddsOnlyTheRest) {
     std::vector<std::string> lines;
     for (int i = 1; i <= 6; ++i) {
-        lines.push_back(listLine("869100000000" + std::to_string(i), "P" + std::to_string(i), "25", "8", "01.02.2008", "10"));
+        lines.push_back(
+            listLine("869100000000" + std::to_string(i), "P" + std::to_string(i), "25", "8", "01.02.2008", "10"));
     }
     writeList(lines);
     // When the fourth line has been read, the database administrator cuts the
@@ -480,8 +492,8 @@ TEST_F(ImportRunTest, UncaughtErrorLeavesTheRunAndALaterRunAddsOnlyTheRest) {
     EXPECT_EQ(host.statuses, (std::vector<std::string>{"İşlem Yapılıyor, Lütfen Bekleyiniz"}));
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_FALSE(host.closed);
-    EXPECT_EQ(cards(other), (Rows{{"501", "8691000000001", "20"}, {"502", "8691000000002", "20"},
-                                  {"503", "8691000000003", "20"}}));
+    EXPECT_EQ(cards(other),
+              (Rows{{"501", "8691000000001", "20"}, {"502", "8691000000002", "20"}, {"503", "8691000000003", "20"}}));
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 3);
 
     // The program is started again: a run adds exactly the rest, once.
@@ -530,28 +542,28 @@ TEST_P(ListChangedTest, StopsBeforeWritingTheNextProduct) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ListChangedTest,
-    ::testing::Values(
-        ListChange{"RewrittenInPlace",
-                   [](const std::string& list) {
-                       std::string text;
-                       {
-                           std::ifstream in(list, std::ios::binary);
-                           text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                       }
-                       std::reverse(text.begin(), text.end());
-                       std::ofstream(list, std::ios::binary | std::ios::in | std::ios::out) << text;
-                   }},
-        ListChange{"Cut", [](const std::string& list) { std::filesystem::resize_file(list, 260); }},
-        ListChange{"GrownAtItsEnd",
-                   [](const std::string& list) {
-                       std::ofstream(list, std::ios::binary | std::ios::app)
-                           << listLine("8691000000099", "YENI", "25", "8", "01.02.2008", "10") << "\r\n";
-                   }},
-        ListChange{"ReplacedByANewFile",
-                   [](const std::string& list) {
-                       test::writeList(list + ".yeni", test::newProducts(4));
-                       std::filesystem::rename(list + ".yeni", list);
-                   }}),
+    ::testing::Values(ListChange{"RewrittenInPlace",
+                                 [](const std::string& list) {
+                                     std::string text;
+                                     {
+                                         std::ifstream in(list, std::ios::binary);
+                                         text.assign(std::istreambuf_iterator<char>(in),
+                                                     std::istreambuf_iterator<char>());
+                                     }
+                                     std::reverse(text.begin(), text.end());
+                                     std::ofstream(list, std::ios::binary | std::ios::in | std::ios::out) << text;
+                                 }},
+                      ListChange{"Cut", [](const std::string& list) { std::filesystem::resize_file(list, 260); }},
+                      ListChange{"GrownAtItsEnd",
+                                 [](const std::string& list) {
+                                     std::ofstream(list, std::ios::binary | std::ios::app)
+                                         << listLine("8691000000099", "YENI", "25", "8", "01.02.2008", "10") << "\r\n";
+                                 }},
+                      ListChange{"ReplacedByANewFile",
+                                 [](const std::string& list) {
+                                     test::writeList(list + ".yeni", test::newProducts(4));
+                                     std::filesystem::rename(list + ".yeni", list);
+                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a run stored in a pharmacy database of its own.
@@ -588,15 +600,16 @@ TEST(ImportRunEncodingTest, UnicodeListStoresTheSameCardsAndPricesAsItsWindows12
     // lacks; the original holds the "?" it becomes.
     const std::vector<std::string> lines = {
         listLine("8690000000011", cp("ŞURUP İÇİN ÖLÇEK KAŞIĞI ğüşıöç"), "25,00", "8", "01.02.2008", "12,50"),
-        listLine("8690000000028", cp("GÖZ DAMLASI ŞİŞE ÇÖZELTİ ĞÜŞİÖÇ ığüşöç İÇİN 10 ML"), "%30", "18",
-                 "15/03/2024", "99.9"),
+        listLine("8690000000028", cp("GÖZ DAMLASI ŞİŞE ÇÖZELTİ ĞÜŞİÖÇ ığüşöç İÇİN 10 ML"), "%30", "18", "15/03/2024",
+                 "99.9"),
         listLine("8690000000035", cp("BOĞAZ SPREYİ ? NANE 15 ML"), "12.5", " 1", "31.12.2025", "1234,56"),
         listLine("8690000000042", cp("ÇOCUK ŞURUBU"), "%18", "8", "", "10"),
     };
     TempDir dir;
     const std::string original = dir.file("KAMUSTOK-1254.TXT");
-    std::string content = cp("KAMU ÖDEME GRUPLARI ÜRÜN LİSTESİ\r\n") +
-                          cp("BARKOD        ÜRÜN ADI                                           KAR ORANI KDV TARİH      FİYAT\r\n");
+    std::string content =
+        cp("KAMU ÖDEME GRUPLARI ÜRÜN LİSTESİ\r\n") +
+        cp("BARKOD        ÜRÜN ADI                                           KAR ORANI KDV TARİH      FİYAT\r\n");
     for (const std::string& line : lines) content += line + "\r\n";
     std::ofstream(original, std::ios::binary) << content;
 
@@ -643,7 +656,7 @@ TEST(ImportRunEncodingTest, UnicodeListStoresTheSameCardsAndPricesAsItsWindows12
 // host. A later run adds exactly the rest.
 struct StopCase {
     const char* name;
-    int requestedAtLine;  // 0: before the run reads any line
+    int requestedAtLine; // 0: before the run reads any line
 };
 
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
@@ -658,7 +671,8 @@ TEST_P(ImportRunStopTest, LineInProgressIsFinishedThenTheRunStops) {
     const int stopLine = GetParam().requestedAtLine;
     std::vector<std::string> lines;
     for (int i = 1; i <= kProducts; ++i) {
-        lines.push_back(listLine("869100000000" + std::to_string(i), "P" + std::to_string(i), "25", "8", "01.02.2008", "10"));
+        lines.push_back(
+            listLine("869100000000" + std::to_string(i), "P" + std::to_string(i), "25", "8", "01.02.2008", "10"));
     }
     writeList(lines);
     if (stopLine == 0) requestStop();

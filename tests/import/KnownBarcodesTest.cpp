@@ -16,13 +16,16 @@ std::string ean(long i) {
 }
 
 TEST(KnownBarcodes, FindsExactlyTheBytesItWasGiven) {
-    const std::string withNul("86900\0" "00100", 11);
-    const std::string longer(200, 'x');     // a length of two bytes in the arena
-    const std::string longest(20000, '7');  // three bytes
+    const std::string withNul(
+        "86900\0"
+        "00100",
+        11);
+    const std::string longer(200, 'x');    // a length of two bytes in the arena
+    const std::string longest(20000, '7'); // three bytes
     KnownBarcodes known;
-    for (const std::string& barcode : {std::string("8690000000100"), std::string(" 8690000000200"),
-                                       std::string("\xDD\xC7\xFD"), std::string("abc"), withNul, longer, longest,
-                                       std::string()}) {
+    for (const std::string& barcode :
+         {std::string("8690000000100"), std::string(" 8690000000200"), std::string("\xDD\xC7\xFD"), std::string("abc"),
+          withNul, longer, longest, std::string()}) {
         known.insert(barcode);
     }
     struct Case {
@@ -67,7 +70,7 @@ TEST(KnownBarcodes, KeepsEveryBarcodeThroughGrowthAndAddsNoneTwice) {
     ASSERT_EQ(known.size(), static_cast<std::size_t>(kCount));
     const std::size_t memory = known.memoryBytes();
 
-    for (long i = 0; i < kCount; i += 3) known.insert(ean(2 * i));  // again
+    for (long i = 0; i < kCount; i += 3) known.insert(ean(2 * i)); // again
     EXPECT_EQ(known.size(), static_cast<std::size_t>(kCount));
     EXPECT_EQ(known.memoryBytes(), memory);
 

@@ -1,14 +1,15 @@
+#include "import/RegionalSettings.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <locale.h>
+
+#include <clocale>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "import/RegionalSettings.h"
 
 namespace tesvira {
 namespace {
@@ -20,12 +21,10 @@ TEST(RegionalSettingsTest, OrderFromShortDateFormat) {
         const char* format;
         Order expected;
     } const cases[] = {
-        {"dd.MM.yyyy", Order::DayMonthYear}, {"d/M/yy", Order::DayMonthYear},
-        {"DD.MM.YYYY", Order::DayMonthYear}, {"M/d/yyyy", Order::MonthDayYear},
-        {"MM-dd-yy", Order::MonthDayYear},   {"yyyy-MM-dd", Order::YearMonthDay},
-        {"YY/MM/DD", Order::YearMonthDay},   {"ee/MM/dd", Order::YearMonthDay},
-        {"gg E/M/d", Order::YearMonthDay},   {"", Order::MonthDayYear},
-        {"/.-", Order::MonthDayYear},
+        {"dd.MM.yyyy", Order::DayMonthYear}, {"d/M/yy", Order::DayMonthYear},   {"DD.MM.YYYY", Order::DayMonthYear},
+        {"M/d/yyyy", Order::MonthDayYear},   {"MM-dd-yy", Order::MonthDayYear}, {"yyyy-MM-dd", Order::YearMonthDay},
+        {"YY/MM/DD", Order::YearMonthDay},   {"ee/MM/dd", Order::YearMonthDay}, {"gg E/M/d", Order::YearMonthDay},
+        {"", Order::MonthDayYear},           {"/.-", Order::MonthDayYear},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -39,18 +38,16 @@ TEST(RegionalSettingsTest, OrderFromStrftimeFormat) {
         const char* format;
         Order order;
     } const cases[] = {
-        {"%d-%m-%Y", Order::DayMonthYear},       // tr_TR
-        {"%m/%d/%y", Order::MonthDayYear},       // C
-        {"%d.%m.%Y", Order::DayMonthYear},       // de_DE
-        {"%e.%m.%Y", Order::DayMonthYear},       // %e is the day here
-        {"%-d/%-m/%Y", Order::DayMonthYear},     // flags
-        {"%Od.%Om.%EY", Order::DayMonthYear},    // modifiers
-        {"%D", Order::MonthDayYear},
-        {"%F", Order::YearMonthDay},
-        {"%Y年%m月%d日", Order::YearMonthDay},   // literal text beyond ASCII
-        {"%a, %d.%m.%Y", Order::DayMonthYear},   // weekday before the date
-        {"%b %d, %Y", Order::MonthDayYear},
-        {"", Order::MonthDayYear},
+        {"%d-%m-%Y", Order::DayMonthYear},    // tr_TR
+        {"%m/%d/%y", Order::MonthDayYear},    // C
+        {"%d.%m.%Y", Order::DayMonthYear},    // de_DE
+        {"%e.%m.%Y", Order::DayMonthYear},    // %e is the day here
+        {"%-d/%-m/%Y", Order::DayMonthYear},  // flags
+        {"%Od.%Om.%EY", Order::DayMonthYear}, // modifiers
+        {"%D", Order::MonthDayYear},           {"%F", Order::YearMonthDay},
+        {"%Y年%m月%d日", Order::YearMonthDay}, // literal text beyond ASCII
+        {"%a, %d.%m.%Y", Order::DayMonthYear}, // weekday before the date
+        {"%b %d, %Y", Order::MonthDayYear},    {"", Order::MonthDayYear},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -101,8 +98,7 @@ protected:
 
     static bool Installed(const char* locale) {
         locale_t l = newlocale(LC_ALL_MASK, locale, static_cast<locale_t>(0));
-        if (l == static_cast<locale_t>(0))
-            return false;
+        if (l == static_cast<locale_t>(0)) return false;
         freelocale(l);
         return true;
     }
@@ -113,8 +109,7 @@ private:
 };
 
 TEST_F(EnvironmentTest, FromSystemLocaleReadsTheEnvironment) {
-    if (!Installed("tr_TR.UTF-8"))
-        GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
+    if (!Installed("tr_TR.UTF-8")) GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
     // The process locale is left at "C"; the settings still follow the
     // environment, as the user's desktop sets it.
     std::setlocale(LC_ALL, "C");
@@ -133,8 +128,7 @@ TEST_F(EnvironmentTest, FromSystemLocaleReadsTheEnvironment) {
 }
 
 TEST_F(EnvironmentTest, UninstalledLocaleFallsBackToTheProcessLocale) {
-    if (!Installed("tr_TR.UTF-8"))
-        GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
+    if (!Installed("tr_TR.UTF-8")) GTEST_SKIP() << "tr_TR.UTF-8 is not installed";
     ASSERT_FALSE(Installed("xx_XX.UTF-8"));
     ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
     setEnv("LC_ALL", "xx_XX.UTF-8");

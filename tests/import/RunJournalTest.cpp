@@ -4,15 +4,17 @@
 #include "dbaccess/Cp1254.h"
 #include "import/FieldConversions.h"
 #include "import/RunJournal.h"
+
 #include "support/JournalReader.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace tesvira {
 namespace {
@@ -39,7 +41,8 @@ TEST(RunJournalFile, NewFileInRaporlarBesideTheListNamedAfterTheStartAndNumbered
     TempDir dir;
     const std::string list = dir.file("KAMUSTOK.TXT");
     const std::string folder = dir.file("Raporlar");
-    const std::string expected[] = {folder + "/KAMUSTOK-20260305-070809.csv", folder + "/KAMUSTOK-20260305-070809-2.csv",
+    const std::string expected[] = {folder + "/KAMUSTOK-20260305-070809.csv",
+                                    folder + "/KAMUSTOK-20260305-070809-2.csv",
                                     folder + "/KAMUSTOK-20260305-070809-3.csv"};
     RunJournal journals[3];
     for (int i = 0; i < 3; ++i) {
@@ -97,7 +100,7 @@ TEST(RunJournalFile, RowsThatWroteToTheDatabaseReachTheFileAtOnce) {
 struct RowCase {
     const char* what;
     JournalRow row;
-    const char* text;  // UTF-8, CR LF included
+    const char* text; // UTF-8, CR LF included
 };
 
 class RunJournalRowTest : public ::testing::TestWithParam<RowCase> {};
@@ -109,13 +112,16 @@ TEST_P(RunJournalRowTest, RowText) {
 }
 
 const RowCase kRowCases[] = {
-    {"added", {3, "8691111111111", cp1254FromUtf8("ŞURUP İÇİN ÖLÇEK ğüşıöç"), LineOutcome::Added, 501,
-               double(oleDayCount(2008, 2, 1)), 12.5, ""},
+    {"added",
+     {3, "8691111111111", cp1254FromUtf8("ŞURUP İÇİN ÖLÇEK ğüşıöç"), LineOutcome::Added, 501,
+      double(oleDayCount(2008, 2, 1)), 12.5, ""},
      "3;8691111111111;ŞURUP İÇİN ÖLÇEK ğüşıöç;EKLENDİ;501;01.02.2008;12,5;\r\n"},
-    {"without price", {4, "8691", "KREM", LineOutcome::AddedWithoutPrice, 502, {}, {}, ""},
+    {"without price",
+     {4, "8691", "KREM", LineOutcome::AddedWithoutPrice, 502, {}, {}, ""},
      "4;8691;KREM;FİYATSIZ EKLENDİ;502;;;\r\n"},
-    {"price refused", {5, "8692", "X", LineOutcome::PriceFailed, 503, double(oleDayCount(2024, 2, 29)), 5000000.0,
-                       "violation of CHECK constraint \"CK_STOKFIYAT_FIYAT\" on table \"STOKFIYAT\""},
+    {"price refused",
+     {5, "8692", "X", LineOutcome::PriceFailed, 503, double(oleDayCount(2024, 2, 29)), 5000000.0,
+      "violation of CHECK constraint \"CK_STOKFIYAT_FIYAT\" on table \"STOKFIYAT\""},
      "5;8692;X;FİYAT KAYDEDİLEMEDİ;503;29.02.2024;5000000;"
      "\"violation of CHECK constraint \"\"CK_STOKFIYAT_FIYAT\"\" on table \"\"STOKFIYAT\"\"\"\r\n"},
     {"card refused, two-line message",
@@ -125,15 +131,18 @@ const RowCase kRowCases[] = {
      {7, "8690000000100", cp1254FromUtf8("A;B \"C\""), LineOutcome::Known, {}, {}, {}, ""},
      "7;8690000000100;\"A;B \"\"C\"\"\";MEVCUT;;;;\r\n"},
     {"blank barcode", {8, "", "", LineOutcome::NoBarcode, {}, {}, {}, ""}, "8;;;BARKOD YOK;;;;\r\n"},
-    {"stopped", {9, "", "", LineOutcome::Stopped, {}, {}, {}, "Durdurma isteği (SIGTERM)"},
+    {"stopped",
+     {9, "", "", LineOutcome::Stopped, {}, {}, {}, "Durdurma isteği (SIGTERM)"},
      "9;;;DURDU;;;;Durdurma isteği (SIGTERM)\r\n"},
     // Prices: the shortest decimal that reads back as the value sent, never
     // in exponent form; dates from the first day a price can carry to the
     // last.
     {"fractions", {10, "1", "", LineOutcome::Added, 1, 1.0, 1234.56, ""}, "10;1;;EKLENDİ;1;31.12.1899;1234,56;\r\n"},
-    {"tiny price", {11, "1", "", LineOutcome::Added, 1, double(oleDayCount(2000, 2, 29)), 0.001, ""},
+    {"tiny price",
+     {11, "1", "", LineOutcome::Added, 1, double(oleDayCount(2000, 2, 29)), 0.001, ""},
      "11;1;;EKLENDİ;1;29.02.2000;0,001;\r\n"},
-    {"large price", {12, "1", "", LineOutcome::Added, 1, double(oleDayCount(9999, 12, 31)), 9999999999.0, ""},
+    {"large price",
+     {12, "1", "", LineOutcome::Added, 1, double(oleDayCount(9999, 12, 31)), 9999999999.0, ""},
      "12;1;;EKLENDİ;1;31.12.9999;9999999999;\r\n"},
     // A text cell that a spreadsheet would run as a formula starts with an
     // apostrophe, inside the quotes when it is quoted; numbers stay as they
@@ -144,9 +153,11 @@ const RowCase kRowCases[] = {
     {"name starting with @, message with a tab",
      {14, "8694", "@SUM(A1:A9)", LineOutcome::PriceFailed, 504, double(oleDayCount(2008, 2, 1)), 3.0, "\thata"},
      "14;8694;'@SUM(A1:A9);FİYAT KAYDEDİLEMEDİ;504;01.02.2008;3;'\thata\r\n"},
-    {"formula-like and quoted", {15, "-5", "=HYPERLINK(\"x\";\"y\")", LineOutcome::Stopped, {}, {}, {}, "\r\nDurdu"},
+    {"formula-like and quoted",
+     {15, "-5", "=HYPERLINK(\"x\";\"y\")", LineOutcome::Stopped, {}, {}, {}, "\r\nDurdu"},
      "15;'-5;\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\";DURDU;;;;\"'\r\nDurdu\"\r\n"},
-    {"negative numbers stay numbers", {16, "A-1", "B=C", LineOutcome::Added, -7, 1.0, -1.5, "x+y"},
+    {"negative numbers stay numbers",
+     {16, "A-1", "B=C", LineOutcome::Added, -7, 1.0, -1.5, "x+y"},
      "16;A-1;B=C;EKLENDİ;-7;31.12.1899;-1,5;x+y\r\n"},
 };
 

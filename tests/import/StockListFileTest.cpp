@@ -1,3 +1,7 @@
+#include "dbaccess/Cp1254.h"
+#include "import/StockListFile.h"
+#include "import/StockListRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,10 +21,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "dbaccess/Cp1254.h"
-#include "import/StockListFile.h"
-#include "import/StockListRecord.h"
 
 namespace tesvira {
 namespace {
@@ -80,8 +80,7 @@ ReadResult readAll(const std::string& path, std::size_t bufferSize = StockListFi
     file.setLineLimit(lineLimit);
     EXPECT_TRUE(file.open(path));
     const std::uint64_t limit = file.fileSize() + 1; // every line consumes a byte
-    while (!file.atEnd() && result.lines.size() < limit)
-        result.lines.push_back(file.readLine());
+    while (!file.atEnd() && result.lines.size() < limit) result.lines.push_back(file.readLine());
     result.consumed = file.bytesConsumed();
     return result;
 }
@@ -93,8 +92,7 @@ std::vector<LineCase> lineCases() {
     const auto all = std::string::npos;
     std::string everyByte; // every byte but LF, CR and Ctrl-Z, NUL included
     for (int b = 0; b < 256; ++b)
-        if (b != 10 && b != 13 && b != 26)
-            everyByte += static_cast<char>(b);
+        if (b != 10 && b != 13 && b != 26) everyByte += static_cast<char>(b);
     return {
         {"LF", "a\nb\n", {"a", "b"}, all},
         {"CR LF", "a\r\nb\r\n", {"a", "b"}, all},
@@ -131,9 +129,7 @@ void StockListFileTest::expectLines(const std::vector<LineCase>& cases) {
     }
 }
 
-TEST_F(StockListFileTest, LinesFollowTheLineRules) {
-    expectLines(lineCases());
-}
+TEST_F(StockListFileTest, LinesFollowTheLineRules) { expectLines(lineCases()); }
 
 TEST_F(StockListFileTest, EndOfDataStaysTheEnd) {
     StockListFile file(2);
@@ -149,8 +145,7 @@ TEST_F(StockListFileTest, EndOfDataStaysTheEnd) {
 
 TEST_F(StockListFileTest, OneMegabyteLine) {
     std::string line(1 << 20, 'x');
-    for (std::size_t i = 0; i < line.size(); i += 997)
-        line[i] = static_cast<char>('A' + i % 26);
+    for (std::size_t i = 0; i < line.size(); i += 997) line[i] = static_cast<char>('A' + i % 26);
     // Two CRs on either side of the first boundary of the default buffer.
     const std::string header = "h1\r\nh2\r\n";
     std::string written = line;
@@ -191,8 +186,7 @@ TEST_F(StockListFileTest, DataStartsAtTheThirdLine) {
         file.readLine();
         file.readLine();
         std::vector<std::string> data;
-        while (!file.atEnd() && data.size() < 10)
-            data.push_back(file.readLine());
+        while (!file.atEnd() && data.size() < 10) data.push_back(file.readLine());
         EXPECT_EQ(data, c.data);
     }
 }
@@ -210,8 +204,7 @@ ReadResult readByteByByte(const std::string& s) {
             else if (!stopped && s[i] != '\r')
                 line += s[i];
         }
-        if (i < s.size())
-            ++i;
+        if (i < s.size()) ++i;
         r.lines.push_back(line);
     }
     r.consumed = i;
@@ -231,11 +224,10 @@ TEST_F(StockListFileTest, RandomFilesReadAsByteByByte) {
         std::string content(static_cast<std::size_t>(length(random)), 'a');
         for (char& c : content) {
             c = alphabet[static_cast<std::size_t>(pick(random))];
-            if (c == Z[0] && ctrlZChance(random) != 0)
-                c = 'z'; // keep most files going past their first Ctrl-Z
+            if (c == Z[0] && ctrlZChance(random) != 0) c = 'z'; // keep most files going past their first Ctrl-Z
         }
-        const std::size_t bufferSize = i % 4 == 0 ? StockListFile::kDefaultBufferSize
-                                                  : static_cast<std::size_t>(smallBuffer(random));
+        const std::size_t bufferSize =
+            i % 4 == 0 ? StockListFile::kDefaultBufferSize : static_cast<std::size_t>(smallBuffer(random));
         SCOPED_TRACE("file " + std::to_string(i) + ", buffer " + std::to_string(bufferSize));
         const ReadResult expected = readByteByByte(content);
         const ReadResult actual = readAll(writeFile(content), bufferSize);
@@ -249,9 +241,7 @@ TEST_F(StockListFileTest, RandomFilesReadAsByteByByte) {
 
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string cp(const std::string& utf8) {
-    return cp1254FromUtf8(utf8);
-}
+std::string cp(const std::string& utf8) { return cp1254FromUtf8(utf8); }
 
 TEST_F(StockListFileTest, UnicodeListsAreReadAsTheSameWindows1254Characters) {
     const auto all = std::string::npos;
@@ -261,7 +251,11 @@ TEST_F(StockListFileTest, UnicodeListsAreReadAsTheSameWindows1254Characters) {
         {"byte-order mark is not text", kByteOrderMark + "a\r\nb", {"a", "b"}, all},
         {"only a byte-order mark", kByteOrderMark, {}, all},
         {"byte-order mark, then Ctrl-Z", kByteOrderMark + Z + "a\n", {}, 3},
-        {"byte-order mark, then Windows-1254 letters", kByteOrderMark + "\xDE" "a\xFE\n", {"?a?"}, all},
+        {"byte-order mark, then Windows-1254 letters",
+         kByteOrderMark + "\xDE"
+                          "a\xFE\n",
+         {"?a?"},
+         all},
         {"a second byte-order mark is text", kByteOrderMark + kByteOrderMark + "a", {"?a"}, all},
         {"characters the code page lacks", "→ə😀€ş\n", {"???\x80\xFE"}, all},
         {"Ctrl-Z inside a UTF-8 line", "ş" + Z + "ç\nğ\n", {"\xFE", "\xF0"}, all},
@@ -270,16 +264,29 @@ TEST_F(StockListFileTest, UnicodeListsAreReadAsTheSameWindows1254Characters) {
         // The carriage return rule applies to the converted text: a CR never
         // joins the bytes around it into a character.
         {"CR between the bytes of a character", kByteOrderMark + "\xC3\r\xA7\n", {"??"}, all},
-        {"an overlong line feed is no line end", kByteOrderMark + "a\xC0\x8A" "b\n", {"a??b"}, all},
+        {"an overlong line feed is no line end",
+         kByteOrderMark + "a\xC0\x8A"
+                          "b\n",
+         {"a??b"},
+         all},
         {"a surrogate is no character", kByteOrderMark + "\xED\xA0\x80\n", {"???"}, all},
-        {"a cut sequence is one ?", kByteOrderMark + "\xE2\x82" "a\n", {"?a"}, all},
+        {"a cut sequence is one ?",
+         kByteOrderMark + "\xE2\x82"
+                          "a\n",
+         {"?a"},
+         all},
         // Every other list is read as Windows-1254 bytes.
         {"ASCII only", "abc\x7f\x01\r\nd", {"abc\x7f\x01", "d"}, all},
         {"Windows-1254 Turkish letters", cp1254Turkish + "\r\n", {cp1254Turkish}, all},
         {"well-formed up to a last Windows-1254 letter", "ş\n\xFE\n", {"\xC5\x9F", "\xFE"}, all},
         {"a sequence cut by the end of the file", "ş\n\xC5", {"\xC5\x9F", "\xC5"}, all},
         {"an overlong form", "ş\xC0\xAF\n", {"\xC5\x9F\xC0\xAF"}, all},
-        {"an incomplete byte-order mark", "\xEF\xBB" "a\n", {"\xEF\xBB" "a"}, all},
+        {"an incomplete byte-order mark",
+         "\xEF\xBB"
+         "a\n",
+         {"\xEF\xBB"
+          "a"},
+         all},
     });
 }
 
@@ -305,22 +312,22 @@ TEST_F(StockListFileTest, MultiByteSequenceAcrossTheBufferBoundaryIsOneCharacter
 // of the whole file converted first, the bytes consumed those of the file.
 TEST_F(StockListFileTest, RandomUnicodeFilesReadAsTheirConversion) {
     std::mt19937 random(1254);
-    const std::vector<std::string> pieces = {"a", "a", "a", "a", "a", "a", "ş", "İ", "ç", "€", "→", "😀",
-                                             " ", "\r", "\n", "\n", Z};
+    const std::vector<std::string> pieces = {"a", "a", "a", "a", "a",  "a",  "ş",  "İ", "ç",
+                                             "€", "→", "😀", " ", "\r", "\n", "\n", Z};
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(1, 1500);
     std::uniform_int_distribution<int> smallBuffer(1, 64);
     std::uniform_int_distribution<int> ctrlZChance(0, 99);
     for (int i = 0; i < 150; ++i) {
-        std::string text = "ğ";  // at least one multi-byte sequence
+        std::string text = "ğ"; // at least one multi-byte sequence
         for (int n = length(random); n > 0; --n) {
             const std::string& piece = pieces[pick(random)];
             text += piece == Z && ctrlZChance(random) != 0 ? "z" : piece;
         }
         const bool withMark = i % 3 == 0;
         const std::string content = (withMark ? kByteOrderMark : "") + text;
-        const std::size_t bufferSize = i % 4 == 0 ? StockListFile::kDefaultBufferSize
-                                                  : static_cast<std::size_t>(smallBuffer(random));
+        const std::size_t bufferSize =
+            i % 4 == 0 ? StockListFile::kDefaultBufferSize : static_cast<std::size_t>(smallBuffer(random));
         SCOPED_TRACE("file " + std::to_string(i) + ", buffer " + std::to_string(bufferSize));
         const ReadResult actual = readAll(writeFile(content), bufferSize);
         ASSERT_EQ(actual.lines, readByteByByte(cp(text)).lines);
@@ -338,8 +345,8 @@ std::string dataLine(const std::string& barcode, const std::string& name, const 
         s.resize(width, ' ');
         return s;
     };
-    return pad(barcode, 13) + "|" + pad(name, 50) + "|" + pad(profit, 10) + "|" + pad(vat, 3) + "|" +
-           pad(date, 10) + "|" + pad(price, 10);
+    return pad(barcode, 13) + "|" + pad(name, 50) + "|" + pad(profit, 10) + "|" + pad(vat, 3) + "|" + pad(date, 10) +
+           "|" + pad(price, 10);
 }
 
 // A record's six fields, for comparison.
@@ -401,10 +408,16 @@ TEST_F(StockListFileTest, LinesCutAtTheLastColumnReadGiveTheSameRecords) {
          kByteOrderMark + "\r" + utf8Full.substr(0, 20) + "\r\r" + utf8Full.substr(20) + "\r\rş\r" + tail + "\n"},
         {"UTF-8, a two-byte character at the limit", utf8Before + "şç" + tail + "\n"},
         {"UTF-8, a four-byte character at the limit", utf8Before + "😀ş\n" + utf8Before + "😀"},
-        {"UTF-8, a cut sequence at the limit", kByteOrderMark + before + "\xE2\x82" "b" + tail + "\n"},
-        {"UTF-8, a cut sequence just before the limit", kByteOrderMark + before.substr(1) + "\xF0\x9F\x98" "ab\n"},
-        {"UTF-8, a CR between the bytes of a character at the limit",
-         kByteOrderMark + before + "\xC3\r\xA7" "c\n"},
+        {"UTF-8, a cut sequence at the limit", kByteOrderMark + before +
+                                                   "\xE2\x82"
+                                                   "b" +
+                                                   tail + "\n"},
+        {"UTF-8, a cut sequence just before the limit", kByteOrderMark + before.substr(1) +
+                                                            "\xF0\x9F\x98"
+                                                            "ab\n"},
+        {"UTF-8, a CR between the bytes of a character at the limit", kByteOrderMark + before +
+                                                                          "\xC3\r\xA7"
+                                                                          "c\n"},
         {"UTF-8, a sequence cut by Ctrl-Z", utf8Before.substr(0, 30) + "\xC5" + Z + "ş" + tail + "\nş\n"},
         {"UTF-8, a sequence cut by Ctrl-Z at the limit", kByteOrderMark + before + "\xC5" + Z + tail + "\nş\n"},
         {"UTF-8, Ctrl-Z after the limit", utf8Full + "ş" + Z + tail + "\n" + Z + "ş\n"},
@@ -423,8 +436,8 @@ TEST_F(StockListFileTest, LinesCutAtTheLastColumnReadGiveTheSameRecords) {
 // byte.
 TEST_F(StockListFileTest, RandomListsCutAtAnyLimitAsWholeLines) {
     std::mt19937 random(101);
-    const std::vector<std::string> pieces = {"a", "a", "a", "a", "b", "\xE7", "\xFE", "ş", "€", "😀",
-                                             "\xC5", "\xE2\x82", "\r", "\r", "\n", "\n", Z, " "};
+    const std::vector<std::string> pieces = {"a", "a",    "a",        "a",  "b",  "\xE7", "\xFE", "ş", "€",
+                                             "😀", "\xC5", "\xE2\x82", "\r", "\r", "\n",   "\n",   Z,   " "};
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 400);
     std::uniform_int_distribution<std::size_t> limit(1, 12);
@@ -461,29 +474,24 @@ std::size_t addressSpaceInUse() {
 // limit could not be set; 128 + the signal's number when one ended it.
 int readUnderAMemoryLimit(const std::string& path, std::size_t lineLimit, const std::vector<std::string>& expected) {
     const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
+    if (child < 0) return -1;
     if (child == 0) {
         const std::size_t inUse = addressSpaceInUse();
         const rlimit limit{inUse + (std::size_t{128} << 20), inUse + (std::size_t{128} << 20)};
-        if (inUse == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
-            ::_exit(3);
+        if (inUse == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
         try {
             StockListFile file;
             file.setLineLimit(lineLimit);
-            if (!file.open(path))
-                ::_exit(1);
+            if (!file.open(path)) ::_exit(1);
             std::vector<std::string> lines;
-            while (!file.atEnd() && lines.size() <= expected.size())
-                lines.push_back(file.readLine());
+            while (!file.atEnd() && lines.size() <= expected.size()) lines.push_back(file.readLine());
             ::_exit(lines == expected ? 0 : 1);
         } catch (const std::bad_alloc&) {
             ::_exit(2);
         }
     }
     int status = 0;
-    if (::waitpid(child, &status, 0) != child)
-        return -1;
+    if (::waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -599,8 +607,7 @@ TEST_F(StockListFileTest, ChangedSinceOpenSeesTheListWrittenCutGrownReplacedOrRe
         EXPECT_FALSE(file.changedSinceOpen());
         c.change(path);
         EXPECT_EQ(file.changedSinceOpen(), c.changed);
-        while (!file.atEnd())
-            file.readLine();
+        while (!file.atEnd()) file.readLine();
         EXPECT_EQ(file.changedSinceOpen(), c.changed) << "after the last line";
         StockListFile moved(std::move(file));
         EXPECT_EQ(moved.changedSinceOpen(), c.changed) << "moved";
@@ -622,8 +629,13 @@ TEST_F(StockListFileTest, ExistsOnlyAsARegularFile) {
         std::string path;
         bool exists;
     } const cases[] = {
-        {file, true},          {pathOf("link"), true},  {pathOf("missing"), false}, {pathOf("dir"), false},
-        {pathOf("fifo"), false}, {pathOf("dangling"), false}, {"", false},
+        {file, true},
+        {pathOf("link"), true},
+        {pathOf("missing"), false},
+        {pathOf("dir"), false},
+        {pathOf("fifo"), false},
+        {pathOf("dangling"), false},
+        {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -710,12 +722,18 @@ enum class Lock { FlockExclusive, FlockShared, OfdWrite, OfdRead, PosixWrite, Po
 
 const char* lockName(Lock lock) {
     switch (lock) {
-    case Lock::FlockExclusive: return "flock exclusive";
-    case Lock::FlockShared: return "flock shared";
-    case Lock::OfdWrite: return "OFD write";
-    case Lock::OfdRead: return "OFD read";
-    case Lock::PosixWrite: return "POSIX write";
-    case Lock::PosixRead: return "POSIX read";
+    case Lock::FlockExclusive:
+        return "flock exclusive";
+    case Lock::FlockShared:
+        return "flock shared";
+    case Lock::OfdWrite:
+        return "OFD write";
+    case Lock::OfdRead:
+        return "OFD read";
+    case Lock::PosixWrite:
+        return "POSIX write";
+    case Lock::PosixRead:
+        return "POSIX read";
     }
     return "?";
 }
@@ -725,12 +743,22 @@ bool takeLock(int fd, Lock lock) {
     struct flock range {};
     range.l_whence = SEEK_SET;
     switch (lock) {
-    case Lock::FlockExclusive: return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    case Lock::FlockShared: return ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-    case Lock::OfdWrite: range.l_type = F_WRLCK; return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
-    case Lock::OfdRead: range.l_type = F_RDLCK; return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
-    case Lock::PosixWrite: range.l_type = F_WRLCK; return ::fcntl(fd, F_SETLK, &range) == 0;
-    case Lock::PosixRead: range.l_type = F_RDLCK; return ::fcntl(fd, F_SETLK, &range) == 0;
+    case Lock::FlockExclusive:
+        return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    case Lock::FlockShared:
+        return ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    case Lock::OfdWrite:
+        range.l_type = F_WRLCK;
+        return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+    case Lock::OfdRead:
+        range.l_type = F_RDLCK;
+        return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+    case Lock::PosixWrite:
+        range.l_type = F_WRLCK;
+        return ::fcntl(fd, F_SETLK, &range) == 0;
+    case Lock::PosixRead:
+        range.l_type = F_RDLCK;
+        return ::fcntl(fd, F_SETLK, &range) == 0;
     }
     return false;
 }
@@ -742,16 +770,14 @@ public:
     LockInChild(const std::string& path, Lock lock) {
         int ready[2];
         int hold[2];
-        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
-            return;
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(hold[1]);
             const int fd = ::open(path.c_str(), O_RDWR);
             const char got = fd >= 0 && takeLock(fd, lock) ? '1' : '0';
-            if (::write(ready[1], &got, 1) != 1)
-                ::_exit(1);
+            if (::write(ready[1], &got, 1) != 1) ::_exit(1);
             char ignored;
             while (::read(hold[0], &ignored, 1) < 0 && errno == EINTR) {
             }
@@ -761,15 +787,12 @@ public:
         ::close(hold[0]);
         release_ = hold[1];
         char got = '0';
-        if (pid_ > 0 && ::read(ready[0], &got, 1) == 1)
-            locked_ = got == '1';
+        if (pid_ > 0 && ::read(ready[0], &got, 1) == 1) locked_ = got == '1';
         ::close(ready[0]);
     }
     ~LockInChild() {
-        if (release_ >= 0)
-            ::close(release_);
-        if (pid_ > 0)
-            ::waitpid(pid_, nullptr, 0);
+        if (release_ >= 0) ::close(release_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     }
     LockInChild(const LockInChild&) = delete;
     LockInChild& operator=(const LockInChild&) = delete;
@@ -838,8 +861,7 @@ TEST_F(StockListFileTest, WritersAreRefusedWhileOpen) {
 TEST(StockListFileReadErrorTest, ReadErrorRaisesIoErrorNamingItsCode) {
     // Reading this process's memory file at offset 0 fails with EIO.
     StockListFile file;
-    if (!file.open("/proc/self/mem"))
-        GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+    if (!file.open("/proc/self/mem")) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
     try {
         file.atEnd();
         FAIL() << "no IoError";
@@ -847,8 +869,7 @@ TEST(StockListFileReadErrorTest, ReadErrorRaisesIoErrorNamingItsCode) {
         EXPECT_EQ(error.code(), EIO);
         const std::string message = error.what();
         EXPECT_NE(message.find("I/O error 5"), std::string::npos) << message;
-        for (const char c : message)
-            EXPECT_LT(static_cast<unsigned char>(c), 128u) << message;
+        for (const char c : message) EXPECT_LT(static_cast<unsigned char>(c), 128u) << message;
     }
     EXPECT_THROW(file.readLine(), Error);
 }
@@ -858,9 +879,9 @@ TEST(IoErrorTest, MessageIsAsciiUnderEveryLocale) {
         const IoError error(code, "reading the stock list");
         SCOPED_TRACE(error.what());
         EXPECT_EQ(error.code(), code);
-        EXPECT_EQ(std::string(error.what()).rfind("I/O error " + std::to_string(code) + " reading the stock list (", 0), 0u);
-        for (const char c : std::string(error.what()))
-            EXPECT_LT(static_cast<unsigned char>(c), 128u);
+        EXPECT_EQ(std::string(error.what()).rfind("I/O error " + std::to_string(code) + " reading the stock list (", 0),
+                  0u);
+        for (const char c : std::string(error.what())) EXPECT_LT(static_cast<unsigned char>(c), 128u);
     }
 }
 

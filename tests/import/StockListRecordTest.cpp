@@ -20,8 +20,8 @@ std::string dataLine(const std::string& barcode, const std::string& name, const 
         s.resize(width, ' ');
         return s;
     };
-    return pad(barcode, 13) + "|" + pad(name, 50) + "|" + pad(profit, 10) + "|" + pad(vat, 3) + "|" +
-           pad(date, 10) + "|" + pad(price, 10);
+    return pad(barcode, 13) + "|" + pad(name, 50) + "|" + pad(profit, 10) + "|" + pad(vat, 3) + "|" + pad(date, 10) +
+           "|" + pad(price, 10);
 }
 
 TEST(CutFieldsTest, CutsTheColumns) {
@@ -32,17 +32,21 @@ TEST(CutFieldsTest, CutsTheColumns) {
         std::string line;
         StockListRecord expected;
     } const cases[] = {
-        {"full line", full,
+        {"full line",
+         full,
          {"8699514010019", "PAROL 500 MG 20 TABLET", "25,00     ", "8  ", "01.02.2008", "12,50     "}},
-        {"past position 101 is not read", full + "|IGNORED",
+        {"past position 101 is not read",
+         full + "|IGNORED",
          {"8699514010019", "PAROL 500 MG 20 TABLET", "25,00     ", "8  ", "01.02.2008", "12,50     "}},
         {"13 characters", "8699514010019", {"8699514010019", "", "", "", "", ""}},
         {"blank line", "", {"", "", "", "", "", ""}},
         {"only spaces in the barcode", std::string(13, ' ') + "|NAME", {"", "NAME", "", "", "", ""}},
         {"line ends inside the name", "123          |ASPIRIN", {"123", "ASPIRIN", "", "", "", ""}},
-        {"line ends inside the price", full.substr(0, 95), {"8699514010019", "PAROL 500 MG 20 TABLET",
-                                                            "25,00     ", "8  ", "01.02.2008", "12,5"}},
-        {"line ends on an unread position", full.substr(0, 80),
+        {"line ends inside the price",
+         full.substr(0, 95),
+         {"8699514010019", "PAROL 500 MG 20 TABLET", "25,00     ", "8  ", "01.02.2008", "12,5"}},
+        {"line ends on an unread position",
+         full.substr(0, 80),
          {"8699514010019", "PAROL 500 MG 20 TABLET", "25,00     ", "8  ", "", ""}},
         {"controls trimmed, Windows-1254 letters kept",
          dataLine("\t 8699\x01", "\xA0\xDE\xFD\xF0 \xE7\xA0\t", "", "", "", ""),

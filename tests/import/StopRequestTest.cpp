@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -31,7 +31,7 @@ TEST_F(StopRequestTest, SignalsAreRecordedAndTheFirstOneIsRemembered) {
 
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        ASSERT_EQ(std::raise(signal), 0);  // the process goes on
+        ASSERT_EQ(std::raise(signal), 0); // the process goes on
         EXPECT_TRUE(stopRequested());
         EXPECT_EQ(stopSignal(), signal);
         ASSERT_EQ(std::raise(SIGTERM), 0);
@@ -58,7 +58,10 @@ TEST_F(StopRequestTest, DeadlineEndsAProcessThatDoesNotStopInTime) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto hangAfterTheRequest = [](int signal) {
         installStopSignalHandlers();
-        if (signal != 0) std::raise(signal); else requestStop();
+        if (signal != 0)
+            std::raise(signal);
+        else
+            requestStop();
         StopDeadline deadline(200ms);
         deadline.arm();
         std::this_thread::sleep_for(60s);
@@ -71,8 +74,8 @@ TEST_F(StopRequestTest, DeadlineEndsAProcessThatDoesNotStopInTime) {
     EXPECT_TRUE(cancelled.armed());
     cancelled.cancel();
     EXPECT_FALSE(cancelled.armed());
-    std::this_thread::sleep_for(400ms);  // still here
-    cancelled.arm();                     // counts again, and its end cancels it
+    std::this_thread::sleep_for(400ms); // still here
+    cancelled.arm();                    // counts again, and its end cancels it
 }
 
 // A limit set while the deadline is idle counts from the next arming; an

@@ -1,15 +1,15 @@
 #include "support/ChildProcess.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <spawn.h>
 #include <stdexcept>
 
 extern char** environ;
@@ -160,8 +160,7 @@ bool ChildProcess::waitForLine(const std::string& line, std::chrono::millisecond
 }
 
 bool ChildProcess::waitForLineStartingWith(const std::string& prefix, std::chrono::milliseconds timeout) {
-    return waitForMatch([&prefix](const std::string& candidate) { return candidate.rfind(prefix, 0) == 0; },
-                        timeout);
+    return waitForMatch([&prefix](const std::string& candidate) { return candidate.rfind(prefix, 0) == 0; }, timeout);
 }
 
 void ChildProcess::signal(int number) {

@@ -36,7 +36,7 @@ JournalFile readJournal(const std::string& path) {
                     break;
                 }
             }
-            ++i;  // the closing quote
+            ++i; // the closing quote
         } else if (c == ';') {
             row.push_back(std::move(field));
             field.clear();

@@ -1,7 +1,6 @@
 #include "support/LoopbackServer.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -15,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -82,12 +82,11 @@ std::string fileText(const std::string& path) {
 // and a UTF-8 locale, without which Firebird's tools cannot send a password
 // beyond ASCII. The child gets SIGKILL when the calling thread ends.
 pid_t spawn(std::vector<std::string> args, const std::string& root, const std::string& log, int input = -1) {
-    std::vector<std::string> env{"FIREBIRD=" + root, "FIREBIRD_LOCK=" + root + "/lock",
-                                 "FIREBIRD_TMP=" + root + "/tmp", "LC_ALL=C.UTF-8"};
+    std::vector<std::string> env{"FIREBIRD=" + root, "FIREBIRD_LOCK=" + root + "/lock", "FIREBIRD_TMP=" + root + "/tmp",
+                                 "LC_ALL=C.UTF-8"};
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
-        if (!variable.starts_with("FIREBIRD") && !variable.starts_with("LC_ALL="))
-            env.emplace_back(variable);
+        if (!variable.starts_with("FIREBIRD") && !variable.starts_with("LC_ALL=")) env.emplace_back(variable);
     }
     std::vector<char*> argv, envp;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -117,7 +116,8 @@ pid_t spawn(std::vector<std::string> args, const std::string& root, const std::s
 
 int waitForEnd(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     return status;
 }
 
@@ -233,7 +233,8 @@ void LoopbackServer::changeState(int signal, int waitFlag, const char* what) {
     if (pid_ <= 0) throw std::logic_error(std::string("LoopbackServer: cannot ") + what + " a stopped server");
     ::kill(pid_, signal);
     int status = 0;
-    while (::waitpid(pid_, &status, waitFlag) < 0 && errno == EINTR) {}
+    while (::waitpid(pid_, &status, waitFlag) < 0 && errno == EINTR) {
+    }
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
         pid_ = 0;
         throw failure(std::string("the server ended before it could ") + what);

@@ -16,8 +16,9 @@
 // through connectionString(), and the other way round.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 namespace tesvira::test {
 

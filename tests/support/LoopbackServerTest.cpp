@@ -2,6 +2,7 @@
 // once, holds its clients while paused, and comes back on the same port with
 // its data after a stop or a kill.
 #include "dbaccess/Error.h"
+
 #include "support/LoopbackServer.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"

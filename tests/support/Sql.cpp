@@ -1,6 +1,7 @@
 #include "support/Sql.h"
 
 #include "dbaccess/Statement.h"
+
 #include "support/TestDatabase.h"
 
 namespace tesvira::test {

@@ -5,8 +5,8 @@
 namespace tesvira::test {
 
 std::optional<std::vector<std::string>> summaryValues(const std::string& line) {
-    static const char* const kKeys[] = {"added=", "known=", "blank=", "card_failed=", "price_failed=",
-                                        "without_price=", "lines="};
+    static const char* const kKeys[] = {
+        "added=", "known=", "blank=", "card_failed=", "price_failed=", "without_price=", "lines="};
     std::vector<std::string> values;
     std::size_t at = 0;
     for (const char* key : kKeys) {

@@ -1,8 +1,7 @@
 #include "support/TempDir.h"
 
-#include <stdlib.h>
-
 #include <stdexcept>
+#include <stdlib.h>
 
 namespace tesvira::test {
 namespace fs = std::filesystem;

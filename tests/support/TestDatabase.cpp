@@ -71,8 +71,7 @@ std::string creationScript(const std::string& databasePath, const std::string& s
 // processes (and other threads, which open the file anew) wait for it.
 class FolderLock {
 public:
-    explicit FolderLock(const fs::path& lockFile)
-        : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    explicit FolderLock(const fs::path& lockFile) : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
         if (fd_ < 0) throw std::runtime_error("cannot open " + lockFile.string() + ": " + std::strerror(errno));
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno == EINTR) continue;
@@ -81,7 +80,7 @@ public:
             throw std::runtime_error("cannot lock " + lockFile.string() + ": " + reason);
         }
     }
-    ~FolderLock() { ::close(fd_); }  // the lock goes with the descriptor
+    ~FolderLock() { ::close(fd_); } // the lock goes with the descriptor
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
@@ -106,9 +105,9 @@ fs::path templateFor(const std::string& schemaFile) {
 
     fs::create_directories(folder);
     const FolderLock lock(folder / "templates.lock");
-    if (fs::exists(templatePath)) return templatePath;  // made while this one waited
+    if (fs::exists(templatePath)) return templatePath; // made while this one waited
     const fs::path partial = templatePath.string() + ".partial";
-    fs::remove(partial);  // left by a process that died making it
+    fs::remove(partial); // left by a process that died making it
     runIsql(creationScript(partial.string(), schema));
     for (const auto& change : kGfixChanges) runGfix(partial.string(), change);
     fs::rename(partial, templatePath);
@@ -124,7 +123,7 @@ const FbClient& client() {
 
 void createDatabase(const std::string& path, const std::string& schemaFile) {
     static std::mutex lock;
-    static std::map<std::string, fs::path> templates;  // by schema file, found once per process
+    static std::map<std::string, fs::path> templates; // by schema file, found once per process
     fs::path templatePath;
     {
         std::lock_guard guard(lock);

@@ -9,12 +9,12 @@
 //   kill "$server_PID"; wait "$server_PID"
 #include "support/LoopbackServer.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <exception>
 #include <iostream>
+#include <poll.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
         std::cout << "port=" << server.port() << std::endl;
         pollfd input{0, POLLIN, 0};
         char buffer[256];
-        while (ppoll(&input, 1, nullptr, &others) > 0 && read(0, buffer, sizeof buffer) > 0) {}
+        while (ppoll(&input, 1, nullptr, &others) > 0 && read(0, buffer, sizeof buffer) > 0) {
+        }
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return 1;

@@ -1,8 +1,8 @@
+#include "dbaccess/Cp1254.h"
+#include "dbaccess/StockGroup.h"
 #include "ui/GroupChooser.h"
 
 #include "QtTestApp.h"
-#include "dbaccess/Cp1254.h"
-#include "dbaccess/StockGroup.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -37,7 +37,7 @@ StockGroup group(std::int32_t key, const char* utf8Name) {
 // to "I" lands on the wrong group; "Vitamin" is stored in mixed case, so the
 // typed text and the name must both be upper-cased the Turkish way.
 std::vector<StockGroup> sampleGroups() {
-    return {group(10, "ALFA"), group(20, "ALTIN"), group(30, "IŞIK"), group(40, "İLAÇ"),
+    return {group(10, "ALFA"),    group(20, "ALTIN"), group(30, "IŞIK"),   group(40, "İLAÇ"),
             group(50, "İNHALER"), group(60, "ŞURUP"), group(70, "Vitamin")};
 }
 
@@ -121,8 +121,10 @@ void run(Stage& stage, const std::vector<Step>& steps) {
             stage.press(step.key);
         } else {
             for (const QChar c : step.text) {
-                if (c == u'\b') stage.press(Qt::Key_Backspace);
-                else stage.type(QString(c));
+                if (c == u'\b')
+                    stage.press(Qt::Key_Backspace);
+                else
+                    stage.type(QString(c));
                 QApplication::processEvents();
             }
         }
@@ -136,10 +138,10 @@ struct KeyCase {
     std::vector<Step> steps;
     Key value;
     const char* text;
-    const char* selected;  // nullptr: not checked
+    const char* selected; // nullptr: not checked
     bool open;
-    std::int32_t highlighted;  // the group the list's highlight stands on afterwards
-    int changes;               // valueChanged signals
+    std::int32_t highlighted; // the group the list's highlight stands on afterwards
+    int changes;              // valueChanged signals
 };
 
 TEST(GroupChooserTest, KeyboardRules) {
@@ -149,20 +151,92 @@ TEST(GroupChooserTest, KeyboardRules) {
         {"Up chooses the previous group", 20, {Qt::Key_Up}, 10, "ALFA", "ALFA", false, 10, 1},
         {"Up on the first group stays", 10, {Qt::Key_Up}, 10, "ALFA", nullptr, false, 10, 0},
         {"Down on the last group stays", 70, {Qt::Key_Down}, 70, "Vitamin", nullptr, false, 70, 0},
-        {"Down with no choice chooses the first group", std::nullopt, {Qt::Key_Down}, 10, "ALFA", nullptr, false, 10, 1},
+        {"Down with no choice chooses the first group",
+         std::nullopt,
+         {Qt::Key_Down},
+         10,
+         "ALFA",
+         nullptr,
+         false,
+         10,
+         1},
         {"Up with no choice does nothing", std::nullopt, {Qt::Key_Up}, std::nullopt, "", nullptr, false, 10, 0},
-        {"Enter and Escape with the list closed do nothing", 20, {Qt::Key_Return, Qt::Key_Escape}, 20, "ALTIN", nullptr, false, 20, 0},
+        {"Enter and Escape with the list closed do nothing",
+         20,
+         {Qt::Key_Return, Qt::Key_Escape},
+         20,
+         "ALTIN",
+         nullptr,
+         false,
+         20,
+         0},
         {"Delete clears the choice", 20, {Qt::Key_Delete}, std::nullopt, "", nullptr, false, 20, 1},
 
         // The open list: moving moves the highlight only.
         {"Right opens the list on the chosen group", 20, {Qt::Key_Right}, 20, "ALTIN", nullptr, true, 20, 0},
-        {"moving in the open list keeps the choice", 20, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}, 20, "ALTIN", nullptr, true, 40, 0},
-        {"the open list stops at its first row", 20, {Qt::Key_Right, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}, 20, "ALTIN", nullptr, true, 10, 0},
-        {"Enter chooses the highlighted group", 20, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 40, "İLAÇ", nullptr, false, 40, 1},
-        {"End then Enter chooses the last group", 20, {Qt::Key_Right, Qt::Key_End, Qt::Key_Enter}, 70, "Vitamin", nullptr, false, 70, 1},
-        {"Escape keeps the choice and puts the highlight back", 20, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}, 20, "ALTIN", nullptr, false, 20, 0},
-        {"Enter with no choice chooses the highlighted group", std::nullopt, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}, 20, "ALTIN", nullptr, false, 20, 1},
-        {"Escape with no choice puts the highlight back", std::nullopt, {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}, std::nullopt, "", nullptr, false, 10, 0},
+        {"moving in the open list keeps the choice",
+         20,
+         {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down},
+         20,
+         "ALTIN",
+         nullptr,
+         true,
+         40,
+         0},
+        {"the open list stops at its first row",
+         20,
+         {Qt::Key_Right, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up},
+         20,
+         "ALTIN",
+         nullptr,
+         true,
+         10,
+         0},
+        {"Enter chooses the highlighted group",
+         20,
+         {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+         40,
+         "İLAÇ",
+         nullptr,
+         false,
+         40,
+         1},
+        {"End then Enter chooses the last group",
+         20,
+         {Qt::Key_Right, Qt::Key_End, Qt::Key_Enter},
+         70,
+         "Vitamin",
+         nullptr,
+         false,
+         70,
+         1},
+        {"Escape keeps the choice and puts the highlight back",
+         20,
+         {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape},
+         20,
+         "ALTIN",
+         nullptr,
+         false,
+         20,
+         0},
+        {"Enter with no choice chooses the highlighted group",
+         std::nullopt,
+         {Qt::Key_Right, Qt::Key_Down, Qt::Key_Return},
+         20,
+         "ALTIN",
+         nullptr,
+         false,
+         20,
+         1},
+        {"Escape with no choice puts the highlight back",
+         std::nullopt,
+         {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape},
+         std::nullopt,
+         "",
+         nullptr,
+         false,
+         10,
+         0},
 
         // Typing: Turkish case rules, the untyped rest selected, the list opens.
         {"i finds İLAÇ, not IŞIK", 10, {"i"}, 40, "İLAÇ", "LAÇ", true, 40, 1},
@@ -177,8 +251,24 @@ TEST(GroupChooserTest, KeyboardRules) {
         {"no match at all changes nothing but opens the list", 20, {"x"}, 20, "ALTIN", "ALTIN", true, 20, 0},
         {"Backspace shortens and searches again", 10, {"alt\b"}, 10, "ALFA", "FA", true, 10, 2},
         {"Backspace to nothing keeps the choice", 10, {"i\b"}, 40, "İLAÇ", "İLAÇ", true, 40, 1},
-        {"Escape after typing and moving keeps the typed choice", 10, {"i", Qt::Key_Down, Qt::Key_Escape}, 40, "İLAÇ", nullptr, false, 40, 1},
-        {"Enter after typing and moving chooses the highlighted group", 10, {"i", Qt::Key_Down, Qt::Key_Return}, 50, "İNHALER", nullptr, false, 50, 2},
+        {"Escape after typing and moving keeps the typed choice",
+         10,
+         {"i", Qt::Key_Down, Qt::Key_Escape},
+         40,
+         "İLAÇ",
+         nullptr,
+         false,
+         40,
+         1},
+        {"Enter after typing and moving chooses the highlighted group",
+         10,
+         {"i", Qt::Key_Down, Qt::Key_Return},
+         50,
+         "İNHALER",
+         nullptr,
+         false,
+         50,
+         2},
     };
 
     for (const KeyCase& c : cases) {
@@ -258,7 +348,7 @@ TEST(GroupChooserTest, ClosingWithoutAChoiceKeepsTheChoiceAndPutsTheHighlightBac
         ASSERT_NE(popup, nullptr);
         const QPoint global = where->mapToGlobal(where->rect().center());
         QTest::mousePress(popup->windowHandle(), Qt::LeftButton, {}, popup->mapFromGlobal(global));
-        QApplication::processEvents();  // a press Qt passes on to the widget under the mouse is posted
+        QApplication::processEvents(); // a press Qt passes on to the widget under the mouse is posted
         QWindow* under = QApplication::activePopupWidget() ? popup->windowHandle() : stage.window.windowHandle();
         QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFromGlobal(global));
         // The offscreen platform activates every window it shows, the popup

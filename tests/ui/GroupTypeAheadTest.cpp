@@ -1,9 +1,8 @@
 // The group chooser's model on its own, without widgets: the typing rules,
 // the neighbours, the highlight in the open list and new groups.
-#include "ui/GroupTypeAhead.h"
-
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/StockGroup.h"
+#include "ui/GroupTypeAhead.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +25,7 @@ StockGroup group(std::int32_t key, const char* utf8Name) {
 // The chooser's sample: IŞIK comes before İLAÇ, so a search that upper-cases
 // "i" to "I" lands on the wrong group; "Vitamin" is stored in mixed case.
 std::vector<StockGroup> sampleGroups() {
-    return {group(10, "ALFA"), group(20, "ALTIN"), group(30, "IŞIK"), group(40, "İLAÇ"),
+    return {group(10, "ALFA"),    group(20, "ALTIN"), group(30, "IŞIK"),   group(40, "İLAÇ"),
             group(50, "İNHALER"), group(60, "ŞURUP"), group(70, "Vitamin")};
 }
 
@@ -60,12 +59,17 @@ struct Step {
 
 void run(GroupTypeAhead& model, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
-        if (step.move == Move::Up) model.chooseNeighbour(-1);
-        else if (step.move == Move::Down) model.chooseNeighbour(1);
-        else if (step.move == Move::Delete) model.clear();
+        if (step.move == Move::Up)
+            model.chooseNeighbour(-1);
+        else if (step.move == Move::Down)
+            model.chooseNeighbour(1);
+        else if (step.move == Move::Delete)
+            model.clear();
         for (const QChar c : step.text) {
-            if (c == u'\b') model.backspace();
-            else model.type(c);
+            if (c == u'\b')
+                model.backspace();
+            else
+                model.type(c);
         }
     }
 }
@@ -77,7 +81,7 @@ struct TypingCase {
     Key value;
     const char* text;
     const char* typed;
-    const char* untyped;  // the part of the name selected for display
+    const char* untyped; // the part of the name selected for display
     Key highlighted;
 };
 
@@ -139,10 +143,10 @@ TEST(GroupTypeAheadTest, CallsReportWhetherTheyChoseARow) {
     GroupTypeAhead model = sampleModel(std::nullopt);
     EXPECT_FALSE(model.chooseNeighbour(-1));
     EXPECT_TRUE(model.type(u'a'));
-    EXPECT_TRUE(model.type(u'l'));  // ALFA again
+    EXPECT_TRUE(model.type(u'l')); // ALFA again
     EXPECT_FALSE(model.type(u'x'));
-    EXPECT_TRUE(model.backspace());   // "a": ALFA
-    EXPECT_FALSE(model.backspace());  // nothing typed is left
+    EXPECT_TRUE(model.backspace());  // "a": ALFA
+    EXPECT_FALSE(model.backspace()); // nothing typed is left
     EXPECT_FALSE(model.backspace());
     EXPECT_FALSE(model.chooseNeighbour(-1));
     EXPECT_TRUE(model.chooseNeighbour(1));

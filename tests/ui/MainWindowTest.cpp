@@ -1,11 +1,17 @@
 // The main window end to end on the embedded engine: start-up, the button, the
 // chooser's part in a run, and the end of the program. Message boxes and the
 // error report are recorded, never shown.
-#include "QtTestApp.h"
-
+#include "app/ErrorReport.h"
+#include "app/GroupMemory.h"
+#include "app/LoginRefusal.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "import/StopRequest.h"
+#include "ui/GroupChooser.h"
+#include "ui/MainWindow.h"
+#include "ui/PasswordDialog.h"
+
+#include "QtTestApp.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingErrorReporter.h"
 #include "support/RecordingMessageBox.h"
@@ -13,12 +19,6 @@
 #include "support/StockListWriter.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
-#include "app/ErrorReport.h"
-#include "ui/GroupChooser.h"
-#include "ui/MainWindow.h"
-#include "app/GroupMemory.h"
-#include "app/LoginRefusal.h"
-#include "ui/PasswordDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -101,8 +101,8 @@ protected:
         return *mainWindow;
     }
     MainWindow& showWindow(const std::string& path, const std::string& password = "") {
-        mainWindow =
-            std::make_unique<MainWindow>(test::client(), ConnectionSettings{path, password}, dir.path().string(), &messages);
+        mainWindow = std::make_unique<MainWindow>(test::client(), ConnectionSettings{path, password},
+                                                  dir.path().string(), &messages);
         mainWindow->show();
         mainWindow->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
@@ -157,11 +157,11 @@ TEST_F(MainWindowTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
     struct Case {
         const char* desktop;
         std::optional<Order> setting;
-        const char* stored;  // day count of the price date
+        const char* stored; // day count of the price date
     };
     const Case cases[] = {
-        {"tr_TR.UTF-8", std::nullopt, "39479"},      // 1 February 2008
-        {"C", std::nullopt, "39449"},                // 2 January 2008
+        {"tr_TR.UTF-8", std::nullopt, "39479"}, // 1 February 2008
+        {"C", std::nullopt, "39449"},           // 2 January 2008
         {"C", Order::DayMonthYear, "39479"},
         {"tr_TR.UTF-8", Order::MonthDayYear, "39449"},
     };
@@ -176,7 +176,10 @@ TEST_F(MainWindowTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
         ::setenv("LC_ALL", c.desktop, 1);
         startUp(dbPath).setListDateOrder(c.setting);
         clickButton();
-        if (saved) ::setenv("LC_ALL", saved->c_str(), 1); else ::unsetenv("LC_ALL");
+        if (saved)
+            ::setenv("LC_ALL", saved->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
         Sql other(dbPath);
         EXPECT_EQ(other.value("SELECT F.TARIH FROM STOKFIYAT F JOIN STOK S ON S.SKOD = F.SKOD WHERE S.BARKOD1 = '" +
                               barcode + "'"),
@@ -204,9 +207,10 @@ TEST_F(MainWindowTest, WindowLayoutNamesAndTexts) {
         QRect geometry;
         qreal points;
     };
-    for (const Control& c : {Control{"noticeLabel", {8, 8, 416, 112}, 10}, Control{"groupLabel", {8, 144, 256, 13}, 8},
-                             Control{"groupChooser", {8, 168, 257, 21}, 8}, Control{"statusLabel", {8, 200, 425, 17}, 8},
-                             Control{"updateButton", {8, 232, 425, 41}, 10}}) {
+    for (const Control& c :
+         {Control{"noticeLabel", {8, 8, 416, 112}, 10}, Control{"groupLabel", {8, 144, 256, 13}, 8},
+          Control{"groupChooser", {8, 168, 257, 21}, 8}, Control{"statusLabel", {8, 200, 425, 17}, 8},
+          Control{"updateButton", {8, 232, 425, 41}, 10}}) {
         SCOPED_TRACE(c.name);
         auto* widget = window.findChild<QWidget*>(QLatin1String(c.name));
         ASSERT_NE(widget, nullptr);
@@ -262,7 +266,7 @@ TEST_F(MainWindowTest, StartUpShowsTheFirstGroupByNameAndAClickImportsIntoIt) {
     EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
                            {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}}));
     EXPECT_EQ(statusLabel()->text(), "İşlem Tamamlandı");
-    EXPECT_FALSE(window.isVisible());  // the run closed the window, which ends the program
+    EXPECT_FALSE(window.isVisible()); // the run closed the window, which ends the program
     EXPECT_FALSE(window.isRunning());
     EXPECT_TRUE(errors.reports.empty());
 
@@ -437,7 +441,7 @@ TEST_F(MainWindowTest, EscapeAfterMovingThroughTheListKeepsTheGroupOfNewCards) {
 
 TEST_F(MainWindowTest, CtrlRAfterAFailedStartUpConnectsAndARunCanStart) {
     writeTwoNewProducts();
-    MainWindow& window = startUp(dbPath);  // nothing there yet
+    MainWindow& window = startUp(dbPath); // nothing there yet
     ASSERT_EQ(errors.reports.size(), 1u);
     ASSERT_FALSE(window.session().isConnected());
 
@@ -484,7 +488,7 @@ TEST_F(MainWindowTest, ClosingWithoutARunImportsNothingAndEndsWithACommit) {
 
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
-    mainWindow.reset();  // the program's end
+    mainWindow.reset(); // the program's end
 
     Sql other(dbPath);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 0);
@@ -510,7 +514,7 @@ TEST_F(MainWindowTest, StopRequestWhileIdleClosesTheWindowAndEndsWithACommit) {
     const bool closed = QTest::qWaitFor([&window] { return !window.isVisible(); }, 5000);
     clearStopRequest();
     EXPECT_TRUE(closed);
-    mainWindow.reset();  // the program's end
+    mainWindow.reset(); // the program's end
 
     Sql other(dbPath);
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKGRUP WHERE KAYNO = 40"), 1);
@@ -565,8 +569,8 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
     EXPECT_TRUE(probed);
     ASSERT_EQ(shown().size(), 2u);
     EXPECT_EQ(shown()[0].second, "Dikkat");
-    EXPECT_EQ(shown()[1], (std::pair<std::string, std::string>{
-                              "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
+    EXPECT_EQ(shown()[1],
+              (std::pair<std::string, std::string>{"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
     EXPECT_EQ(chooser()->value(), 30);
     EXPECT_EQ(progressAtEnd, progressBar()->maximum());
     EXPECT_EQ(countsAtEnd, "2 Satır, 2 Kart");
@@ -583,7 +587,7 @@ TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
 // is shown. A run that ends while the question is open closes it.
 struct StopQuestionCase {
     const char* name;
-    int askAtBox;  // the question comes up while this line's failed price is shown
+    int askAtBox; // the question comes up while this line's failed price is shown
     enum { Yes, No, Signal, Unanswered } answer;
     std::vector<std::pair<std::string, std::string>> shown;
     Rows cards;
@@ -649,20 +653,25 @@ TEST_P(StopQuestionTest, ClosingTheWindowDuringARunAsksFirst) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StopQuestionTest,
     ::testing::Values(
-        StopQuestionCase{"Yes", 1, StopQuestionCase::Yes,
-                         {{"Stok Fiyatı Kaydedilemedi", "Dikkat"},
-                          {"Güncelleme Durduruldu\rEklenen Ürün Adedi : 1\rKalan Ürünler Sonraki Güncellemede Eklenir",
-                           "Bilgi"}},
-                         {{kNew1, "30"}}},
-        StopQuestionCase{"No", 1, StopQuestionCase::No,
+        StopQuestionCase{
+            "Yes",
+            1,
+            StopQuestionCase::Yes,
+            {{"Stok Fiyatı Kaydedilemedi", "Dikkat"},
+             {"Güncelleme Durduruldu\rEklenen Ürün Adedi : 1\rKalan Ürünler Sonraki Güncellemede Eklenir", "Bilgi"}},
+            {{kNew1, "30"}}},
+        StopQuestionCase{"No",
+                         1,
+                         StopQuestionCase::No,
                          {{"Stok Fiyatı Kaydedilemedi", "Dikkat"},
                           {"Stok Fiyatı Kaydedilemedi", "Dikkat"},
                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}},
                          {{kNew1, "30"}, {kNew2, "30"}}},
-        StopQuestionCase{"SignalMeansYes", 1, StopQuestionCase::Signal,
-                         {{"Stok Fiyatı Kaydedilemedi", "Dikkat"}},
-                         {{kNew1, "30"}}},
-        StopQuestionCase{"RunEndsFirst", 2, StopQuestionCase::Unanswered,
+        StopQuestionCase{
+            "SignalMeansYes", 1, StopQuestionCase::Signal, {{"Stok Fiyatı Kaydedilemedi", "Dikkat"}}, {{kNew1, "30"}}},
+        StopQuestionCase{"RunEndsFirst",
+                         2,
+                         StopQuestionCase::Unanswered,
                          {{"Stok Fiyatı Kaydedilemedi", "Dikkat"},
                           {"Stok Fiyatı Kaydedilemedi", "Dikkat"},
                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}},
@@ -695,9 +704,10 @@ TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedWithItsCountAndTheNextPres
     clickButton();
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.reports[0].title, applicationTitle());
-    EXPECT_EQ(errors.reports[0].text, "Durmadan Önce Eklenen Ürün Adedi : 1\nBağlantı Sunucuda Kapatıldı (Sunucu Ya Da "
-                                      "Yönetici Tarafından)\nconnection shutdown.");
-    EXPECT_EQ(shown().size(), 1u);  // no final message
+    EXPECT_EQ(errors.reports[0].text,
+              "Durmadan Önce Eklenen Ürün Adedi : 1\nBağlantı Sunucuda Kapatıldı (Sunucu Ya Da "
+              "Yönetici Tarafından)\nconnection shutdown.");
+    EXPECT_EQ(shown().size(), 1u); // no final message
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isRunning());
     EXPECT_FALSE(progressBar()->isVisible());
@@ -708,8 +718,8 @@ TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedWithItsCountAndTheNextPres
     // from the top of the list: the card added before is known.
     clickButton();
     EXPECT_EQ(errors.reports.size(), 1u);
-    EXPECT_EQ(shown().back(), (std::pair<std::string, std::string>{
-                                  "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 1", "Bilgi"}));
+    EXPECT_EQ(shown().back(),
+              (std::pair<std::string, std::string>{"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 1", "Bilgi"}));
     EXPECT_FALSE(window.isVisible());
     mainWindow.reset();
     EXPECT_EQ(cards(admin), (Rows{{kNew1, "30"}, {kNew2, "30"}}));
@@ -726,9 +736,9 @@ TEST_F(MainWindowTest, SettingsProblemsAreShownOnceBeforeConnecting) {
     std::optional<bool> connectedMeanwhile;
     messages.whileShown = [&] { connectedMeanwhile = window.session().isConnected(); };
     window.startUp();
-    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
-                           {"tesvira.ini: Bilinmeyen Bölüm [yedek]\ntesvira.ini: [list] date_order=XYZ Geçersiz",
-                            "Dikkat"}}));
+    EXPECT_EQ(shown(),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"tesvira.ini: Bilinmeyen Bölüm [yedek]\ntesvira.ini: [list] date_order=XYZ Geçersiz", "Dikkat"}}));
     EXPECT_EQ(connectedMeanwhile, false);
     EXPECT_TRUE(window.session().isConnected());
     EXPECT_EQ(chooser()->value(), 30);
@@ -750,8 +760,9 @@ class MainWindowUnusablePathTest : public MainWindowTest, public ::testing::With
 
 TEST_P(MainWindowUnusablePathTest, SettingsProblemsAreTheStartUpsError) {
     MainWindow& window = showWindow(GetParam().path);
-    const QString problem = QStringLiteral("Ayar Dosyası Yok: /opt/tesvira/tesvira.ini\n"
-                                           "Veritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır");
+    const QString problem = QStringLiteral(
+        "Ayar Dosyası Yok: /opt/tesvira/tesvira.ini\n"
+        "Veritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır");
     window.setSettingsProblems({problem}, false);
     window.startUp();
     ASSERT_EQ(errors.reports.size(), 1u);
@@ -902,8 +913,9 @@ TEST_F(MainWindowServerTest, RunKeepsPaintingAndSaysWhenTheServerDoesNotAnswer) 
     EXPECT_EQ(statusAtBoxes, (QStringList{working, working, QStringLiteral("İşlem Tamamlandı")}));
     ASSERT_EQ(shown().size(), 3u);
     EXPECT_EQ(shown()[1].second, "Dikkat");
-    EXPECT_EQ(shown()[2], (std::pair<std::string, std::string>{
-                              "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : " + std::to_string(kProducts), "Bilgi"}));
+    EXPECT_EQ(shown()[2],
+              (std::pair<std::string, std::string>{
+                  "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : " + std::to_string(kProducts), "Bilgi"}));
     EXPECT_TRUE(errors.reports.empty());
     mainWindow.reset();
     Sql sql = check();
@@ -978,8 +990,8 @@ TEST_F(MainWindowServerTest, UpdateWhileTheServerIsDownReportsTheFailedAttach) {
     ASSERT_TRUE(window.session().isConnected());
     EXPECT_EQ(chooser()->value(), 30);
     clickButton();
-    EXPECT_EQ(shown().back(), (std::pair<std::string, std::string>{
-                                  "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
+    EXPECT_EQ(shown().back(),
+              (std::pair<std::string, std::string>{"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
 }
 
 // A login that the server refuses is told with how the password was
@@ -1061,7 +1073,8 @@ TEST_F(MainWindowServerTest, CancelledPasswordDialogLeavesTheRefusalToTheErrorRe
         EXPECT_EQ(log.labels.size(), answers.size());
         EXPECT_TRUE(log.kept.empty());
         ASSERT_EQ(errors.reports.size(), 1u);
-        EXPECT_TRUE(errors.reports[0].text.startsWith(hint + QLatin1Char('\n'))) << errors.reports[0].text.toStdString();
+        EXPECT_TRUE(errors.reports[0].text.startsWith(hint + QLatin1Char('\n')))
+            << errors.reports[0].text.toStdString();
         EXPECT_TRUE(errors.reports[0].text.contains(QStringLiteral("Your user name and password are not defined")));
         EXPECT_FALSE(window.session().isConnected());
         EXPECT_EQ(window.session().database().settings().password, "");

@@ -1,14 +1,14 @@
 // The window program's boxes: the application catching what escapes an event
 // and reporting it, the message boxes' form and Qt's Turkish texts. Nothing
 // here is shown on a screen.
-#include "QtTestApp.h"
-
 #include "app/ErrorReport.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
-#include "support/RecordingErrorReporter.h"
 #include "ui/ScreenMessageBox.h"
 #include "ui/TesviraApplication.h"
+
+#include "QtTestApp.h"
+#include "support/RecordingErrorReporter.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The password dialog on the screen, driven by a timer.
-#include "QtTestApp.h"
-
 #include "ui/PasswordDialog.h"
+
+#include "QtTestApp.h"
 
 #include <QApplication>
 #include <QInputDialog>

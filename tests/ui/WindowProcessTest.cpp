@@ -7,6 +7,7 @@
 // not answer, the program ends anyway at the stop's deadline.
 #include "dbaccess/Session.h"
 #include "import/ImportRun.h"
+
 #include "support/ChildProcess.h"
 #include "support/JournalReader.h"
 #include "support/LoopbackServer.h"
@@ -53,8 +54,8 @@ std::vector<std::string> newProducts(int count, int dearLine = 0) {
         char barcode[16];
         std::snprintf(barcode, sizeof barcode, "86920000%05d", i);
         // A price the price table refuses: its message box comes up mid-run.
-        lines.push_back(listLine(barcode, "URUN " + std::to_string(i), "25", "8", "01.02.2008",
-                                 i == dearLine ? "2000000" : "10"));
+        lines.push_back(
+            listLine(barcode, "URUN " + std::to_string(i), "25", "8", "01.02.2008", i == dearLine ? "2000000" : "10"));
     }
     return lines;
 }
@@ -215,8 +216,8 @@ TEST_F(WindowProcessTest, SignalDuringARunOnAServerThatDoesNotAnswerEndsTheProgr
     writeSettings(server.connectionString(dbPath));
     const std::string passwordFile = dir.file("password");
     std::ofstream(passwordFile) << server.password() << "\n";
-    auto child = start({"--password-file", passwordFile, "--stop-deadline", std::to_string(kDeadline.count()), "--import"},
-                       true);
+    auto child = start(
+        {"--password-file", passwordFile, "--stop-deadline", std::to_string(kDeadline.count()), "--import"}, true);
     ASSERT_TRUE(child->waitForLineStartingWith("progress ", kStartTimeout)) << "the run did not start";
     // Paused once the run has committed its first cards.
     const auto startedBy = std::chrono::steady_clock::now() + kStartTimeout;

@@ -22,8 +22,8 @@
 // does; boxes of the start-up are confirmed at once, later ones are
 // real and wait for their OK. While it goes on it prints "progress N" when
 // the progress bar moves.
-#include "dbaccess/Cp1254.h"
 #include "app/ErrorReport.h"
+#include "dbaccess/Cp1254.h"
 #include "ui/GroupChooser.h"
 #include "ui/MainWindow.h"
 #include "ui/TesviraApplication.h"
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    const bool stay = argc > next && (std::strcmp(argv[next], "--stay") == 0 || std::strcmp(argv[next], "--import") == 0);
+    const bool stay =
+        argc > next && (std::strcmp(argv[next], "--stay") == 0 || std::strcmp(argv[next], "--import") == 0);
     const bool import = argc > next && std::strcmp(argv[next], "--import") == 0;
     tesvira::TesviraApplication app(argc, argv);
     PrintingReporter printing;
