@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n qtkeychain-qt6-dev
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   googletest libgtest-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   locales libc-l10n fonts-dejavu-core
   python3
   gnome-keyring dbus dbus-daemon libsecret-tools

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole test suite from a clean clone: installs what is needed, builds,
+# The whole test suite from a clean clone: installs what is needed, checks
+# that the C++ sources are formatted (scripts/check-format.sh), builds,
 # runs every test under the Turkish locale our users have (Qt on its offscreen
 # platform), then makes the Debian package in its own release build and checks
 # it (tests/package/package_test.sh), then runs the same suite built with
@@ -10,6 +11,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 bash "$root/scripts/install-deps.sh"
+
+echo "== format"
+bash "$root/scripts/check-format.sh"
 
 echo "== build and test"
 bash "$root/scripts/build.sh" default
