@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QInputDialog>
 #include <QLabel>
@@ -124,6 +125,8 @@ const char* const kNoConnectionText = "Database Bağlantısı Yok";
 const char* const kCheckGroupText = "Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız";
 const char* const kStopQuestionText = "Güncelleme Sürüyor, Durdurulsun Mu?";
 constexpr qint64 kCountsIntervalMs = 250;
+// Pixels between the status and the counts in their row.
+constexpr int kCountsGap = 8;
 
 // The run's counts in the status line's row: "12.345 Satır, 678 Kart".
 QString countsText(std::int64_t lines, std::int64_t added) {
@@ -528,11 +531,24 @@ void MainWindow::setStatus(const std::string& text) {
     showStatus();
 }
 
+// The list's note goes after the status. Beside the run's counts, in the same
+// row, a status too long for both keeps its first part ("İşlem Yapılıyor"),
+// cut short further only if it must: the note stays whole.
 void MainWindow::showStatus() {
     if (serverSilent_) return;
-    statusLabel_->setText(listNote_.isEmpty() || statusText_.isEmpty()
-                              ? statusText_
-                              : statusText_ + QStringLiteral(" (") + listNote_ + QLatin1Char(')'));
+    if (listNote_.isEmpty() || statusText_.isEmpty()) {
+        statusLabel_->setText(statusText_);
+        return;
+    }
+    const QString note = QStringLiteral(" (") + listNote_ + QLatin1Char(')');
+    const QFontMetrics metrics(statusLabel_->font());
+    int room = statusLabel_->width() - metrics.horizontalAdvance(note);
+    if (countsLabel_->isVisible() && !countsLabel_->text().isEmpty()) {
+        room -= QFontMetrics(countsLabel_->font()).horizontalAdvance(countsLabel_->text()) + kCountsGap;
+    }
+    QString status = statusText_;
+    if (metrics.horizontalAdvance(status) > room) status = status.section(QLatin1Char(','), 0, 0);
+    statusLabel_->setText(metrics.elidedText(status, Qt::ElideRight, std::max(room, 0)) + note);
 }
 
 // Named after the status while the run goes on.
@@ -557,6 +573,7 @@ void MainWindow::reportProgress(const RunProgress& progress) {
     if (lastLine || !countsShown_.isValid() || countsShown_.elapsed() >= kCountsIntervalMs) {
         countsShown_.start();
         countsLabel_->setText(countsText(progress.lines, progress.added));
+        if (!listNote_.isEmpty()) showStatus();
     }
 }
 

@@ -374,16 +374,27 @@ TEST_F(MainWindowTest, StartUpPresetsTheGroupOfTheLastCompletedRunOnThisDatabase
 
 // A list that arrived as "Kamustok.txt" is read, and the status line names
 // it after its text while the run goes on and at its end.
+// The name stays whole beside the run's counts: the status gives way (to its
+// first part) where the row is too narrow for all three.
 TEST_F(MainWindowTest, ListOfAnotherCaseIsReadAndNamedInTheStatusLine) {
     createPharmacy();
-    test::writeList(dir.file("Kamustok.txt"), {listLine(kNew1, "KREM", "25", "8", "01.02.2024", "10")});
+    test::writeList(dir.file("Kamustok.txt"), {listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
+                                               listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
     MainWindow& window = startUp(dbPath);
-    QString duringRun;
-    messages.whileShown = [&] { duringRun = statusLabel()->text(); };
+    std::vector<QString> statuses;
+    std::vector<int> widths; // of the status and the counts, with the gap between them
+    messages.whileShown = [&] {
+        statuses.push_back(statusLabel()->text());
+        widths.push_back(statusLabel()->fontMetrics().horizontalAdvance(statusLabel()->text()) + 8 +
+                         countsLabel()->fontMetrics().horizontalAdvance(countsLabel()->text()));
+    };
     clickButton();
-    EXPECT_EQ(duringRun, "İşlem Tamamlandı (Liste: Kamustok.txt)");
-    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
-                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 1", "Bilgi"}}));
+    ASSERT_EQ(shown().size(), 2u);
+    EXPECT_EQ(shown()[1],
+              (std::pair<std::string, std::string>{"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
+    EXPECT_EQ(statuses, (std::vector<QString>{"İşlem Yapılıyor (Liste: Kamustok.txt)",
+                                              "İşlem Tamamlandı (Liste: Kamustok.txt)"}));
+    for (const int width : widths) EXPECT_LE(width, statusLabel()->width());
     EXPECT_FALSE(window.isVisible());
 }
 
