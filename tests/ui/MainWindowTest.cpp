@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -635,7 +637,11 @@ TEST_P(StopQuestionTest, ClosingTheWindowDuringARunAsksFirst) {
         case StopQuestionCase::Signal:
             installStopSignalHandlers();
             std::raise(SIGTERM);
-            EXPECT_TRUE(QTest::qWaitFor([asked] { return !asked->isVisible(); }, 5000));
+            {
+                // The window may delete the question once it is closed.
+                const QPointer<QMessageBox> open(asked);
+                EXPECT_TRUE(QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, 5000));
+            }
             break;
         case StopQuestionCase::Unanswered:
             break;
