@@ -233,7 +233,7 @@ TEST(ParseDateFieldTest, EveryCalendarDayRoundTripsInEachOrder) {
         for (int month = 1; month <= 12; ++month) {
             const int days = month == 2 && !leap ? 28 : kDaysInMonth[month - 1];
             for (int day = 1; day <= days; ++day) {
-                char year4[8];
+                char year4[16];
                 std::snprintf(year4, sizeof year4, "%04d", year);
                 const std::string y = year4;
                 const std::string m = std::to_string(month);

@@ -51,7 +51,7 @@ constexpr auto kEndTimeout = std::chrono::seconds(20);
 std::vector<std::string> newProducts(int count, int dearLine = 0) {
     std::vector<std::string> lines;
     for (int i = 1; i <= count; ++i) {
-        char barcode[16];
+        char barcode[32];
         std::snprintf(barcode, sizeof barcode, "86920000%05d", i);
         // A price the price table refuses: its message box comes up mid-run.
         lines.push_back(
