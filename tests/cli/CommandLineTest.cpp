@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -119,6 +120,26 @@ public:
         }
         result.err = fileText(errPath);
         return result;
+    }
+
+    // Starts an import of the list, standard error to errPath, and waits until
+    // its journal holds a few rows: the run is well under way. Nothing when
+    // it never gets there.
+    std::unique_ptr<test::ChildProcess> importUnderWay(const std::string& errPath) {
+        test::ChildProcessOptions options;
+        const int errors = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        options.standardError = errors;
+        options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+        auto child = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{program, "--import", "--group", "1", "--list", listPath}, options);
+        ::close(errors);
+        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::vector<std::string> journals = test::journalsIn(dir.file("Raporlar"));
+            if (!journals.empty() && test::readJournal(journals[0]).rows.size() > 10) return child;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return nullptr;
     }
 
     ToolRun import(std::vector<std::string> extra = {}) {
@@ -366,23 +387,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
     const int kProducts = 400;
     test::writeList(listPath, test::newProducts(kProducts));
-    test::ChildProcessOptions options;
     const std::string errPath = dir.file("stderr");
-    const int errors = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    options.standardError = errors;
-    options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
-    test::ChildProcess child({program, "--import", "--group", "1", "--list", listPath}, options);
-    ::close(errors);
-
-    // Once the journal holds a few rows, the run is well under way.
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    bool underWay = false;
-    while (!underWay && std::chrono::steady_clock::now() < deadline) {
-        const std::vector<std::string> journals = test::journalsIn(dir.file("Raporlar"));
-        underWay = !journals.empty() && test::readJournal(journals[0]).rows.size() > 10;
-        if (!underWay) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(underWay) << "the run never got going";
+    const std::unique_ptr<test::ChildProcess> running = importUnderWay(errPath);
+    ASSERT_NE(running, nullptr) << "the run never got going";
+    test::ChildProcess& child = *running;
     child.signal(SIGTERM);
     const std::optional<int> status = child.wait(kTimeout);
     ASSERT_TRUE(status && WIFEXITED(*status)) << "ended by the signal itself, not by the program";
@@ -418,22 +426,10 @@ TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
 TEST_F(CommandLineTest, ListThatGrowsDuringTheRunStopsItWithStatusOne) {
     const int kProducts = 400;
     test::writeList(listPath, test::newProducts(kProducts));
-    test::ChildProcessOptions options;
     const std::string errPath = dir.file("stderr");
-    const int errors = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    options.standardError = errors;
-    options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
-    test::ChildProcess child({program, "--import", "--group", "1", "--list", listPath}, options);
-    ::close(errors);
-
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    bool underWay = false;
-    while (!underWay && std::chrono::steady_clock::now() < deadline) {
-        const std::vector<std::string> journals = test::journalsIn(dir.file("Raporlar"));
-        underWay = !journals.empty() && test::readJournal(journals[0]).rows.size() > 10;
-        if (!underWay) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(underWay) << "the run never got going";
+    const std::unique_ptr<test::ChildProcess> running = importUnderWay(errPath);
+    ASSERT_NE(running, nullptr) << "the run never got going";
+    test::ChildProcess& child = *running;
     std::ofstream(listPath, std::ios::binary | std::ios::app)
         << listLine("8699000000001", "SONRADAN", "25", "8", "01.02.2008", "10") << "\r\n";
     const std::optional<int> status = child.wait(kTimeout);

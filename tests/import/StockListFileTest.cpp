@@ -2,6 +2,8 @@
 #include "import/StockListFile.h"
 #include "import/StockListRecord.h"
 
+#include "support/StockListWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,6 +26,8 @@
 
 namespace tesvira {
 namespace {
+
+using test::markedListLine;
 
 const std::string Z = "\x1a"; // Ctrl-Z
 const std::size_t kBufferSizes[] = {1, 2, 3, 7, StockListFile::kDefaultBufferSize};
@@ -338,17 +342,6 @@ TEST_F(StockListFileTest, RandomUnicodeFilesReadAsTheirConversion) {
 // ---------------------------------------------------------------------------
 // Lines cut at a limit
 
-// A data line with '|' in the positions that are not read.
-std::string dataLine(const std::string& barcode, const std::string& name, const std::string& profit,
-                     const std::string& vat, const std::string& date, const std::string& price) {
-    auto pad = [](std::string s, std::size_t width) {
-        s.resize(width, ' ');
-        return s;
-    };
-    return pad(barcode, 13) + "|" + pad(name, 50) + "|" + pad(profit, 10) + "|" + pad(vat, 3) + "|" + pad(date, 10) +
-           "|" + pad(price, 10);
-}
-
 // A record's six fields, for comparison.
 std::vector<std::string> fieldsOf(const StockListRecord& r) {
     return {r.barcode, r.name, r.profitRate, r.vatRate, r.priceDate, r.price};
@@ -378,7 +371,7 @@ void expectLimitedLinesAsWholeOnes(const std::string& path, std::size_t limit,
 
 TEST_F(StockListFileTest, LinesCutAtTheLastColumnReadGiveTheSameRecords) {
     const std::string full =
-        dataLine("8699514010019", cp("ŞURUP İÇİN ÖLÇEK ğüşıöç"), "25,00", "8", "01.02.2008", "12,50");
+        markedListLine("8699514010019", cp("ŞURUP İÇİN ÖLÇEK ğüşıöç"), "25,00", "8", "01.02.2008", "12,50");
     ASSERT_EQ(full.size(), kLastColumnRead);
     const std::string utf8Full = utf8FromCp1254(full);
     const std::string before = full.substr(0, kLastColumnRead - 1); // one short of the limit
@@ -504,8 +497,8 @@ TEST_F(StockListFileTest, HalfAGigabyteLineIsReadInFlatMemoryWithALimit) {
     // no address-space limit leaves room for, and reads every byte slowly.
     GTEST_SKIP() << "an address-space limit and AddressSanitizer do not mix";
 #endif
-    const std::string first = dataLine("8699514010019", cp("ŞURUP"), "25,00", "8", "01.02.2008", "12,50");
-    const std::string last = dataLine("8699514010026", cp("İĞNE"), "10,00", "18", "03.04.2009", "7,25");
+    const std::string first = markedListLine("8699514010019", cp("ŞURUP"), "25,00", "8", "01.02.2008", "12,50");
+    const std::string last = markedListLine("8699514010026", cp("İĞNE"), "10,00", "18", "03.04.2009", "7,25");
     const std::vector<std::string> expected = {"h1", "h2", first, first, last};
     const off_t longLine = off_t{512} << 20;
     for (const bool utf8 : {false, true}) {

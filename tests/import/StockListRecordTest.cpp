@@ -3,6 +3,8 @@
 #include "import/FieldConversions.h"
 #include "import/StockListRecord.h"
 
+#include "support/StockListWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,21 +13,13 @@
 namespace tesvira {
 namespace {
 
+using test::markedListLine;
+
 using namespace std::string_literals;
 
-// A data line with '|' in the positions that are not read.
-std::string dataLine(const std::string& barcode, const std::string& name, const std::string& profit,
-                     const std::string& vat, const std::string& date, const std::string& price) {
-    auto pad = [](std::string s, std::size_t width) {
-        s.resize(width, ' ');
-        return s;
-    };
-    return pad(barcode, 13) + "|" + pad(name, 50) + "|" + pad(profit, 10) + "|" + pad(vat, 3) + "|" + pad(date, 10) +
-           "|" + pad(price, 10);
-}
-
 TEST(CutFieldsTest, CutsTheColumns) {
-    const std::string full = dataLine("8699514010019", "PAROL 500 MG 20 TABLET", "25,00", "8", "01.02.2008", "12,50");
+    const std::string full =
+        markedListLine("8699514010019", "PAROL 500 MG 20 TABLET", "25,00", "8", "01.02.2008", "12,50");
     ASSERT_EQ(full.size(), 101u);
     struct {
         const char* name;
@@ -49,7 +43,7 @@ TEST(CutFieldsTest, CutsTheColumns) {
          full.substr(0, 80),
          {"8699514010019", "PAROL 500 MG 20 TABLET", "25,00     ", "8  ", "", ""}},
         {"controls trimmed, Windows-1254 letters kept",
-         dataLine("\t 8699\x01", "\xA0\xDE\xFD\xF0 \xE7\xA0\t", "", "", "", ""),
+         markedListLine("\t 8699\x01", "\xA0\xDE\xFD\xF0 \xE7\xA0\t", "", "", "", ""),
          {"8699", "\xA0\xDE\xFD\xF0 \xE7\xA0", "          ", "   ", "          ", "          "}},
     };
     for (const auto& c : cases) {

@@ -26,6 +26,13 @@ std::string listLine(const std::string& barcode, const std::string& name, const 
     return line;
 }
 
+std::string markedListLine(const std::string& barcode, const std::string& name, const std::string& profitRate,
+                           const std::string& vatRate, const std::string& priceDate, const std::string& price) {
+    std::string line = listLine(barcode, name, profitRate, vatRate, priceDate, price);
+    for (const std::size_t gap : {14, 65, 76, 80, 91}) line[gap - 1] = '|';
+    return line;
+}
+
 std::vector<std::string> newProducts(int count) {
     std::vector<std::string> lines;
     for (int i = 1; i <= count; ++i) {

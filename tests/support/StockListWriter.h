@@ -10,6 +10,11 @@ namespace tesvira::test {
 std::string listLine(const std::string& barcode, const std::string& name, const std::string& profitRate,
                      const std::string& vatRate, const std::string& priceDate, const std::string& price);
 
+// The same line with '|' in the columns between the fields, which the reader
+// never reads.
+std::string markedListLine(const std::string& barcode, const std::string& name, const std::string& profitRate,
+                           const std::string& vatRate, const std::string& priceDate, const std::string& price);
+
 // Data lines of products 1..count that no catalogue knows yet: barcodes
 // 8691000000001 and on, each with a price of 10 dated 01.02.2008.
 std::vector<std::string> newProducts(int count);

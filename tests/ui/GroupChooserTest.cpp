@@ -1,8 +1,8 @@
-#include "dbaccess/Cp1254.h"
 #include "dbaccess/StockGroup.h"
 #include "ui/GroupChooser.h"
 
 #include "QtTestApp.h"
+#include "support/SampleGroups.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,21 +25,8 @@ namespace tesvira {
 namespace {
 
 using Key = std::optional<std::int32_t>;
-
-StockGroup group(std::int32_t key, const char* utf8Name) {
-    StockGroup row;
-    row.key = key;
-    row.name = cp1254FromUtf8(utf8Name);
-    return row;
-}
-
-// The list's order. IŞIK comes before İLAÇ, so a search that upper-cases "i"
-// to "I" lands on the wrong group; "Vitamin" is stored in mixed case, so the
-// typed text and the name must both be upper-cased the Turkish way.
-std::vector<StockGroup> sampleGroups() {
-    return {group(10, "ALFA"),    group(20, "ALTIN"), group(30, "IŞIK"),   group(40, "İLAÇ"),
-            group(50, "İNHALER"), group(60, "ŞURUP"), group(70, "Vitamin")};
-}
+using test::group;
+using test::sampleGroups;
 
 // A window holding the chooser on groups and a second field to move the focus
 // to. Keys go where Qt sends them: to the open list's popup, otherwise to the

@@ -1,8 +1,9 @@
 // The group chooser's model on its own, without widgets: the typing rules,
 // the neighbours, the highlight in the open list and new groups.
-#include "dbaccess/Cp1254.h"
 #include "dbaccess/StockGroup.h"
 #include "ui/GroupTypeAhead.h"
+
+#include "support/SampleGroups.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,8 @@ namespace tesvira {
 namespace {
 
 using Key = std::optional<std::int32_t>;
-
-StockGroup group(std::int32_t key, const char* utf8Name) {
-    StockGroup row;
-    row.key = key;
-    row.name = cp1254FromUtf8(utf8Name);
-    return row;
-}
-
-// The chooser's sample: IŞIK comes before İLAÇ, so a search that upper-cases
-// "i" to "I" lands on the wrong group; "Vitamin" is stored in mixed case.
-std::vector<StockGroup> sampleGroups() {
-    return {group(10, "ALFA"),    group(20, "ALTIN"), group(30, "IŞIK"),   group(40, "İLAÇ"),
-            group(50, "İNHALER"), group(60, "ŞURUP"), group(70, "Vitamin")};
-}
+using test::group;
+using test::sampleGroups;
 
 GroupTypeAhead sampleModel(Key start) {
     GroupTypeAhead model;
