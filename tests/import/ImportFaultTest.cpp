@@ -155,7 +155,8 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
 // (the program killed, the server killed, the program killed while its server
 // goes on) leaves neither of them, and the next run adds both. The price
 // procedure of product 2 is held up by a trigger that waits for a row of
-// SERBEST (or gives up after a few seconds), so the fault lands in the call.
+// SERBEST (or gives up after 5 s by the clock, however fast the machine), so
+// the fault lands in the call.
 struct PriceCallFault {
     const char* name;
     bool throughServer;
@@ -171,9 +172,9 @@ TEST_P(KilledDuringThePriceCallTest, LeavesNeitherCardNorPriceAndTheNextRunAddsB
         Sql setup(path);
         setup.exec("CREATE TABLE SERBEST (X INTEGER)");
         setup.exec(
-            "CREATE TRIGGER T_FIYAT_BEKLE FOR STOKFIYAT BEFORE INSERT AS DECLARE VARIABLE I INTEGER; BEGIN "
-            "I = 0; IF (NEW.YENIFIYAT = 55.5) THEN "
-            "WHILE (I < 3000000 AND NOT EXISTS (SELECT 1 FROM SERBEST)) DO I = I + 1; END");
+            "CREATE TRIGGER T_FIYAT_BEKLE FOR STOKFIYAT BEFORE INSERT AS DECLARE VARIABLE T0 DATE; BEGIN "
+            "T0 = CAST('NOW' AS DATE); IF (NEW.YENIFIYAT = 55.5) THEN "
+            "WHILE (CAST('NOW' AS DATE) < T0 + 5.0 / 86400 AND NOT EXISTS (SELECT 1 FROM SERBEST)) DO T0 = T0; END");
     }
     test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
                                listLine("8691000000002", "B", "25", "8", "01.02.2008", "55.5"),
