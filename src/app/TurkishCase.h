@@ -1,13 +1,16 @@
 #pragma once
 
-#include <QString>
+#include <string>
+#include <string_view>
 
 namespace tesvira {
 
-// Upper case under Turkish rules, as group names are compared: "i" becomes
-// "İ" and "ı" becomes "I"; every other character as QString::toUpper does
-// it. QString::toUpper maps both "i" and "ı" to "I", and QLocale's Turkish
-// mapping depends on the locale data Qt was built with; this does not.
-QString turkishUpper(QString text);
+// Upper case under Turkish rules, as group names are compared, over UTF-8
+// text: "i" becomes "İ" and "ı" becomes "I", and every other small letter
+// that Windows-1254 can hold (all a group name can hold) becomes its capital
+// ("ß" becomes "SS", "µ" the Greek capital mu, "ÿ" "Ÿ"). Any other character
+// stays as it is, and so does a byte that is not UTF-8. A table of our own,
+// so that neither the toolkit nor the locale data decide.
+std::string turkishUpper(std::string_view utf8);
 
 } // namespace tesvira

@@ -3,8 +3,6 @@
 #include "app/TurkishCase.h"
 #include "dbaccess/Cp1254.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <charconv>
 
@@ -29,11 +27,10 @@ GroupMatch findGroup(const std::vector<StockGroup>& groups, const std::string& u
         }
         return GroupNotFound{};
     }
-    const QString wanted = turkishUpper(QString::fromUtf8(utf8Argument.data(), qsizetype(utf8Argument.size())));
+    const std::string wanted = turkishUpper(utf8Argument);
     GroupMatch match = GroupNotFound{};
     for (const StockGroup& group : groups) {
-        const std::string name = displayedName(group);
-        if (turkishUpper(QString::fromUtf8(name.data(), qsizetype(name.size()))) != wanted) continue;
+        if (turkishUpper(displayedName(group)) != wanted) continue;
         if (!std::holds_alternative<GroupNotFound>(match)) return GroupAmbiguous{};
         match = group.key;
     }

@@ -13,9 +13,9 @@ void GroupTypeAhead::setGroups(std::vector<StockGroup> groups) {
     names_.clear();
     upperNames_.clear();
     for (const StockGroup& group : groups_) {
-        const QString name = QString::fromStdString(utf8FromCp1254(group.name));
-        names_.append(name);
-        upperNames_.append(turkishUpper(name));
+        const std::string name = utf8FromCp1254(group.name);
+        names_.append(QString::fromStdString(name));
+        upperNames_.append(QString::fromStdString(turkishUpper(name)));
     }
     typed_.clear();
     chosen_ = -1;
@@ -103,7 +103,7 @@ bool GroupTypeAhead::listOpened() {
 bool GroupTypeAhead::listClosed() { return highlight(chosen_ >= 0 ? chosen_ : rowAtOpen_); }
 
 int GroupTypeAhead::firstRowStartingWith(const QString& prefix) const {
-    const QString upper = turkishUpper(prefix);
+    const QString upper = QString::fromStdString(turkishUpper(prefix.toStdString()));
     for (int row = 0; row < rowCount(); ++row) {
         if (upperNames_[row].startsWith(upper)) return row;
     }

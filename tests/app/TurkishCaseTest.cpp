@@ -1,6 +1,9 @@
 // Upper case under Turkish rules, the one rule the group chooser's search and
 // the command line's --group use.
 #include "app/TurkishCase.h"
+#include "dbaccess/Cp1254.h"
+
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -24,12 +27,34 @@ TEST(TurkishCaseTest, UpperCase) {
         {"already upper case stays", "İLAÇ IŞIK ÇĞÖŞÜ", "İLAÇ IŞIK ÇĞÖŞÜ"},
         {"ASCII, digits and punctuation", "Abc b12 - x/y", "ABC B12 - X/Y"},
         {"an ASCII i is the Turkish dotted i", "Vitamin", "VİTAMİN"},
+        {"sharp s becomes two letters", "straße", "STRASSE"},
+        {"characters beyond the repertoire stay", "ωж😀", "ωж😀"},
+        {"bytes that are not UTF-8 stay", "a\xFF\xC3", "A\xFF\xC3"},
         {"nothing", "", ""},
     };
     for (const CaseMapping& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(turkishUpper(QString::fromUtf8(c.text)).toStdString(), c.upper);
+        EXPECT_EQ(turkishUpper(c.text), c.upper);
     }
+}
+
+// The mapping the chooser and --group had while they compared with Qt's upper
+// case (dotted i turned to İ first), character by character over everything
+// Windows-1254 can hold, and over all of it at once.
+TEST(TurkishCaseTest, AgreesWithQtsUpperCaseOverWindows1254) {
+    const auto qtUpper = [](const std::string& utf8) {
+        QString text = QString::fromStdString(utf8);
+        text.replace(QChar(u'i'), QChar(0x0130));
+        return text.toUpper().toStdString();
+    };
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string utf8 = utf8FromCp1254(std::string(1, static_cast<char>(byte)));
+        SCOPED_TRACE("byte " + std::to_string(byte) + ": " + utf8);
+        EXPECT_EQ(turkishUpper(utf8), qtUpper(utf8));
+        all += utf8;
+    }
+    EXPECT_EQ(turkishUpper(all), qtUpper(all));
 }
 
 } // namespace
