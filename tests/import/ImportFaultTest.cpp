@@ -173,7 +173,7 @@ TEST_P(KilledDuringThePriceCallTest, LeavesNeitherCardNorPriceAndTheNextRunAddsB
         setup.exec(
             "CREATE TRIGGER T_FIYAT_BEKLE FOR STOKFIYAT BEFORE INSERT AS DECLARE VARIABLE I INTEGER; BEGIN "
             "I = 0; IF (NEW.YENIFIYAT = 55.5) THEN "
-            "WHILE (I < 3000000 AND NOT EXISTS (SELECT 1 FROM SERBEST)) DO I = I + 1; END");
+            "WHILE (I < 30000000 AND NOT EXISTS (SELECT 1 FROM SERBEST)) DO I = I + 1; END");
     }
     test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
                                listLine("8691000000002", "B", "25", "8", "01.02.2008", "55.5"),
