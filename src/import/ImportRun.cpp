@@ -43,7 +43,8 @@ constexpr const char* kListChangedText =
     "KAMUSTOK.TXT Dosyası İşlem Sırasında Değişti, İşlem Durduruldu\r\n"
     "Bu Satırdan İtibaren Hiçbir Şey Kaydedilmedi; Dosyanın Kopyalanması Bittikten Sonra Tekrar Çalıştırınız";
 // The journal's message of a line whose barcode runs past its columns.
-constexpr const char* kTooLongText = "Barkod 13 sütuna sığmıyor (14. sütun boş değil); satır kaydedilmedi";
+constexpr const char* kTooLongText =
+    "Barkod 13 sütuna sığmıyor (14. sütun boş değil, barkodun ilk 13 sütunu gösteriliyor); satır kaydedilmedi";
 constexpr int kDeadlineLockAttempts = 20;
 constexpr std::chrono::milliseconds kDeadlineLockPause{5};
 

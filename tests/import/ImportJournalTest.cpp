@@ -146,7 +146,7 @@ TEST_F(ImportJournalTest, EveryOutcomesRowAgreesWithTheDatabase) {
         {"9", "8691000000001", "AGAIN", "MEVCUT", "", "", "", ""},
         {"10", kKnown2, "ONLY AS BARKOD2", "MEVCUT", "", "", "", ""},
         {"11", "8691000000005", "UZUN", "BARKOD UZUN", "", "", "",
-         "Barkod 13 sütuna sığmıyor (14. sütun boş değil); satır kaydedilmedi"},
+         "Barkod 13 sütuna sığmıyor (14. sütun boş değil, barkodun ilk 13 sütunu gösteriliyor); satır kaydedilmedi"},
     };
     EXPECT_EQ(rows, expected);
     // The failures' texts are the database's, in Unicode, as their boxes
