@@ -38,7 +38,8 @@ std::string summaryLine(const RunSummary& summary, const std::string& journalPat
     return "added=" + std::to_string(summary.added) + " known=" + std::to_string(summary.known) +
            " blank=" + std::to_string(summary.blank) + " card_failed=" + std::to_string(summary.cardFailed) +
            " price_failed=" + std::to_string(summary.priceFailed) +
-           " without_price=" + std::to_string(summary.withoutPrice) + " lines=" + std::to_string(summary.lines) +
+           " without_price=" + std::to_string(summary.withoutPrice) +
+           " barcode_too_long=" + std::to_string(summary.barcodeTooLong) + " lines=" + std::to_string(summary.lines) +
            " journal=" + journalPath;
 }
 
@@ -95,8 +96,12 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
     });
     const bool ended = runReported(console, [&] { outcome = importRun.run(std::get<std::int32_t>(match)); });
     console.endProgress();
-    // The window shows this before its final message; a run that stopped has
-    // none, so it comes last here.
+    // The window shows these before its final message; a run that stopped,
+    // ended on an error or only looked has none, so they come last here.
+    if (const std::optional<std::string> notice = importRun.tooLongNotice();
+        notice && (!ended || outcome == ImportRun::Outcome::Stopped || options.dryRun)) {
+        console.show(*notice, "Dikkat");
+    }
     if (const std::optional<std::string> problem = importRun.journalProblem();
         problem && (!ended || outcome == ImportRun::Outcome::Stopped)) {
         console.show(*problem, "Dikkat");
@@ -117,7 +122,9 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
     if (!ended || outcome == ImportRun::Outcome::Refused) return exitStatus::kRefused;
     if (outcome == ImportRun::Outcome::Stopped) return stopSignal() ? 128 + stopSignal() : exitStatus::kRefused;
     const RunSummary& summary = importRun.summary();
-    return summary.cardFailed > 0 || summary.priceFailed > 0 ? exitStatus::kSomeLinesFailed : exitStatus::kCompleted;
+    return summary.cardFailed > 0 || summary.priceFailed > 0 || summary.barcodeTooLong > 0
+               ? exitStatus::kSomeLinesFailed
+               : exitStatus::kCompleted;
 }
 
 int run(const Options& options, int argc, char** argv) {

@@ -160,10 +160,11 @@ const std::string& usageText() {
         "\n"
         "Pencerenin ileti kutuları standart hataya \"Başlık: metin\" satırı olarak yazılır.\n"
         "Standart çıktının son satırı çalışmanın özetidir:\n"
-        "  added=N known=K blank=B card_failed=C price_failed=P without_price=W lines=L journal=YOL\n"
+        "  added=N known=K blank=B card_failed=C price_failed=P without_price=W barcode_too_long=T lines=L journal=YOL\n"
         "\n"
         "Çıkış durumu: 0 tamamlandı, her satır işlendi; 3 tamamlandı ama bazı kart ya da\n"
-        "fiyatlar kaydedilemedi; 1 reddedildi ya da bir hatayla durdu; 2 kullanım hatası;\n"
+        "fiyatlar kaydedilemedi ya da barkodu 13 sütuna sığmayan satırlar yazılmadı;\n"
+        "1 reddedildi ya da bir hatayla durdu; 2 kullanım hatası;\n"
         "130 ya da 143 SIGINT ya da SIGTERM ile durduruldu (o anki satır bitirilir).\n";
     return text;
 }

@@ -26,9 +26,10 @@ namespace tesvira {
 // prepares; --help and --version touch no folder). What the window would
 // show in a box goes to standard error as one line; the last line on
 // standard output is the run's summary:
-//   added=N known=K blank=B card_failed=C price_failed=P without_price=W lines=L journal=PATH
+//   added=N known=K blank=B card_failed=C price_failed=P without_price=W barcode_too_long=T lines=L journal=PATH
 //
-// Exit status: kCompleted, kSomeLinesFailed (a card or a price failed),
+// Exit status: kCompleted, kSomeLinesFailed (a card or a price failed, or a
+// line's barcode ran past its columns),
 // kRefused (refused, or stopped by an error), kUsageError, and 128 + the
 // signal's number when SIGINT, SIGTERM or SIGHUP stopped the run (after its
 // line, its commit and its summary).

@@ -4,6 +4,7 @@
 #include "dbaccess/ImportGuard.h"
 #include "import/FieldConversions.h"
 #include "import/KnownBarcodes.h"
+#include "import/ListChecks.h"
 #include "import/StockListFile.h"
 #include "import/StockListLocation.h"
 #include "import/StockListRecord.h"
@@ -41,6 +42,9 @@ constexpr const char* kDeadlineText =
 constexpr const char* kListChangedText =
     "KAMUSTOK.TXT Dosyası İşlem Sırasında Değişti, İşlem Durduruldu\r\n"
     "Bu Satırdan İtibaren Hiçbir Şey Kaydedilmedi; Dosyanın Kopyalanması Bittikten Sonra Tekrar Çalıştırınız";
+// The journal's message of a line whose barcode runs past its columns.
+constexpr const char* kTooLongText =
+    "Barkod 13 sütuna sığmıyor (14. sütun boş değil, barkodun ilk 13 sütunu gösteriliyor); satır kaydedilmedi";
 constexpr int kDeadlineLockAttempts = 20;
 constexpr std::chrono::milliseconds kDeadlineLockPause{5};
 
@@ -123,7 +127,13 @@ bool ImportRun::mayRun(std::optional<std::int32_t> chosenGroup, StockListFile& l
     // long it is.
     list.setLineLimit(kLastColumnRead);
     if (!list.open(listRead_)) {
-        refuse("KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez", "Dikkat");
+        refuse(openRefusal(list), "Dikkat");
+        return false;
+    }
+    // A list that would be read wrong (UTF-16, columns shifted, dates in
+    // another order than the desktop's) is refused before anything is written.
+    if (const std::optional<std::string> refusal = listRefusal(list, settings_, currentYear_)) {
+        refuse(*refusal, "Dikkat");
         return false;
     }
     // One import at a time per database, held until the list is done; a dry
@@ -189,6 +199,7 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
         journal_.reset();
     }
     previewed_.clear();
+    tooLongLines_.clear();
     StockListFile list;
     std::optional<ImportGuard> guard;
     if (!mayRun(chosenGroup, list, guard)) return Outcome::Refused;
@@ -217,6 +228,7 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     if (dryRun_) return Outcome::Completed;
 
     host_.setStatus("İşlem Tamamlandı");
+    if (const std::optional<std::string> notice = tooLongNotice()) messages_.show(*notice, "Dikkat");
     if (const std::optional<std::string> problem = journalProblem()) messages_.show(*problem, "Dikkat");
     messages_.show("Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : " + std::to_string(count()), "Bilgi");
     host_.closeMainWindow();
@@ -247,6 +259,7 @@ bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::i
             host_.reportProgress({list.bytesConsumed(), list.fileSize(), summary_.lines, summary_.added});
             row.outcome = dryRun_ ? previewLine(record) : importLine(list, record, group, row);
             tally(row.outcome);
+            if (row.outcome == LineOutcome::BarcodeTooLong) noteTooLong(row.line);
             finishLine(row);
         }
     } catch (...) {
@@ -268,6 +281,10 @@ LineOutcome ImportRun::importLine(const StockListFile& list, const StockListReco
                                   JournalRow& row) {
     Transaction& transaction = session_.transaction();
     Catalogue& catalogue = session_.catalogue();
+    if (record.barcodeOverflows) {
+        row.message = kTooLongText;
+        return LineOutcome::BarcodeTooLong;
+    }
     if (record.barcode.empty()) return LineOutcome::NoBarcode;
     if (isKnown(record.barcode)) return LineOutcome::Known;
     // A list that another program rewrites, cuts or extends while it is read
@@ -380,6 +397,7 @@ bool ImportRun::isKnown(const std::string& barcode) {
 }
 
 LineOutcome ImportRun::previewLine(const StockListRecord& record) {
+    if (record.barcodeOverflows) return LineOutcome::BarcodeTooLong;
     if (record.barcode.empty()) return LineOutcome::NoBarcode;
     if (isKnown(record.barcode)) return LineOutcome::Known;
     if (!previewed_.insert(record.barcode).second) return LineOutcome::Known;
@@ -410,6 +428,9 @@ void ImportRun::tally(LineOutcome outcome) {
     case LineOutcome::NoBarcode:
         ++summary_.blank;
         break;
+    case LineOutcome::BarcodeTooLong:
+        ++summary_.barcodeTooLong;
+        break;
     case LineOutcome::Stopped:
         break;
     }
@@ -418,6 +439,15 @@ void ImportRun::tally(LineOutcome outcome) {
 std::string ImportRun::stoppedMessage(std::int64_t added) {
     return "Güncelleme Durduruldu\rEklenen Ürün Adedi : " + std::to_string(added) +
            "\rKalan Ürünler Sonraki Güncellemede Eklenir";
+}
+
+void ImportRun::noteTooLong(std::int64_t line) {
+    if (tooLongLines_.size() < kOverflowLinesNamed) tooLongLines_.push_back(line);
+}
+
+std::optional<std::string> ImportRun::tooLongNotice() const {
+    if (summary_.barcodeTooLong == 0) return std::nullopt;
+    return overflowNotice(summary_.barcodeTooLong, tooLongLines_);
 }
 
 std::string ImportRun::journalPath() const {

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace tesvira {
 
@@ -42,7 +43,13 @@ namespace tesvira {
 //
 // The checks before any work end the run with a message; one of them refuses
 // the run while another copy of the tool imports into the same database, and
-// a run keeps other copies out until its list is done (ImportGuard). A failure
+// a run keeps other copies out until its list is done (ImportGuard). Others
+// read the open list once (ListChecks): a list saved as UTF-16, one whose
+// filled lines mostly have a barcode that runs past its 13 columns, and, when
+// the date order is the desktop's, one whose dates read only in another order
+// are refused before anything is written. A line whose barcode runs past its
+// columns in a list that passed is never written (BARKOD UZUN in the
+// journal); the run names such lines once, under "Dikkat". A failure
 // that the database reports about one line (failureScope: a constraint, a
 // conversion, the procedure's exception, a record another user holds) is
 // reported under "Dikkat" with the database's text, and the run goes on with
@@ -165,6 +172,11 @@ public:
     // When the last run's journal could not be written: the text of its
     // "Dikkat" message, naming the file and the reason.
     std::optional<std::string> journalProblem() const;
+    // When the last run left lines unwritten because their barcode runs past
+    // its 13 columns: the text of its "Dikkat" message (how many, the first
+    // line numbers). A completed real run shows it itself, once, just before
+    // its final message.
+    std::optional<std::string> tooLongNotice() const;
 
 private:
     class NewProductUnit;
@@ -193,6 +205,8 @@ private:
     // Whether the catalogue holds a card that counts for the barcode.
     bool isKnown(const std::string& barcode);
     void tally(LineOutcome outcome);
+    // A line whose barcode runs past its columns: the first are named.
+    void noteTooLong(std::int64_t line);
 
     Session& session_;
     ImportHost& host_;
@@ -215,6 +229,8 @@ private:
     JournalRow inProgress_;
     // Barcodes a dry run would add, so that a second occurrence counts as known.
     std::unordered_set<std::string> previewed_;
+    // The numbers of the first lines whose barcode runs past its columns.
+    std::vector<std::int64_t> tooLongLines_;
     bool knownBarcodesEnabled_ = true;
     // The catalogue's barcodes, read at the start of a run; nothing when they
     // are not used or could not be read.

@@ -128,6 +128,7 @@ RegionalSettings RegionalSettings::fromSystemLocale() {
 RegionalSettings RegionalSettings::forList(std::optional<DateOrder> setOrder) {
     RegionalSettings settings = fromSystemLocale();
     if (setOrder) settings.dateOrder = *setOrder;
+    settings.dateOrderFromDesktop = !setOrder;
     return settings;
 }
 

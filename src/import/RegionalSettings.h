@@ -14,6 +14,9 @@ struct RegionalSettings {
     enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
 
     DateOrder dateOrder = DateOrder::DayMonthYear;
+    // The order is the desktop's, not one a setting gave: the run then checks
+    // that the list's dates do not read only in another order.
+    bool dateOrderFromDesktop = false;
 
     // Order named by a setting: "DMY", "MDY" or "YMD", in either case;
     // nothing for any other text.
@@ -36,7 +39,8 @@ struct RegionalSettings {
     // currently set in the process is used instead.
     static RegionalSettings fromSystemLocale();
     // The process's regional settings for the list's fields, the order of
-    // its dates given by a setting when there is one.
+    // its dates given by a setting when there is one (dateOrderFromDesktop
+    // when there is none).
     static RegionalSettings forList(std::optional<DateOrder> setOrder);
 };
 

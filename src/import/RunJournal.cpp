@@ -129,6 +129,8 @@ const char* RunJournal::outcomeWord(LineOutcome outcome) {
         return "MEVCUT";
     case LineOutcome::NoBarcode:
         return "BARKOD YOK";
+    case LineOutcome::BarcodeTooLong:
+        return "BARKOD UZUN";
     case LineOutcome::Stopped:
         return "DURDU";
     }
@@ -190,7 +192,8 @@ bool RunJournal::create(const std::string& listPath, std::time_t startedAt) {
 void RunJournal::write(const JournalRow& row) {
     if (fd_ < 0 || failure_) return;
     appendRow(buffer_, row);
-    const bool wroteToDatabase = row.outcome != LineOutcome::Known && row.outcome != LineOutcome::NoBarcode;
+    const bool wroteToDatabase = row.outcome != LineOutcome::Known && row.outcome != LineOutcome::NoBarcode &&
+                                 row.outcome != LineOutcome::BarcodeTooLong;
     if (wroteToDatabase || buffer_.size() >= kBufferLimit) flush();
 }
 

@@ -44,8 +44,8 @@ struct JournalRow {
 // the quotes when it is quoted); number and date cells are written as they
 // are.
 //
-// Rows of lines that wrote to the database (every outcome but MEVCUT and
-// BARKOD YOK) are handed to the operating system (write(2), no fsync) at once,
+// Rows of lines that wrote to the database (every outcome but MEVCUT,
+// BARKOD YOK and BARKOD UZUN) are handed to the operating system (write(2), no fsync) at once,
 // with everything before them, so a run that is killed leaves a journal that
 // agrees with the database up to the line in progress; the others wait in a
 // buffer of at most kBufferLimit bytes.

@@ -12,6 +12,7 @@ enum class LineOutcome {
     CardFailed,        // the card insert refused
     Known,             // the barcode is already in the catalogue
     NoBarcode,         // blank barcode
+    BarcodeTooLong,    // the barcode runs past its 13 columns: never written
     Stopped,           // the run stopped on this line (an error, or a stop request)
 };
 
@@ -19,6 +20,7 @@ enum class LineOutcome {
 // so the first three outcomes. In a dry run the counts are those a real run
 // would reach: `added` the cards it would add (a barcode that occurs twice
 // once) and `withoutPrice` those of them without a valid date or price.
+// `barcodeTooLong` lines count like refused cards for the exit status.
 struct RunSummary {
     std::int64_t added = 0;
     std::int64_t known = 0;
@@ -26,6 +28,7 @@ struct RunSummary {
     std::int64_t cardFailed = 0;
     std::int64_t priceFailed = 0;
     std::int64_t withoutPrice = 0;
+    std::int64_t barcodeTooLong = 0;
     std::int64_t lines = 0; // data lines read
 };
 

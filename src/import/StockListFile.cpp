@@ -57,8 +57,29 @@ bool appendWithoutCarriageReturns(std::string& line, const char* text, std::size
 
 // A UTF-8 byte-order mark opens a list saved as UTF-8; it is not text.
 constexpr off_t kByteOrderMarkSize = 3;
+// The bytes at the file's start that tell UTF-16 without a byte-order mark.
+constexpr std::size_t kUtf16Sample = 4096;
 
 } // namespace
+
+std::optional<ListEncoding> utf16EncodingOf(std::string_view start) {
+    if (start.size() >= 2) {
+        const auto first = static_cast<unsigned char>(start[0]);
+        const auto second = static_cast<unsigned char>(start[1]);
+        if (first == 0xFF && second == 0xFE) return ListEncoding::Utf16LittleEndian;
+        if (first == 0xFE && second == 0xFF) return ListEncoding::Utf16BigEndian;
+    }
+    const std::size_t pairs = start.size() / 2;
+    std::size_t zeroFirst = 0;  // NUL as the first byte of a pair: the high byte of big-endian text
+    std::size_t zeroSecond = 0; // NUL as the second byte: the high byte of little-endian text
+    for (std::size_t i = 0; i + 1 < start.size(); i += 2) {
+        if (start[i] == '\0') ++zeroFirst;
+        if (start[i + 1] == '\0') ++zeroSecond;
+    }
+    if (zeroSecond * 2 > pairs && zeroFirst * 8 < zeroSecond) return ListEncoding::Utf16LittleEndian;
+    if (zeroFirst * 2 > pairs && zeroSecond * 8 < zeroFirst) return ListEncoding::Utf16BigEndian;
+    return std::nullopt;
+}
 
 bool stockListExists(const std::string& path) {
     struct stat status {};
@@ -75,10 +96,11 @@ StockListFile::StockListFile(StockListFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), bufferSize_(other.bufferSize_), buffer_(std::move(other.buffer_)),
       begin_(std::exchange(other.begin_, 0)), end_(std::exchange(other.end_, 0)),
       eof_(std::exchange(other.eof_, false)), encodingDecided_(std::exchange(other.encodingDecided_, false)),
-      utf8_(std::exchange(other.utf8_, false)), consumed_(std::exchange(other.consumed_, 0)),
-      fileSize_(std::exchange(other.fileSize_, 0)), lineLimit_(other.lineLimit_),
-      decoder_(std::exchange(other.decoder_, Utf8Decoder())), path_(std::move(other.path_)),
-      opened_(std::exchange(other.opened_, Identity())) {}
+      utf8_(std::exchange(other.utf8_, false)), encoding_(std::exchange(other.encoding_, ListEncoding::Windows1254)),
+      textStart_(std::exchange(other.textStart_, 0)), openFailure_(other.openFailure_), openErrno_(other.openErrno_),
+      consumed_(std::exchange(other.consumed_, 0)), fileSize_(std::exchange(other.fileSize_, 0)),
+      lineLimit_(other.lineLimit_), decoder_(std::exchange(other.decoder_, Utf8Decoder())),
+      path_(std::move(other.path_)), opened_(std::exchange(other.opened_, Identity())) {}
 
 StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
     if (this != &other) {
@@ -91,6 +113,10 @@ StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
         eof_ = std::exchange(other.eof_, false);
         encodingDecided_ = std::exchange(other.encodingDecided_, false);
         utf8_ = std::exchange(other.utf8_, false);
+        encoding_ = std::exchange(other.encoding_, ListEncoding::Windows1254);
+        textStart_ = std::exchange(other.textStart_, 0);
+        openFailure_ = other.openFailure_;
+        openErrno_ = other.openErrno_;
         consumed_ = std::exchange(other.consumed_, 0);
         fileSize_ = std::exchange(other.fileSize_, 0);
         lineLimit_ = other.lineLimit_;
@@ -103,10 +129,16 @@ StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
 
 bool StockListFile::open(const std::string& path) {
     close();
+    openFailure_ = OpenFailure::None;
+    openErrno_ = 0;
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
     // cleared again once the file is known to be a regular one.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        openErrno_ = errno;
+        openFailure_ = errno == EACCES || errno == EPERM ? OpenFailure::NoPermission : OpenFailure::Other;
+        return false;
+    }
 
     struct stat status {};
     struct flock readLock {};
@@ -114,14 +146,23 @@ bool StockListFile::open(const std::string& path) {
     readLock.l_whence = SEEK_SET;
     readLock.l_start = 0;
     readLock.l_len = 0; // the whole file, however far it grows
-    const int flags = ::fcntl(fd, F_GETFL);
-    const bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0 &&
-                        ::fcntl(fd, F_OFD_SETLK, &readLock) == 0 && flags >= 0 &&
-                        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    if (!usable) {
+    const auto fail = [this, fd](OpenFailure failure, int code) {
+        openFailure_ = failure;
+        openErrno_ = code;
         ::close(fd);
         return false;
-    }
+    };
+    if (::fstat(fd, &status) != 0) return fail(OpenFailure::Other, errno);
+    if (!S_ISREG(status.st_mode)) return fail(OpenFailure::NotRegularFile, 0);
+    // A lock that another program holds gives EWOULDBLOCK, which is EAGAIN
+    // (flock, fcntl), or EACCES (fcntl).
+    const auto lockFailure = [](int code) {
+        return code == EAGAIN || code == EACCES ? OpenFailure::HeldForWriting : OpenFailure::Other;
+    };
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return fail(lockFailure(errno), errno);
+    if (::fcntl(fd, F_OFD_SETLK, &readLock) != 0) return fail(lockFailure(errno), errno);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(OpenFailure::Other, errno);
 
     if (!buffer_) buffer_ = std::make_unique<char[]>(bufferSize_);
     fd_ = fd;
@@ -130,6 +171,8 @@ bool StockListFile::open(const std::string& path) {
     eof_ = false;
     encodingDecided_ = false;
     utf8_ = false;
+    encoding_ = ListEncoding::Windows1254;
+    textStart_ = 0;
     consumed_ = 0;
     fileSize_ = static_cast<std::uint64_t>(status.st_size);
     decoder_ = Utf8Decoder();
@@ -168,6 +211,22 @@ std::size_t StockListFile::readChunk() {
 
 void StockListFile::decideEncoding() {
     encodingDecided_ = true;
+    char start[kUtf16Sample];
+    std::size_t sampled = 0;
+    while (sampled < sizeof start) {
+        const ssize_t got = ::pread(fd_, start + sampled, sizeof start - sampled, static_cast<off_t>(sampled));
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw IoError(errno, "reading the stock list");
+        }
+        sampled += static_cast<std::size_t>(got);
+    }
+    if (const std::optional<ListEncoding> utf16 = utf16EncodingOf(std::string_view(start, sampled))) {
+        encoding_ = *utf16;
+        return;
+    }
+
     Utf8Scan scan;
     while (!scan.isSettled()) {
         const std::size_t got = readChunk();
@@ -175,9 +234,26 @@ void StockListFile::decideEncoding() {
         scan.feed(std::string_view(buffer_.get(), got));
     }
     utf8_ = scan.readsAsUtf8();
-    const off_t start = scan.startsWithByteOrderMark() ? kByteOrderMarkSize : 0;
-    if (::lseek(fd_, start, SEEK_SET) != start) throw IoError(errno, "reading the stock list");
-    consumed_ = static_cast<std::uint64_t>(start);
+    encoding_ = utf8_ ? ListEncoding::Utf8 : ListEncoding::Windows1254;
+    textStart_ = scan.startsWithByteOrderMark() ? kByteOrderMarkSize : 0;
+    if (::lseek(fd_, textStart_, SEEK_SET) != textStart_) throw IoError(errno, "reading the stock list");
+    consumed_ = static_cast<std::uint64_t>(textStart_);
+}
+
+ListEncoding StockListFile::encoding() {
+    if (fd_ >= 0 && !encodingDecided_) decideEncoding();
+    return encoding_;
+}
+
+void StockListFile::rewind() {
+    if (fd_ < 0) return;
+    if (!encodingDecided_) return; // nothing read yet
+    if (::lseek(fd_, textStart_, SEEK_SET) != textStart_) throw IoError(errno, "reading the stock list");
+    begin_ = 0;
+    end_ = 0;
+    eof_ = false;
+    consumed_ = static_cast<std::uint64_t>(textStart_);
+    decoder_ = Utf8Decoder();
 }
 
 bool StockListFile::fill() {

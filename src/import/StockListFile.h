@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,24 @@ public:
 private:
     int code_;
 };
+
+// How a list's bytes are written, as the reader decides it before its first
+// byte is read.
+enum class ListEncoding {
+    Windows1254, // the list's own code page: bytes as they are
+    Utf8,        // converted to the same Windows-1254 characters
+    // Two bytes per character (Notepad's "Unicode"): not read as text. Lines
+    // are still cut at the byte 10, so their columns mean nothing.
+    Utf16LittleEndian,
+    Utf16BigEndian,
+};
+
+// The UTF-16 byte order of a file that starts with these bytes: a byte-order
+// mark (FF FE, FE FF), or, without one, NUL bytes in more than half of the
+// byte pairs at one position of the pair and hardly any at the other, as
+// text of Latin letters, digits and spaces has in UTF-16. Nothing when the
+// start reads as neither.
+std::optional<ListEncoding> utf16EncodingOf(std::string_view start);
 
 // Sequential reader of the stock list.
 //
@@ -54,7 +73,9 @@ private:
 // characters, not bytes. The byte-order mark is not text. Whichever applies is
 // decided once per file, before its first byte is read, by a pass over the
 // file through the same buffer. bytesConsumed and fileSize count the file's
-// bytes either way.
+// bytes either way. A list saved as UTF-16 is told by its first bytes
+// (utf16EncodingOf) and read as bytes; encoding() says so, and the run refuses
+// it.
 //
 // The file is read through one fixed buffer, so memory stays flat whatever its
 // size; only the line being returned is held, whole or up to the line limit,
@@ -80,10 +101,32 @@ public:
     StockListFile(StockListFile&& other) noexcept;
     StockListFile& operator=(StockListFile&& other) noexcept;
 
+    // Why the last open() failed.
+    enum class OpenFailure {
+        None,
+        NoPermission,   // the user may not read it
+        HeldForWriting, // another program holds a write lock on it
+        NotRegularFile, // a directory, a FIFO, a device...
+        Other,          // any other system error (openErrno())
+    };
+
     // Opens path for reading. False when it cannot: missing, no permission,
-    // not a regular file, or locked for writing by another open. An open file
-    // is closed first.
+    // not a regular file, or locked for writing by another open; openFailure()
+    // and openErrno() say why. An open file is closed first.
     bool open(const std::string& path);
+    OpenFailure openFailure() const noexcept { return openFailure_; }
+    // The system's error code of the failed call; 0 when there was none (a
+    // file that is not a regular one).
+    int openErrno() const noexcept { return openErrno_; }
+
+    // How the open file is written; decides it, like the first read, when
+    // that has not happened yet. Throws IoError on a read error.
+    ListEncoding encoding();
+
+    // Goes back to the first line of the open file, as open() left it: the
+    // encoding stays decided and the line limit set. The file's identity for
+    // changedSinceOpen() is the one open() noted. Throws IoError.
+    void rewind();
 
     // True when no byte is left or the next byte is a Ctrl-Z (26). Throws
     // IoError on a read error.
@@ -143,6 +186,10 @@ private:
     bool eof_ = false;
     bool encodingDecided_ = false;
     bool utf8_ = false; // lines are converted from UTF-8
+    ListEncoding encoding_ = ListEncoding::Windows1254;
+    off_t textStart_ = 0; // the first byte of text: past a byte-order mark
+    OpenFailure openFailure_ = OpenFailure::None;
+    int openErrno_ = 0;
     std::uint64_t consumed_ = 0;
     std::uint64_t fileSize_ = 0;
     std::size_t lineLimit_ = 0;

@@ -33,6 +33,7 @@ StockListRecord cutFields(std::string_view line) {
     record.vatRate = std::string(columns(line, 77, 3));
     record.priceDate = std::string(columns(line, 81, 10));
     record.price = std::string(columns(line, 92, 10));
+    record.barcodeOverflows = !record.barcode.empty() && line.size() >= 14 && !isTrimmed(line[13]);
     return record;
 }
 

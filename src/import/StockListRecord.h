@@ -15,6 +15,11 @@ namespace tesvira {
 // empty. Barcode and name are trimmed; the other four are kept as written and
 // converted (parseNumberField, parseDateField) only when the import run needs
 // them. All texts are Windows-1254 bytes, passed on unchanged.
+//
+// A barcode that goes on at position 14 (a byte above 32 there: a 14-digit
+// code, or a line whose columns are shifted) is not one the columns can
+// hold: barcodeOverflows says so, and the run writes nothing of that line.
+// A line of exactly 13 characters, or one with a blank at 14, has none.
 struct StockListRecord {
     std::string barcode;
     std::string name;
@@ -22,6 +27,7 @@ struct StockListRecord {
     std::string vatRate;
     std::string priceDate;
     std::string price;
+    bool barcodeOverflows = false;
 };
 
 StockListRecord cutFields(std::string_view line);

@@ -249,7 +249,8 @@ TEST_F(CommandLineTest, WithoutSettingsBesideItTheProgramKeepsItsFilesInTheTesvi
                     {listLine("8691000000001", "YENI", "25", "8", "01.02.2008", "10")});
     const ToolRun imported = run({"--import", "--group", "1"});
     EXPECT_EQ(imported.exitStatus(), 0) << imported.all();
-    EXPECT_EQ(imported.counts(), "added=1 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=1");
+    EXPECT_EQ(imported.counts(),
+              "added=1 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=0 lines=1");
     EXPECT_EQ(imported.journal().rfind((folder / "Raporlar" / "KAMUSTOK-").string(), 0), 0u) << imported.journal();
 
     // A list that arrived as "Kamustok.txt" (a copy from Windows) is read,
@@ -260,7 +261,8 @@ TEST_F(CommandLineTest, WithoutSettingsBesideItTheProgramKeepsItsFilesInTheTesvi
     EXPECT_EQ(otherCase.err,
               "tesvira: liste Kamustok.txt adıyla okunuyor (KAMUSTOK.TXT yerine)\n"
               "Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 0\n");
-    EXPECT_EQ(otherCase.counts(), "added=0 known=1 blank=0 card_failed=0 price_failed=0 without_price=0 lines=1");
+    EXPECT_EQ(otherCase.counts(),
+              "added=0 known=1 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=0 lines=1");
 
     std::vector<std::string> besideProgram;
     for (const auto& entry : fs::directory_iterator(bin)) besideProgram.push_back(entry.path().filename().string());
@@ -361,24 +363,50 @@ TEST_P(ExitStatusTest, StatusSummaryAndMessages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExitStatusTest,
-    ::testing::Values(ExitCase{"EveryLineWentThrough", [](CommandLineTest&) {}, "10", 0,
-                               "added=4 known=1 blank=1 card_failed=0 price_failed=0 without_price=1 lines=6",
-                               "Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 4\n"},
-                      ExitCase{"ACardFailed",
-                               [](CommandLineTest& t) {
-                                   Sql(t.dbPath).exec(
-                                       "ALTER TABLE STOK ADD CONSTRAINT CK_STOK_ADI CHECK (STOKADI <> 'BOZUK')");
-                               },
-                               "10", 3, "added=3 known=1 blank=1 card_failed=1 price_failed=0 without_price=1 lines=6",
-                               "Dikkat: Stok Kartı Kaydedilemedi / "},
-                      ExitCase{"APriceFailed", [](CommandLineTest&) {}, "5000000", 3,
-                               "added=4 known=1 blank=1 card_failed=0 price_failed=1 without_price=1 lines=6",
-                               "Dikkat: Stok Fiyatı Kaydedilemedi / "},
-                      ExitCase{"NoList", [](CommandLineTest& t) { fs::remove(t.listPath); }, "10", 1,
-                               "added=0 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=0",
-                               "Dikkat: Liste Dosyası Bulunamadı: /"},
-                      ExitCase{"NoDatabase", [](CommandLineTest& t) { t.writeSettings(t.dir.file("yok.fdb")); }, "10",
-                               1, "", "tesvira: "}),
+    ::testing::Values(
+        ExitCase{"EveryLineWentThrough", [](CommandLineTest&) {}, "10", 0,
+                 "added=4 known=1 blank=1 card_failed=0 price_failed=0 without_price=1 barcode_too_long=0 lines=6",
+                 "Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 4\n"},
+        ExitCase{"ACardFailed",
+                 [](CommandLineTest& t) {
+                     Sql(t.dbPath).exec("ALTER TABLE STOK ADD CONSTRAINT CK_STOK_ADI CHECK (STOKADI <> 'BOZUK')");
+                 },
+                 "10", 3,
+                 "added=3 known=1 blank=1 card_failed=1 price_failed=0 without_price=1 barcode_too_long=0 lines=6",
+                 "Dikkat: Stok Kartı Kaydedilemedi / "},
+        ExitCase{"APriceFailed", [](CommandLineTest&) {}, "5000000", 3,
+                 "added=4 known=1 blank=1 card_failed=0 price_failed=1 without_price=1 barcode_too_long=0 lines=6",
+                 "Dikkat: Stok Fiyatı Kaydedilemedi / "},
+        ExitCase{"ABarcodeTooLong",
+                 [](CommandLineTest& t) {
+                     test::writeList(t.listPath,
+                                     {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
+                                      listLine("8690000000100", "KNOWN", "25", "8", "01.02.2008", "10"), "",
+                                      listLine("8691000000002", "BOZUK", "25", "8", "01.02.2008", "10"),
+                                      listLine("8691000000003", "C", "25", "8", "01.02.2008", "10"),
+                                      "86910000000049" + listLine("", "D", "25", "8", "", "10").substr(14)});
+                 },
+                 "10", 3,
+                 "added=3 known=1 blank=1 card_failed=0 price_failed=0 without_price=0 "
+                 "barcode_too_long=1 lines=6",
+                 "Dikkat: Barkodu 13 Sütuna Sığmayan 1 Satır Kaydedilmedi / Satır Numaraları: 8\n"
+                 "Bilgi: Güncelleme İşlemi Tamamlandı / Eklenen Ürün Adedi : 3\n"},
+        ExitCase{"AUtf16List",
+                 [](CommandLineTest& t) {
+                     // Notepad's "Unicode": little-endian, with its byte-order mark.
+                     std::string wide = "\xFF\xFE";
+                     for (const char c : fileText(t.listPath)) wide += std::string{c, '\0'};
+                     std::ofstream(t.listPath, std::ios::binary | std::ios::trunc) << wide;
+                 },
+                 "10", 1,
+                 "added=0 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=0 lines=0",
+                 "Dikkat: KAMUSTOK.TXT Dosyası UTF-16 LE (Unicode) Kodlamasıyla Kaydedilmiş, Bu Kodlamayla Okunamaz / "
+                 "Dosyayı ANSI (Windows-1254) ya da UTF-8 Kodlamasıyla Kaydedip Tekrar Deneyiniz"},
+        ExitCase{"NoList", [](CommandLineTest& t) { fs::remove(t.listPath); }, "10", 1,
+                 "added=0 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=0 lines=0",
+                 "Dikkat: Liste Dosyası Bulunamadı: /"},
+        ExitCase{"NoDatabase", [](CommandLineTest& t) { t.writeSettings(t.dir.file("yok.fdb")); }, "10", 1, "",
+                 "tesvira: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // SIGTERM (a session's end, or kill) while the run works: it finishes the
@@ -408,7 +436,7 @@ TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
     const std::optional<std::vector<std::string>> counts = summaryValues(result.summary());
     ASSERT_TRUE(counts) << result.summary();
     const long added = std::stol((*counts)[0]);
-    EXPECT_EQ(std::stol((*counts)[6]), added);
+    EXPECT_EQ(std::stol((*counts)[7]), added);
     EXPECT_LT(added, kProducts);
 
     const test::JournalFile journal = test::readJournal(result.journal());
@@ -484,9 +512,56 @@ TEST_F(CommandLineTest, DryRunChangesNothingAndPredictsTheRealRun) {
 
     const ToolRun real = import();
     EXPECT_EQ(real.exitStatus(), 0) << real.all();
-    EXPECT_EQ(dry.counts(), "added=4 known=2 blank=1 card_failed=0 price_failed=0 without_price=2 lines=7");
+    EXPECT_EQ(dry.counts(),
+              "added=4 known=2 blank=1 card_failed=0 price_failed=0 without_price=2 barcode_too_long=0 lines=7");
     EXPECT_EQ(dry.counts(), real.counts());
     EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 1 + 4);
+}
+
+// A dry run counts a line whose barcode runs past its columns as the real
+// run does, says so and exits as the real run will.
+TEST_F(CommandLineTest, DryRunNamesTheLinesWhoseBarcodeRunsPastItsColumns) {
+    test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
+                               "86910000000012" + listLine("", "UZUN", "25", "8", "01.02.2008", "10").substr(14)});
+    const ToolRun dry = import({"--dry-run"});
+    EXPECT_EQ(dry.exitStatus(), 3) << dry.all();
+    EXPECT_EQ(dry.err,
+              "Dikkat: Barkodu 13 Sütuna Sığmayan 1 Satır Kaydedilmedi / Satır Numaraları: 4\n"
+              "tesvira: --dry-run: veritabanına hiçbir şey yazılmadı; özet, gerçek bir çalışmanın ne yapacağını "
+              "sayar\n");
+    const ToolRun real = import();
+    EXPECT_EQ(real.exitStatus(), 3) << real.all();
+    EXPECT_EQ(dry.counts(),
+              "added=1 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=1 lines=2");
+    EXPECT_EQ(dry.counts(), real.counts());
+    EXPECT_EQ(test::readJournal(real.journal()).rows.back()[3], "BARKOD UZUN");
+}
+
+// On a desktop whose date order is month first (the C locale), a Turkish
+// list's dates would be stored wrong: the run is refused and says what to
+// set; with date_order=DMY in tesvira.ini the list is read as written.
+TEST_F(CommandLineTest, DatesInAnotherOrderThanTheDesktopsAreRefusedUntilTheOrderIsSet) {
+    test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.05.2025", "10"),
+                               listLine("8691000000002", "B", "25", "8", "25.05.2025", "10")});
+    test::ChildProcessOptions monthFirst;
+    monthFirst.environment = {"LC_ALL=C.UTF-8"};
+    const std::vector<std::string> arguments{"--import", "--group", "1", "--list", listPath};
+    const ToolRun refused = run(arguments, monthFirst);
+    EXPECT_EQ(refused.exitStatus(), 1) << refused.all();
+    EXPECT_NE(refused.err.find("Dikkat: KAMUSTOK.TXT Dosyasındaki Tarihler Gün.Ay.Yıl Sırasında Yazılmış Görünüyor, "
+                               "Bu Bilgisayarın Tarih Sırası İse Ay.Gün.Yıl / "),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("date_order=DMY"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.journal(), "");
+    EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 1);
+
+    std::ofstream(bin / "tesvira.ini", std::ios::app) << "[list]\ndate_order=DMY\n";
+    const ToolRun imported = run(arguments, monthFirst);
+    EXPECT_EQ(imported.exitStatus(), 0) << imported.all();
+    EXPECT_EQ(Sql(dbPath).rows("SELECT S.BARKOD1, F.TARIH FROM STOKFIYAT F JOIN STOK S ON S.SKOD = F.SKOD ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"8691000000001", "45778"}, // 1 May 2025
+                                                     {"8691000000002", "45802"}}));
 }
 
 // ---------------------------------------------------------------------------
@@ -643,7 +718,9 @@ TEST_F(CommandLineTest, PasswordsLongerThanAnAttachCarriesAreRefusedWithoutReadi
         const ToolRun result = run(c.arguments, options);
         if (c.refusal.empty()) {
             EXPECT_EQ(result.exitStatus(), 0) << result.all();
-            EXPECT_EQ(result.counts(), "added=2 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=2");
+            EXPECT_EQ(
+                result.counts(),
+                "added=2 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=0 lines=2");
             continue;
         }
         EXPECT_EQ(result.exitStatus(), 1) << result.all();
@@ -670,13 +747,15 @@ TEST_F(CommandLineTest, ServerRunWithThePasswordFromAFileOrStandardInput) {
 
     const ToolRun fromFile = import({"--password-file", file});
     EXPECT_EQ(fromFile.exitStatus(), 0) << fromFile.all();
-    EXPECT_EQ(fromFile.counts(), "added=3 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=3");
+    EXPECT_EQ(fromFile.counts(),
+              "added=3 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=0 lines=3");
 
     test::ChildProcessOptions input;
     input.standardInput = kPassword + "\n";
     const ToolRun fromInput = run({"--import", "--group", "1", "--list", listPath, "--password-stdin"}, input);
     EXPECT_EQ(fromInput.exitStatus(), 0) << fromInput.all();
-    EXPECT_EQ(fromInput.counts(), "added=0 known=3 blank=0 card_failed=0 price_failed=0 without_price=0 lines=3");
+    EXPECT_EQ(fromInput.counts(),
+              "added=0 known=3 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=0 lines=3");
 
     // A refused password says first, in Turkish, how it was given.
     const ToolRun wrong = import({"--password-file", wrongFile});

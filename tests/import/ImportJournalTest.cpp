@@ -130,11 +130,12 @@ TEST_F(ImportJournalTest, EveryOutcomesRowAgreesWithTheDatabase) {
                                   listLine("8691000000004", cp1254FromUtf8("FİYATSIZ"), "25", "8", "01.02.2008", "0"),
                                   listLine("8691000000001", "AGAIN", "25", "8", "01.02.2008", "10"),
                                   listLine(kKnown2, "ONLY AS BARKOD2", "25", "8", "01.02.2008", "10"),
+                                  "86910000000059" + listLine("", "UZUN", "25", "8", "01.02.2008", "10").substr(14),
                               });
     EXPECT_EQ(run(), ImportRun::Outcome::Completed);
 
     const Rows rows = journalRows();
-    ASSERT_EQ(rows.size(), 8u);
+    ASSERT_EQ(rows.size(), 9u);
     const Rows expected = {
         {"3", "8691000000001", "ŞURUP; \"ÇOCUK\" İÇİN", "EKLENDİ", "501", "01.02.2008", "12,5", ""},
         {"4", kKnown1, "KNOWN", "MEVCUT", "", "", "", ""},
@@ -144,16 +145,19 @@ TEST_F(ImportJournalTest, EveryOutcomesRowAgreesWithTheDatabase) {
         {"8", "8691000000004", "FİYATSIZ", "FİYATSIZ EKLENDİ", "504", "", "", ""},
         {"9", "8691000000001", "AGAIN", "MEVCUT", "", "", "", ""},
         {"10", kKnown2, "ONLY AS BARKOD2", "MEVCUT", "", "", "", ""},
+        {"11", "8691000000005", "UZUN", "BARKOD UZUN", "", "", "",
+         "Barkod 13 sütuna sığmıyor (14. sütun boş değil, barkodun ilk 13 sütunu gösteriliyor); satır kaydedilmedi"},
     };
     EXPECT_EQ(rows, expected);
     // The failures' texts are the database's, in Unicode, as their boxes
     // showed them.
     EXPECT_NE(rows[3][kMessage].find("Şişe kırık: ğüşıöç İĞÜŞÖÇ"), std::string::npos) << rows[3][kMessage];
     EXPECT_NE(rows[4][kMessage].find("CK_STOKFIYAT_FIYAT"), std::string::npos) << rows[4][kMessage];
-    ASSERT_EQ(messages.messages.size(), 3u);
+    ASSERT_EQ(messages.messages.size(), 4u);
     EXPECT_EQ(messages.messages[0].text, "Stok Kartı Kaydedilemedi\r" + rows[3][kMessage]);
     EXPECT_EQ(messages.messages[1].text, "Stok Fiyatı Kaydedilemedi\r" + rows[4][kMessage]);
-    EXPECT_EQ(messages.messages[2].text, "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 3");
+    EXPECT_EQ(messages.messages[2].text, "Barkodu 13 Sütuna Sığmayan 1 Satır Kaydedilmedi\rSatır Numaraları: 11");
+    EXPECT_EQ(messages.messages[3].text, "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 3");
 
     EXPECT_EQ(summary.added, 3);
     EXPECT_EQ(summary.known, 3);
@@ -161,7 +165,8 @@ TEST_F(ImportJournalTest, EveryOutcomesRowAgreesWithTheDatabase) {
     EXPECT_EQ(summary.cardFailed, 1);
     EXPECT_EQ(summary.priceFailed, 1);
     EXPECT_EQ(summary.withoutPrice, 1);
-    EXPECT_EQ(summary.lines, 8);
+    EXPECT_EQ(summary.barcodeTooLong, 1);
+    EXPECT_EQ(summary.lines, 9);
 
     Sql sql(path);
     long cardsWithRows = 0;
@@ -388,6 +393,7 @@ TEST_F(ImportJournalTest, DryRunChangesNothingAndPredictsTheRealRun) {
                                   listLine("8691000000001", "TWICE", "25", "8", "01.02.2008", "10"),
                                   listLine(kKnown2, "KNOWN AS BARKOD2", "25", "8", "01.02.2008", "10"),
                                   listLine("8691000000004", "NEW", "25", "8", "01.02.2008", "10"),
+                                  "86910000000059" + listLine("", "UZUN", "25", "8", "01.02.2008", "10").substr(14),
                               });
     test::runGfix(path, {"-mode", "read_only"});
     RunSummary predicted;
@@ -410,10 +416,12 @@ TEST_F(ImportJournalTest, DryRunChangesNothingAndPredictsTheRealRun) {
     EXPECT_EQ(run(), ImportRun::Outcome::Completed);
     EXPECT_EQ(predicted.added, 4);
     EXPECT_EQ(predicted.withoutPrice, 2);
+    EXPECT_EQ(predicted.barcodeTooLong, 1);
     for (const auto& [what, dry, real] :
          {std::tuple{"added", predicted.added, summary.added}, std::tuple{"known", predicted.known, summary.known},
           std::tuple{"blank", predicted.blank, summary.blank},
           std::tuple{"without price", predicted.withoutPrice, summary.withoutPrice},
+          std::tuple{"barcode too long", predicted.barcodeTooLong, summary.barcodeTooLong},
           std::tuple{"lines", predicted.lines, summary.lines}}) {
         EXPECT_EQ(dry, real) << what;
     }

@@ -78,10 +78,12 @@ public:
         chosen = session.firstGroupKey();
     }
 
-    ImportRun::Outcome run() {
-        ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
+    ImportRun::Outcome run(RegionalSettings settings = {}) {
+        ImportRun importRun(session, host, messages, settings, kYear);
         importRun.setListFolder(dir.path().string());
-        return importRun.run(chosen);
+        const ImportRun::Outcome outcome = importRun.run(chosen);
+        summary = importRun.summary();
+        return outcome;
     }
 
     void writeList(const std::vector<std::string>& lines) { test::writeList(listPath, lines); }
@@ -114,6 +116,7 @@ public:
     RecordingMessageBox messages;
     RecordingHost host;
     std::optional<std::int32_t> chosen; // the chooser's value
+    RunSummary summary;                 // of the last run
 };
 
 TEST_F(ImportRunTest, ListWithOnlyItsHeaderCompletesWithCountZeroAndClosesTheWindow) {
@@ -352,9 +355,101 @@ TEST_F(ImportRunTest, ListLockedForWritingByAnotherProgramCannotBeOpened) {
     EXPECT_EQ(run(), ImportRun::Outcome::Refused);
     ::close(writer);
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text, "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez");
+    EXPECT_EQ(messages.messages[0].text,
+              "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez\r"
+              "Dosya Başka Bir Programda Yazılmak Üzere Açık; O Program Dosyayı Kapattıktan Sonra Tekrar Deneyiniz");
     EXPECT_EQ(messages.messages[0].title, "Dikkat");
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 1);
+}
+
+// A line whose barcode runs past its 13 columns: cut to 13, it would add a
+// card under a barcode that belongs to no product, or be taken as a known
+// product whose barcode is its prefix. It is never written; the run names
+// such lines once, just before its final message.
+TEST_F(ImportRunTest, LineWhoseBarcodeRunsPastItsColumnsIsNeverWritten) {
+    const std::string rest = listLine("", "URUN", "25", "8", "01.02.2008", "10").substr(14);
+    writeList({listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
+               "86910000000012" + rest, // its first 13 digits are A's barcode
+               listLine("8691000000003", "C", "25", "8", "01.02.2008", "10"),
+               "86910000000049" + rest,        // would add 8691000000004
+               " " + kKnown1 + rest.substr(1), // shifted by one: would add 869000000010
+               listLine(kKnown1, "KNOWN", "25", "8", "01.02.2008", "10"), "8691000000005" + std::string(1, ' ') + rest,
+               listLine("8691000000006", "", "", "", "", "")});
+    EXPECT_EQ(run(), ImportRun::Outcome::Completed);
+    Sql other(path);
+    EXPECT_EQ(other.rows("SELECT BARKOD1 FROM STOK WHERE SKOD <> 100 ORDER BY BARKOD1"),
+              (Rows{{"8691000000001"}, {"8691000000003"}, {"8691000000005"}, {"8691000000006"}}));
+    EXPECT_EQ(summary.barcodeTooLong, 3);
+    EXPECT_EQ(summary.added, 4);
+    EXPECT_EQ(summary.known, 1);
+    EXPECT_EQ(summary.lines, 8);
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[0].text, "Barkodu 13 Sütuna Sığmayan 3 Satır Kaydedilmedi\rSatır Numaraları: 4, 6, 7");
+    EXPECT_EQ(messages.messages[0].title, "Dikkat");
+    EXPECT_EQ(messages.messages[1].text, finalMessage(4));
+}
+
+// Lists that would be read wrong are refused before anything is written,
+// like the other checks before any work: no card, no journal, the window as
+// it was.
+TEST_F(ImportRunTest, ListsThatWouldBeReadWrongAreRefusedBeforeAnythingIsWritten) {
+    RegionalSettings monthFirstDesktop;
+    monthFirstDesktop.dateOrder = RegionalSettings::DateOrder::MonthDayYear;
+    monthFirstDesktop.dateOrderFromDesktop = true;
+    const std::vector<std::string> turkishDates = {listLine("8691000000001", "A", "25", "8", "01.05.2025", "10"),
+                                                   listLine("8691000000002", "B", "25", "8", "25.05.2025", "10")};
+    const std::string rest = listLine("", "URUN", "25", "8", "01.02.2008", "10").substr(14);
+    struct Case {
+        const char* name;
+        std::function<void(ImportRunTest&)> write;
+        RegionalSettings settings;
+        const char* refusalStart;
+    } const cases[] = {
+        {"UTF-16 without byte-order mark",
+         [&](ImportRunTest& t) {
+             t.writeList(turkishDates);
+             std::ifstream in(t.listPath, std::ios::binary);
+             const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             std::string wide;
+             for (const char c : bytes) wide += std::string{c, '\0'};
+             std::ofstream(t.listPath, std::ios::binary | std::ios::trunc) << wide;
+         },
+         RegionalSettings{}, "KAMUSTOK.TXT Dosyası UTF-16 LE (Unicode) Kodlamasıyla Kaydedilmiş"},
+        {"barcodes mostly past their columns",
+         [&](ImportRunTest& t) {
+             t.writeList({"86910000000012" + rest, "86910000000023" + rest, turkishDates[0]});
+         },
+         RegionalSettings{}, "KAMUSTOK.TXT Dosyası Beklenen Sütun Düzeninde Değil: Dolu 3 Satırın 2 Tanesinde"},
+        {"day-first dates on a month-first desktop", [&](ImportRunTest& t) { t.writeList(turkishDates); },
+         monthFirstDesktop,
+         "KAMUSTOK.TXT Dosyasındaki Tarihler Gün.Ay.Yıl Sırasında Yazılmış Görünüyor, Bu Bilgisayarın Tarih Sırası "
+         "İse Ay.Gün.Yıl\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        c.write(*this);
+        EXPECT_EQ(run(c.settings), ImportRun::Outcome::Refused);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text.rfind(c.refusalStart, 0), 0u) << messages.messages[0].text;
+        EXPECT_EQ(messages.messages[0].title, "Dikkat");
+        EXPECT_TRUE(host.statuses.empty());
+        EXPECT_FALSE(host.closed);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("Raporlar")));
+        EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 1);
+        EXPECT_EQ(Sql(path).value("SELECT GEN_ID(SKOD, 0) FROM RDB$DATABASE"), "500");
+    }
+
+    // The same list with the order set in tesvira.ini is read in that order,
+    // as before: 01.05.2025 is 5 January, 25.05.2025 no date.
+    messages.messages.clear();
+    writeList(turkishDates);
+    RegionalSettings monthFirstSet = monthFirstDesktop;
+    monthFirstSet.dateOrderFromDesktop = false;
+    EXPECT_EQ(run(monthFirstSet), ImportRun::Outcome::Completed);
+    EXPECT_EQ(Sql(path).rows("SELECT S.BARKOD1, F.TARIH FROM STOKFIYAT F JOIN STOK S ON S.SKOD = F.SKOD"),
+              (Rows{{"8691000000001", "45662"}}));
+    EXPECT_EQ(messages.messages.back().text, finalMessage(2));
 }
 
 TEST_F(ImportRunTest, RefusesWithoutConnectionOrChosenGroup) {

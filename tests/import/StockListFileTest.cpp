@@ -294,6 +294,81 @@ TEST_F(StockListFileTest, UnicodeListsAreReadAsTheSameWindows1254Characters) {
     });
 }
 
+// UTF-16 text of ASCII and Turkish characters, in either byte order, with or
+// without its byte-order mark.
+std::string utf16(const std::u16string& text, bool bigEndian, bool byteOrderMark) {
+    std::string bytes;
+    const auto put = [&](char16_t c) {
+        const char high = static_cast<char>(c >> 8);
+        const char low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    };
+    if (byteOrderMark) put(u'\xFEFF');
+    for (const char16_t c : text) put(c);
+    return bytes;
+}
+
+TEST_F(StockListFileTest, Utf16ListsAreToldByTheirFirstBytes) {
+    const std::u16string list =
+        u"BARKOD        ÜRÜN ADI\r\n------\r\n8691000000001 ŞURUP İÇİN ığüşöç    25 8 01.02.2008 10\r\n";
+    using E = ListEncoding;
+    struct {
+        const char* name;
+        std::string content;
+        ListEncoding encoding;
+    } const cases[] = {
+        {"little-endian with byte-order mark", utf16(list, false, true), E::Utf16LittleEndian},
+        {"little-endian without byte-order mark", utf16(list, false, false), E::Utf16LittleEndian},
+        {"big-endian with byte-order mark", utf16(list, true, true), E::Utf16BigEndian},
+        {"big-endian without byte-order mark", utf16(list, true, false), E::Utf16BigEndian},
+        {"only the byte-order mark", "\xFF\xFE", E::Utf16LittleEndian},
+        {"one character, no mark", std::string("8\0", 2), E::Utf16LittleEndian},
+        {"Windows-1254", cp("8691000000001 ŞURUP İÇİN ığüşöç\r\n"), E::Windows1254},
+        {"UTF-8", "8691000000001 ŞURUP İÇİN ığüşöç\r\n", E::Utf8},
+        {"UTF-8 with its byte-order mark",
+         "\xEF\xBB\xBF"
+         "8691\r\n",
+         E::Utf8},
+        {"empty", "", E::Windows1254},
+        {"a few NULs in Windows-1254 text", std::string("8691000000001\0 A\0B\r\n", 20), E::Windows1254},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StockListFile file(3);
+        ASSERT_TRUE(file.open(writeFile(c.content)));
+        EXPECT_EQ(file.encoding(), c.encoding);
+    }
+    // Past its start a list is not looked at: a Windows-1254 list with
+    // UTF-16 bytes far down is a Windows-1254 list.
+    std::string late = std::string(8192, 'a') + utf16(list, false, true);
+    StockListFile file;
+    ASSERT_TRUE(file.open(writeFile(late)));
+    EXPECT_EQ(file.encoding(), ListEncoding::Windows1254);
+}
+
+TEST_F(StockListFileTest, RewindReadsTheSameLinesAgain) {
+    for (const std::string& content : {std::string("h1\r\nh2\r\nşa\r\nb" + Z + "x\nc\n"),
+                                       kByteOrderMark + "h1\nh2\nşa\r\nb\n", cp("h1\nh2\nşa\nb\n")}) {
+        for (const std::size_t limit : {std::size_t{0}, std::size_t{1}}) {
+            SCOPED_TRACE(content + " limit " + std::to_string(limit));
+            StockListFile file(2);
+            file.setLineLimit(limit);
+            ASSERT_TRUE(file.open(writeFile(content)));
+            file.rewind(); // nothing read yet
+            std::vector<std::string> first;
+            while (!file.atEnd()) first.push_back(file.readLine());
+            const std::uint64_t consumed = file.bytesConsumed();
+            file.rewind();
+            std::vector<std::string> second;
+            while (!file.atEnd()) second.push_back(file.readLine());
+            EXPECT_EQ(second, first);
+            EXPECT_EQ(file.bytesConsumed(), consumed);
+            EXPECT_FALSE(file.changedSinceOpen());
+        }
+    }
+}
+
 TEST_F(StockListFileTest, MultiByteSequenceAcrossTheBufferBoundaryIsOneCharacter) {
     for (const std::size_t bufferSize : {std::size_t{5}, StockListFile::kDefaultBufferSize}) {
         for (const std::string character : {"ş", "€", "😀"}) {
@@ -644,11 +719,24 @@ TEST_F(StockListFileTest, ExistsOnlyAsARegularFile) {
 TEST_F(StockListFileTest, OpenFailsOnWhatIsNotAReadableFile) {
     ASSERT_EQ(::mkdir(pathOf("KAMUSTOK.TXT").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo(pathOf("fifo").c_str(), 0644), 0); // must not wait for a writer
-    for (const std::string& path : {pathOf("missing"), pathOf("KAMUSTOK.TXT"), pathOf("fifo"), std::string()}) {
-        SCOPED_TRACE(path);
+    using Failure = StockListFile::OpenFailure;
+    const struct {
+        std::string path;
+        Failure failure;
+        int code;
+    } cases[] = {
+        {pathOf("missing"), Failure::Other, ENOENT},
+        {pathOf("KAMUSTOK.TXT"), Failure::NotRegularFile, 0},
+        {pathOf("fifo"), Failure::NotRegularFile, 0},
+        {std::string(), Failure::Other, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         StockListFile file;
-        EXPECT_FALSE(file.open(path));
+        EXPECT_FALSE(file.open(c.path));
         EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(file.openFailure(), c.failure);
+        EXPECT_EQ(file.openErrno(), c.code);
         EXPECT_TRUE(file.atEnd());
         EXPECT_EQ(file.readLine(), "");
     }
@@ -662,12 +750,15 @@ TEST_F(StockListFileTest, OpenFailsWithoutReadPermission) {
     if (::geteuid() != 0) {
         StockListFile file;
         EXPECT_FALSE(file.open(unreadable));
+        EXPECT_EQ(file.openFailure(), StockListFile::OpenFailure::NoPermission);
         EXPECT_TRUE(file.open(readable));
+        EXPECT_EQ(file.openFailure(), StockListFile::OpenFailure::None);
         return;
     }
     // Root reads every file, so the check runs as an unprivileged user in a
     // child process: 0 = refused as it should be, 1 = opened anyway, 2 = the
-    // readable file did not open either, 3 = could not become that user.
+    // readable file did not open either, 3 = could not become that user,
+    // 4 = refused for another reason than the permission.
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -675,6 +766,7 @@ TEST_F(StockListFileTest, OpenFailsWithoutReadPermission) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
         StockListFile file;
         if (file.open(unreadable)) ::_exit(1);
+        if (file.openFailure() != StockListFile::OpenFailure::NoPermission) ::_exit(4);
         ::_exit(file.open(readable) ? 0 : 2);
     }
     int status = 0;
@@ -815,6 +907,8 @@ TEST_F(StockListFileTest, OpenFailsWhileAnotherProcessHoldsAWriteLock) {
             StockListFile file;
             EXPECT_EQ(file.open(path), c.opens);
             EXPECT_EQ(file.isOpen(), c.opens);
+            EXPECT_EQ(file.openFailure(),
+                      c.opens ? StockListFile::OpenFailure::None : StockListFile::OpenFailure::HeldForWriting);
         }
         StockListFile file; // the holder is gone
         EXPECT_TRUE(file.open(path));
@@ -830,6 +924,7 @@ TEST_F(StockListFileTest, OpenFailsWhileAnotherDescriptorHoldsAWriteLock) {
         ASSERT_TRUE(takeLock(other, lock));
         StockListFile file;
         EXPECT_FALSE(file.open(path));
+        EXPECT_EQ(file.openFailure(), StockListFile::OpenFailure::HeldForWriting);
         ::close(other);
         EXPECT_TRUE(file.open(path));
     }

@@ -58,6 +58,40 @@ TEST(CutFieldsTest, CutsTheColumns) {
     }
 }
 
+// Position 14 is not read; a byte above the trimming rule's blank there means
+// the barcode goes on past its 13 columns.
+TEST(CutFieldsTest, BarcodeThatGoesOnAtPosition14Overflows) {
+    const std::string rest = test::listLine("", "PAROL", "25", "8", "01.02.2008", "10").substr(14);
+    struct {
+        const char* name;
+        std::string line;
+        bool overflows;
+    } const cases[] = {
+        {"14-digit code", "86995140100191" + rest, true},
+        {"columns shifted right by one", " 8699514010019" + rest, true},
+        {"a letter at 14", "8699514010019X" + rest, true},
+        {"a Windows-1254 letter at 14", "8699514010019\xDE" + rest, true},
+        {"short barcode, text at 14", "8699         A" + rest, true},
+        {"exactly 13 characters", "8699514010019", false},
+        {"space at 14", "8699514010019 " + rest, false},
+        {"tab at 14", "8699514010019\t" + rest, false},
+        {"other blank at 14", "8699514010019\x1f" + rest, false},
+        {"DEL at 14 is above 32", "8699514010019\x7f" + rest, true},
+        {"blank barcode, text at 14", "             A" + rest, false},
+        {"blank line", "", false},
+        {"the other unread positions are not checked",
+         test::markedListLine("8699514010019", "PAROL", "25", "8", "01.02.2008", "10").replace(13, 1, " "), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StockListRecord r = cutFields(c.line);
+        EXPECT_EQ(r.barcodeOverflows, c.overflows);
+        if (!c.line.empty()) {
+            EXPECT_EQ(r.barcode, trimControls(c.line.substr(0, 13))); // cut as before
+        }
+    }
+}
+
 TEST(CutFieldsTest, ThirteenCharacterLineConvertsToNothing) {
     const StockListRecord r = cutFields("8699514010019");
     const RegionalSettings settings;

@@ -233,7 +233,7 @@ if python3 "$SOURCE_DIR/scripts/generate-pharmacy.py" --database "$tmp/ECZANE.FD
     "${nodisplay[@]}" timeout 60 "$program" --import --group "${group:-1}" --dry-run >"$tmp/dry.out" 2>"$tmp/dry.err"
     rc=$?
     [[ $rc -eq 0 ]] || { fail "--import --dry-run in installed mode: status $rc"; show "$tmp/dry.err"; }
-    grep -q '^added=3 known=2 blank=0 card_failed=0 price_failed=0 without_price=0 lines=5 journal=$' "$tmp/dry.out" ||
+    grep -q '^added=3 known=2 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=0 lines=5 journal=$' "$tmp/dry.out" ||
         { fail "--import --dry-run in installed mode did not read the folder's list:"; show "$tmp/dry.out"; show "$tmp/dry.err"; }
 else
     fail "could not make the demo pharmacy:"

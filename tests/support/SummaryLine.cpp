@@ -6,7 +6,7 @@ namespace tesvira::test {
 
 std::optional<std::vector<std::string>> summaryValues(const std::string& line) {
     static const char* const kKeys[] = {
-        "added=", "known=", "blank=", "card_failed=", "price_failed=", "without_price=", "lines="};
+        "added=", "known=", "blank=", "card_failed=", "price_failed=", "without_price=", "barcode_too_long=", "lines="};
     std::vector<std::string> values;
     std::size_t at = 0;
     for (const char* key : kKeys) {
