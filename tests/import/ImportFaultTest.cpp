@@ -559,7 +559,10 @@ TEST_F(ImportFaultTest, ListLockedByAnotherProgramIsReportedAndNothingWritten) {
         EXPECT_EQ(tool.run(listPath), ImportRun::Outcome::Refused);
         holder.reset(); // killed, with everything it started
         ASSERT_EQ(tool.messages.messages.size(), 1u);
-        EXPECT_EQ(tool.messages.messages[0].text, "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez");
+        EXPECT_EQ(tool.messages.messages[0].text,
+                  "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez\r"
+                  "Dosya Başka Bir Programda Yazılmak Üzere Açık; O Program Dosyayı Kapattıktan Sonra Tekrar "
+                  "Deneyiniz");
         EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);
     }
 }
