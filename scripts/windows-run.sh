@@ -77,7 +77,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     [ "$own" -eq 1 ] && rm -rf "$WINEPREFIX"
     # No Mono or Gecko download prompts: the tests need neither.
     WINEARCH=$winearch WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i >/dev/null 2>&1
-    "$(dirname "$wine")/wineserver" -w
+    /usr/lib/wine/wineserver -w
     [ "$own" -eq 1 ] && touch "$WINEPREFIX/.tesvira-prefix"
 fi
 
@@ -94,6 +94,13 @@ fi
 cmp -s "$placeholder" "$target" || cp "$placeholder" "$target"
 flock -u 9
 exec 9>&-
+
+# The prefix's server and its service processes (services.exe, explorer.exe,
+# ...), started away from our standard streams by a program that does
+# nothing: started by EXE, they would keep its stderr open for the seconds they
+# outlive it, and a caller reading it through a pipe would wait that long.
+# 0.5 s when none runs, 0.1 s when they do.
+"$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 
 export WINEDLLPATH="$bridge${WINEDLLPATH:+:$WINEDLLPATH}"
 export WINEDLLOVERRIDES="fbclient=b${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"

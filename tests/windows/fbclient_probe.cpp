@@ -401,6 +401,7 @@ private:
 
 int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     if (argc < 2) {
         std::fputs("usage: fbclient_probe DATABASE [SELECT [PARAMETER...]]\n", stderr);
         return 2;
