@@ -6,7 +6,8 @@
 # embedded (a Linux path, a Wine drive path, a drive path through a folder with
 # Turkish letters in its name) and through a private loopback server (Linux
 # path and drive path after host/port), and gets the client's message for a
-# failing statement.
+# failing statement; it writes, reads back and deletes a row with a text blob
+# and a date it encoded.
 #
 #   tests/windows/bridge_test.sh [ARCH...]     ARCH: i686 (default), x86_64
 #
@@ -48,6 +49,7 @@ database="$tmp/db/ECZANE.FDB"
     echo "CREATE TABLE URUN (ID INTEGER NOT NULL PRIMARY KEY, ADI VARCHAR(40), FIYAT NUMERIC(15,2), TARIH DATE);"
     echo "INSERT INTO URUN VALUES (1, 'ŞşİıĞğ', 1234.56, '2024-02-29 13:45:12');"
     echo "INSERT INTO URUN VALUES (2, 'Başka', 0.05, '2000-01-01 00:00:00');"
+    echo "CREATE TABLE PROBE_NOTU (ID INTEGER NOT NULL PRIMARY KEY, METIN BLOB SUB_TYPE TEXT, ZAMAN DATE);"
     echo "COMMIT;"
 } | iconv -f UTF-8 -t CP1254 >"$tmp/create.sql"
 start=$(now)
@@ -135,6 +137,16 @@ for arch in "${archs[@]}"; do
         output=$(run "$target" "$query" 1)
         echo "$arch: $name: $(since "$start")"
         check "$arch $name" "$output" "${row[@]}"
+    done
+
+    # Blob segments, a date encoded on the Windows side, execute2, execute
+    # immediate, commit and rollback retaining.
+    written=("write_blob=Çalışma notu: ŞşİıĞğÇalışma notu: ŞşİıĞğ" "write_time=2024-02-29 13:45:12")
+    for target in "$database" "127.0.0.1/$port:$(drive "$database")"; do
+        start=$(now)
+        output=$(run --write "$target" "$query" 1)
+        echo "$arch: write round trip, $target: $(since "$start")"
+        check "$arch write round trip, $target" "$output" "${row[@]}" "${written[@]}"
     done
 
     # A wrong password over the server: the client's message, no row.

@@ -3,14 +3,17 @@
 // GetProcAddress, attaches (character set WIN1254), runs one query and prints
 // its rows, then checks that a failing statement yields the client's message.
 //
-//   fbclient_probe DATABASE [SELECT [PARAMETER...]]
+//   fbclient_probe [--write] DATABASE [SELECT [PARAMETER...]]
 //
 // DATABASE as a Windows program passes it (a Windows path, host[/port]:path),
 // SELECT defaults to SELECT RDB$RELATION_ID FROM RDB$DATABASE; each PARAMETER
 // fills one "?" as text. User and password come from ISC_USER and
 // ISC_PASSWORD (the embedded engine needs neither), never from the command
 // line. Prints UTF-8: "NAME=value" per column of each row, then "rows=N".
-// Exits 1 with the client's message when a step fails.
+// With --write it then writes a row with a text blob (two segments) and a date
+// made by isc_encode_timestamp into the table PROBE_NOTU (ID INTEGER, METIN
+// BLOB SUB_TYPE TEXT, ZAMAN DATE), reads it back ("write_blob=", "write_time=")
+// and deletes it again. Exits 1 with the client's message when a step fails.
 #include <fcntl.h>
 #include <ibase.h>
 
@@ -51,6 +54,17 @@ struct Api {
     decltype(&::isc_decode_sql_date) decodeSqlDate = nullptr;
     decltype(&::isc_decode_sql_time) decodeSqlTime = nullptr;
     decltype(&::isc_get_client_version) clientVersion = nullptr;
+    decltype(&::isc_dsql_execute2) execute2 = nullptr;
+    decltype(&::isc_dsql_execute_immediate) executeImmediate = nullptr;
+    decltype(&::isc_commit_retaining) commitRetaining = nullptr;
+    decltype(&::isc_rollback_retaining) rollbackRetaining = nullptr;
+    decltype(&::isc_create_blob2) createBlob2 = nullptr;
+    decltype(&::isc_put_segment) putSegment = nullptr;
+    decltype(&::isc_close_blob) closeBlob = nullptr;
+    decltype(&::isc_cancel_blob) cancelBlob = nullptr;
+    decltype(&::isc_open_blob2) openBlob2 = nullptr;
+    decltype(&::isc_get_segment) getSegment = nullptr;
+    decltype(&::isc_encode_timestamp) encodeTimestamp = nullptr;
 };
 
 template <typename Fn>
@@ -89,6 +103,17 @@ Api loadClient() {
     bind(library, api.decodeSqlDate, "isc_decode_sql_date");
     bind(library, api.decodeSqlTime, "isc_decode_sql_time");
     bind(library, api.clientVersion, "isc_get_client_version");
+    bind(library, api.execute2, "isc_dsql_execute2");
+    bind(library, api.executeImmediate, "isc_dsql_execute_immediate");
+    bind(library, api.commitRetaining, "isc_commit_retaining");
+    bind(library, api.rollbackRetaining, "isc_rollback_retaining");
+    bind(library, api.createBlob2, "isc_create_blob2");
+    bind(library, api.putSegment, "isc_put_segment");
+    bind(library, api.closeBlob, "isc_close_blob");
+    bind(library, api.cancelBlob, "isc_cancel_blob");
+    bind(library, api.openBlob2, "isc_open_blob2");
+    bind(library, api.getSegment, "isc_get_segment");
+    bind(library, api.encodeTimestamp, "isc_encode_timestamp");
     return api;
 }
 
@@ -283,6 +308,133 @@ public:
         check("isc_rollback_transaction");
     }
 
+    // A row with a blob and a date, written, read back and deleted again.
+    void writeRoundTrip() {
+        static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                   isc_tpb_nowait};
+        isc_tr_handle tr = 0;
+        api_.startTransaction(status_, &tr, 1, &db_, static_cast<unsigned short>(sizeof tpb), tpb);
+        check("isc_start_transaction (write)");
+        const auto immediate = [this, &tr](const char* sql, const char* step) {
+            api_.executeImmediate(status_, &db_, &tr, 0, sql, dialect_, nullptr);
+            check(step);
+        };
+        immediate("DELETE FROM PROBE_NOTU WHERE ID = 7", "isc_dsql_execute_immediate");
+
+        // A blob given up half way leaves nothing behind.
+        isc_blob_handle dropped = 0;
+        ISC_QUAD droppedId{};
+        api_.createBlob2(status_, &db_, &tr, &dropped, &droppedId, 0, nullptr);
+        check("isc_create_blob2");
+        api_.cancelBlob(status_, &dropped);
+        check("isc_cancel_blob");
+
+        const std::string segment = fromWide(L"Çalışma notu: ŞşİıĞğ", 1254);
+        isc_blob_handle blob = 0;
+        ISC_QUAD blobId{};
+        api_.createBlob2(status_, &db_, &tr, &blob, &blobId, 0, nullptr);
+        check("isc_create_blob2");
+        for (int i = 0; i < 2; ++i) {
+            api_.putSegment(status_, &blob, static_cast<unsigned short>(segment.size()), segment.data());
+            check("isc_put_segment");
+        }
+        api_.closeBlob(status_, &blob);
+        check("isc_close_blob");
+
+        struct tm time {};
+        time.tm_year = 124;
+        time.tm_mon = 1;
+        time.tm_mday = 29;
+        time.tm_hour = 13;
+        time.tm_min = 45;
+        time.tm_sec = 12;
+        ISC_TIMESTAMP stamp{};
+        api_.encodeTimestamp(&time, &stamp);
+
+        isc_stmt_handle insert = 0;
+        api_.allocateStatement(status_, &db_, &insert);
+        check("isc_dsql_allocate_statement");
+        static const char insertSql[] = "INSERT INTO PROBE_NOTU (ID, METIN, ZAMAN) VALUES (?, ?, ?)";
+        api_.prepare(status_, &tr, &insert, 0, insertSql, dialect_, nullptr);
+        check("isc_dsql_prepare (insert)");
+        std::vector<char> inStorage(XSQLDA_LENGTH(3));
+        auto* in = reinterpret_cast<XSQLDA*>(inStorage.data());
+        in->version = SQLDA_VERSION1;
+        in->sqln = 3;
+        api_.describeBind(status_, &insert, SQLDA_VERSION1, in);
+        check("isc_dsql_describe_bind");
+        ISC_LONG id = 7;
+        short notNull[3] = {};
+        in->sqlvar[0].sqltype = SQL_LONG + 1;
+        in->sqlvar[0].sqlscale = 0;
+        in->sqlvar[0].sqllen = sizeof id;
+        in->sqlvar[0].sqldata = reinterpret_cast<char*>(&id);
+        in->sqlvar[1].sqltype = SQL_BLOB + 1;
+        in->sqlvar[1].sqllen = sizeof blobId;
+        in->sqlvar[1].sqldata = reinterpret_cast<char*>(&blobId);
+        in->sqlvar[2].sqltype = SQL_TIMESTAMP + 1;
+        in->sqlvar[2].sqllen = sizeof stamp;
+        in->sqlvar[2].sqldata = reinterpret_cast<char*>(&stamp);
+        for (int i = 0; i < 3; ++i) in->sqlvar[i].sqlind = &notNull[i];
+        api_.execute2(status_, &tr, &insert, SQLDA_VERSION1, in, nullptr);
+        check("isc_dsql_execute2 (insert)");
+        api_.freeStatement(status_, &insert, DSQL_drop);
+        check("isc_dsql_free_statement");
+        api_.commitRetaining(status_, &tr);
+        check("isc_commit_retaining");
+
+        isc_stmt_handle select = 0;
+        api_.allocateStatement(status_, &db_, &select);
+        check("isc_dsql_allocate_statement");
+        std::vector<char> outStorage(XSQLDA_LENGTH(2));
+        auto* out = reinterpret_cast<XSQLDA*>(outStorage.data());
+        out->version = SQLDA_VERSION1;
+        out->sqln = 2;
+        static const char selectSql[] = "SELECT METIN, ZAMAN FROM PROBE_NOTU WHERE ID = 7";
+        api_.prepare(status_, &tr, &select, 0, selectSql, dialect_, out);
+        check("isc_dsql_prepare (select)");
+        ISC_QUAD readId{};
+        ISC_TIMESTAMP readStamp{};
+        short nulls[2] = {};
+        out->sqlvar[0].sqldata = reinterpret_cast<char*>(&readId);
+        out->sqlvar[0].sqlind = &nulls[0];
+        out->sqlvar[1].sqldata = reinterpret_cast<char*>(&readStamp);
+        out->sqlvar[1].sqlind = &nulls[1];
+        api_.execute(status_, &tr, &select, SQLDA_VERSION1, nullptr);
+        check("isc_dsql_execute (select)");
+        if (api_.fetch(status_, &select, SQLDA_VERSION1, out) != 0) {
+            check("isc_dsql_fetch");
+            throw std::runtime_error("the written row is not there");
+        }
+        isc_blob_handle reading = 0;
+        api_.openBlob2(status_, &db_, &tr, &reading, &readId, 0, nullptr);
+        check("isc_open_blob2");
+        std::string text;
+        while (true) {
+            char buffer[16]; // smaller than a segment: isc_segment comes first
+            unsigned short got = 0;
+            const ISC_STATUS result = api_.getSegment(status_, &reading, &got, sizeof buffer, buffer);
+            if (result == isc_segstr_eof) break;
+            if (result != 0 && result != isc_segment) check("isc_get_segment");
+            text.append(buffer, got);
+        }
+        api_.closeBlob(status_, &reading);
+        check("isc_close_blob");
+        api_.freeStatement(status_, &select, DSQL_drop);
+        check("isc_dsql_free_statement");
+        struct tm readTime {};
+        api_.decodeTimestamp(&readStamp, &readTime);
+        print("write_blob=" + win1254ToUtf8(text.data(), text.size()));
+        print("write_time=" + formatTime(readTime, true, true));
+
+        immediate("DELETE FROM PROBE_NOTU WHERE ID = 7", "isc_dsql_execute_immediate");
+        api_.rollbackRetaining(status_, &tr);
+        check("isc_rollback_retaining");
+        immediate("DELETE FROM PROBE_NOTU WHERE ID = 7", "isc_dsql_execute_immediate");
+        api_.commitTransaction(status_, &tr);
+        check("isc_commit_transaction");
+    }
+
     void detach() {
         api_.detachDatabase(status_, &db_);
         check("isc_detach_database");
@@ -402,8 +554,13 @@ private:
 int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    const bool write = argc > 1 && std::wstring(argv[1]) == L"--write";
+    if (write) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fputs("usage: fbclient_probe DATABASE [SELECT [PARAMETER...]]\n", stderr);
+        std::fputs("usage: fbclient_probe [--write] DATABASE [SELECT [PARAMETER...]]\n", stderr);
         return 2;
     }
     try {
@@ -418,6 +575,7 @@ int wmain(int argc, wchar_t** argv) {
         probe.attach(database);
         probe.query(sql, parameters);
         probe.failingStatement();
+        if (write) probe.writeRoundTrip();
         probe.detach();
         std::fflush(stdout);
         return 0;
