@@ -65,8 +65,8 @@ if ! dpkg-query -W -f='${Status}' firebird3.0-server-core:i386 2>/dev/null | gre
   if ! dpkg-query -W -f='${Status}' libib-util:i386 2>/dev/null | grep -q "install ok installed"; then
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' EXIT
-    chmod 755 "$work"
-    $SUDO chown _apt "$work" 2>/dev/null || true # apt-get download writes as _apt
+    # As root, apt-get download writes as _apt.
+    if [ "$(id -u)" -eq 0 ]; then chmod 755 "$work" && chown _apt "$work"; fi
     (cd "$work" && apt-get download "libib-util:i386=$version")
     $SUDO dpkg -i --force-overwrite "$work"/libib-util_*_i386.deb
   fi

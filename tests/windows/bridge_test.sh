@@ -6,7 +6,8 @@
 # embedded (a Linux path, a Wine drive path, a drive path through a folder with
 # Turkish letters in its name) and through a private loopback server (Linux
 # path and drive path after host/port), and gets the client's message for a
-# failing statement; it writes, reads back and deletes a row with a text blob
+# failing statement, and its shutdown callback is asked when it ends the
+# library; it writes, reads back and deletes a row with a text blob
 # and a date it encoded.
 #
 #   tests/windows/bridge_test.sh [ARCH...]     ARCH: i686 (default), x86_64
@@ -97,7 +98,8 @@ check() {
 }
 
 query="SELECT ADI, FIYAT, TARIH FROM URUN WHERE ID = ?"
-row=("ADI=ŞşİıĞğ" "FIYAT=1234.56" "TARIH=2024-02-29 13:45:12" "rows=1" "dialect=1" "error_sqlcode=-204")
+row=("ADI=ŞşİıĞğ" "FIYAT=1234.56" "TARIH=2024-02-29 13:45:12" "rows=1" "dialect=1" "error_sqlcode=-204"
+    "shutdown=0 callback_calls=1 reason=-3")
 for arch in "${archs[@]}"; do
     build="$root/build-windows-$arch"
     start=$(now)

@@ -13,7 +13,9 @@
 // With --write it then writes a row with a text blob (two segments) and a date
 // made by isc_encode_timestamp into the table PROBE_NOTU (ID INTEGER, METIN
 // BLOB SUB_TYPE TEXT, ZAMAN DATE), reads it back ("write_blob=", "write_time=")
-// and deletes it again. Exits 1 with the client's message when a step fails.
+// and deletes it again. Last it ends the library with fb_shutdown, whose
+// callback it registered ("shutdown=0 callback_calls=1 reason=-3"). Exits 1
+// with the client's message when a step fails.
 #include <fcntl.h>
 #include <ibase.h>
 
@@ -65,6 +67,8 @@ struct Api {
     decltype(&::isc_open_blob2) openBlob2 = nullptr;
     decltype(&::isc_get_segment) getSegment = nullptr;
     decltype(&::isc_encode_timestamp) encodeTimestamp = nullptr;
+    decltype(&::fb_shutdown_callback) shutdownCallback = nullptr;
+    decltype(&::fb_shutdown) shutdown = nullptr;
 };
 
 template <typename Fn>
@@ -114,6 +118,8 @@ Api loadClient() {
     bind(library, api.openBlob2, "isc_open_blob2");
     bind(library, api.getSegment, "isc_get_segment");
     bind(library, api.encodeTimestamp, "isc_encode_timestamp");
+    bind(library, api.shutdownCallback, "fb_shutdown_callback");
+    bind(library, api.shutdown, "fb_shutdown");
     return api;
 }
 
@@ -440,6 +446,22 @@ public:
         check("isc_detach_database");
     }
 
+    // The library ends cleanly, asking a callback of ours on the way.
+    void shutdown() {
+        static int calls = 0;
+        static int lastReason = 0;
+        const FB_SHUTDOWN_CALLBACK callback = [](const int reason, const int, void* arg) {
+            ++*static_cast<int*>(arg);
+            lastReason = reason;
+            return 0;
+        };
+        api_.shutdownCallback(status_, callback, fb_shut_postproviders, &calls);
+        check("fb_shutdown_callback");
+        const int result = api_.shutdown(0, fb_shutrsn_app_stopped);
+        print("shutdown=" + std::to_string(result) + " callback_calls=" + std::to_string(calls) +
+              " reason=" + std::to_string(lastReason));
+    }
+
 private:
     void printColumn(const XSQLVAR& var) {
         const std::string name = win1254ToUtf8(var.aliasname, static_cast<size_t>(var.aliasname_length)) + "=";
@@ -577,6 +599,7 @@ int wmain(int argc, wchar_t** argv) {
         probe.failingStatement();
         if (write) probe.writeRoundTrip();
         probe.detach();
+        probe.shutdown();
         std::fflush(stdout);
         return 0;
     } catch (const std::exception& error) {

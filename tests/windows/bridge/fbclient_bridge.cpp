@@ -23,8 +23,9 @@
 // - isc_start_transaction is variadic: its arguments are rebuilt into the
 //   array isc_start_multiple takes.
 // - fb_shutdown_callback: the Windows callback is called through a Linux one.
-//   Called from a thread of the Linux client (a signal's shutdown), it would
-//   run Windows code outside a Wine thread: the tests register none.
+//   fb_shutdown calls it on the caller's thread; a shutdown on a signal would
+//   call it from a thread of the Linux client, running Windows code outside a
+//   Wine thread (untested, and likely to crash).
 // Handles, status vectors, XSQLDA and ISC_QUAD have the same layout on both
 // sides and pass unchanged.
 
