@@ -364,7 +364,7 @@ std::optional<ImportRun::DeadlineEnd> ImportRun::endAtDeadline() noexcept {
             journal_->write(row);
             // Rows the run might still write after this one are dropped.
             journal_->close();
-            if (journal_->created()) end.journalPath = journal_->path();
+            if (journal_->whole()) end.journalPath = journal_->path();
         }
         return end;
     } catch (...) {
@@ -422,7 +422,7 @@ std::string ImportRun::stoppedMessage(std::int64_t added) {
 
 std::string ImportRun::journalPath() const {
     std::lock_guard lock(stateLock_);
-    return journal_ && journal_->created() ? journal_->path() : std::string();
+    return journal_ && journal_->whole() ? journal_->path() : std::string();
 }
 
 std::optional<std::string> ImportRun::journalProblem() const {
