@@ -11,8 +11,16 @@ binary="$root/build/src/tesvira"
 work="$(mktemp -d /tmp/tesvira-shot-XXXXXX)"
 xvfb_pid=""
 app_pid=""
+# The program ends first, on its display: killed together with its display,
+# it was seen to keep running at full load, holding the embedded engine's
+# shared lock folder that other programs' engines wait for.
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    if [ -n "$app_pid" ]; then
+        kill "$app_pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+    fi
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }

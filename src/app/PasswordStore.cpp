@@ -2,7 +2,12 @@
 
 #include "dbaccess/SecretMemory.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QEventLoop>
+#include <QMap>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
@@ -44,6 +49,28 @@ void wipe(QString& text) {
 void wipe(QByteArray& bytes) {
     if (!bytes.isEmpty()) ::explicit_bzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
     bytes.clear();
+}
+
+// Whether the Secret Service holds the password of this user under the
+// service only in a locked collection, as QtKeychain's schema files it
+// (attributes "server" and "user"). The search reads the unencrypted
+// attributes, so it needs no unlock. False where there is no Secret Service
+// to ask or it does not answer in time.
+bool storedBehindLock(const QString& user, std::chrono::milliseconds timeout) {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    QMap<QString, QString> attributes;
+    attributes.insert(QStringLiteral("server"), QString::fromLatin1(PasswordStore::kService));
+    attributes.insert(QStringLiteral("user"), user);
+    search << QVariant::fromValue(attributes);
+    const QDBusMessage reply = bus.call(search, QDBus::Block, static_cast<int>(timeout.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return false;
+    const QList<QDBusObjectPath> locked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1));
+    return !locked.isEmpty();
 }
 
 } // namespace
@@ -106,7 +133,10 @@ PasswordRemoval PasswordStore::remove(const QString& user, std::chrono::millisec
     explicit_bzero(stored.password.data(), stored.password.size());
     switch (stored.outcome) {
     case PasswordRead::Outcome::NotFound:
-        removal.outcome = PasswordRemoval::Outcome::NotStored;
+        // A locked store gives none either: "none stored" would leave the
+        // password behind.
+        removal.outcome =
+            storedBehindLock(user, timeout) ? PasswordRemoval::Outcome::Locked : PasswordRemoval::Outcome::NotStored;
         return removal;
     case PasswordRead::Outcome::StoreUnreachable:
         removal.reason = stored.reason;

@@ -31,8 +31,11 @@ struct PasswordRead {
 struct PasswordRemoval {
     enum class Outcome {
         Removed,
-        // The store holds none (or, locked, gives none).
+        // The store holds none.
         NotStored,
+        // The store is locked (or its unlock was declined): it gives
+        // nothing, and what it holds stays there.
+        Locked,
         // The store could not be reached or refused; reason says why.
         Failed,
     };
@@ -66,7 +69,9 @@ public:
 
     // Removes the stored password. The store is asked first whether it holds
     // one, so that "none there" never depends on how a store answers the
-    // removal of nothing.
+    // removal of nothing. A store that gives none is asked (on the Secret
+    // Service) whether it holds one behind a lock: then it is Locked, not
+    // NotStored.
     static PasswordRemoval remove(const QString& user, std::chrono::milliseconds timeout = kTimeout,
                                   const std::function<void()>& stillWaiting = {});
 };

@@ -56,6 +56,13 @@ int forgetPasswordCommand() {
         std::printf("tesvira: kimlik deposunda kayıtlı %s şifresi yok (hizmet %s); silinecek bir şey yok\n",
                     ConnectionSettings::kUserName, PasswordStore::kService);
         return 0;
+    case PasswordRemoval::Outcome::Locked:
+        // The password stays behind: never a success.
+        std::fprintf(stderr,
+                     "tesvira: kimlik deposu kilitli; %s şifresi silinemedi (hizmet %s): deponun kilidini açın "
+                     "(masaüstü oturumunda oturum açarak ya da bir şifre/anahtar yöneticisiyle) ve tekrar deneyin\n",
+                     ConnectionSettings::kUserName, PasswordStore::kService);
+        return 1;
     case PasswordRemoval::Outcome::Failed:
         break;
     }

@@ -381,7 +381,7 @@ std::optional<ImportRun::DeadlineEnd> ImportRun::endAtDeadline() noexcept {
             journal_->write(row);
             // Rows the run might still write after this one are dropped.
             journal_->close();
-            if (journal_->created()) end.journalPath = journal_->path();
+            if (journal_->whole()) end.journalPath = journal_->path();
         }
         return end;
     } catch (...) {
@@ -452,7 +452,7 @@ std::optional<std::string> ImportRun::tooLongNotice() const {
 
 std::string ImportRun::journalPath() const {
     std::lock_guard lock(stateLock_);
-    return journal_ && journal_->created() ? journal_->path() : std::string();
+    return journal_ && journal_->whole() ? journal_->path() : std::string();
 }
 
 std::optional<std::string> ImportRun::journalProblem() const {

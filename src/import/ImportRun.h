@@ -167,7 +167,9 @@ public:
     std::optional<DeadlineEnd> endAtDeadline() noexcept;
     // The list's path the last run read; empty when it found none.
     const std::string& listRead() const noexcept { return listRead_; }
-    // The last run's journal file; empty when none was created.
+    // The last run's journal file; empty when none was created, or when a
+    // write to it failed (a disk that filled up half way): a file that holds
+    // only part of the run is not named as its journal.
     std::string journalPath() const;
     // When the last run's journal could not be written: the text of its
     // "Dikkat" message, naming the file and the reason.

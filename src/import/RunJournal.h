@@ -80,6 +80,8 @@ public:
     const std::string& path() const noexcept { return path_; }
     // Whether the file was created (it may still have failed later).
     bool created() const noexcept { return created_; }
+    // Whether the file was created and every write to it succeeded so far.
+    bool whole() const noexcept { return created_ && !failure_; }
     // The first failure (its text from the operating system); nothing while
     // every write succeeded.
     const std::optional<SystemError>& failure() const noexcept { return failure_; }

@@ -4,6 +4,7 @@
 #include "ui/GroupChooserParts.h"
 
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -94,6 +96,7 @@ GroupChooser::GroupChooser(QWidget* parent) : QWidget(parent) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setUniformItemSizes(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setTextElideMode(Qt::ElideRight);
     list_->setMouseTracking(true);
     list_->viewport()->setMouseTracking(true);
     auto* layout = new QVBoxLayout(popup_);
@@ -160,21 +163,19 @@ void GroupChooser::reload() {
 }
 
 void GroupChooser::showChoice() {
-    const QString text = model_.text();
-    if (edit_->text() != text) edit_->setText(text);
+    edit_->showName(model_.text());
     showSelection();
 }
 
 // With the focus in the chooser, the part of the name that was not typed is
 // selected (all of it when nothing was typed); without it, nothing is.
 void GroupChooser::showSelection() {
-    if (!hasFocus() || edit_->text().isEmpty()) {
-        edit_->deselect();
-        edit_->setCursorPosition(0);
+    if (!hasFocus() || model_.text().isEmpty()) {
+        edit_->selectName(0, 0);
         return;
     }
     const GroupTypeAhead::Range untyped = model_.untypedPart();
-    edit_->setSelection(untyped.start, untyped.length);
+    edit_->selectName(untyped.start, untyped.length);
 }
 
 void GroupChooser::showHighlight() {
@@ -182,6 +183,18 @@ void GroupChooser::showHighlight() {
     if (row < 0 || row >= list_->count()) return;
     list_->setCurrentRow(row);
     list_->scrollToItem(list_->item(row));
+}
+
+// A name cut short in the field shows whole in a tooltip over the chooser.
+bool GroupChooser::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    if (edit_->isCut()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), edit_->name(), this);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 void GroupChooser::openList() {
@@ -205,6 +218,15 @@ void GroupChooser::openList() {
     popup_->setAttribute(Qt::WA_NoMouseReplay, false);
     popup_->show();
     list_->scrollToItem(list_->currentItem());
+    // The view cuts a name too long for its row short with "…"; such a row
+    // shows it whole in its tooltip.
+    const QFontMetrics metrics(list_->font());
+    const int textWidth = list_->viewport()->width() -
+                          2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1);
+    for (int row = 0; row < list_->count(); ++row) {
+        QListWidgetItem* item = list_->item(row);
+        item->setToolTip(metrics.horizontalAdvance(item->text()) > textWidth ? item->text() : QString());
+    }
 }
 
 void GroupChooser::closeList() {

@@ -27,7 +27,9 @@ class ShownText;
 // Up/Down move the choice with the list closed; Right or the button opens the
 // list, where moving (keys or mouse) moves only the highlight; Enter or a
 // click chooses; Escape, a click outside or leaving closes it keeping the
-// earlier choice; Delete clears; Ctrl+R reloads. Names arrive as Windows-1254
+// earlier choice; Delete clears; Ctrl+R reloads. A name too long for the field
+// or the list's row is cut short there with "…" and shows whole in a tooltip.
+// Names arrive as Windows-1254
 // bytes and are decoded only for display. What it knows and the typing rules
 // are in GroupTypeAhead; the widget turns keys and clicks into its calls and
 // shows its state.
@@ -67,6 +69,9 @@ signals:
     // The value changed: by the user, by setValue, or because the chosen
     // group is no longer among the groups (setGroups, reload).
     void valueChanged();
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,7 +1,13 @@
 #include "ui/GroupChooserParts.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace tesvira::groupchooser {
 
@@ -30,10 +36,78 @@ void PopupFrame::mousePressEvent(QMouseEvent* event) {
     QFrame::mousePressEvent(event);
 }
 
+namespace {
+// QLineEdit's own space on each side of its text, inside the text margins.
+constexpr int kLineEditHorizontalMargin = 2;
+} // namespace
+
+void ShownText::showName(const QString& name) {
+    name_ = name;
+    const QString shown = fontMetrics().elidedText(name, Qt::ElideRight, textWidth());
+    if (text() == shown) return;
+    setText(shown);
+    applySelection();
+}
+
+void ShownText::selectName(int start, int length) {
+    selectionStart_ = start;
+    selectionLength_ = length;
+    applySelection();
+}
+
+void ShownText::applySelection() {
+    const int shown = static_cast<int>(text().size()) - (isCut() ? 1 : 0); // the name's characters shown
+    if (selectionLength_ <= 0 || selectionStart_ >= shown) {
+        deselect();
+        setCursorPosition(0);
+        return;
+    }
+    // A selection that runs past the cut takes the "…" with it.
+    const bool toTheCut = selectionStart_ + selectionLength_ >= shown;
+    setSelection(selectionStart_, toTheCut ? static_cast<int>(text().size()) - selectionStart_ : selectionLength_);
+}
+
+int ShownText::textWidth() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * kLineEditHorizontalMargin -
+           style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, this);
+}
+
+void ShownText::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    showName(name_);
+}
+
 bool ShownText::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) return QWidget::event(event);
-    return QLineEdit::event(event);
+    const bool handled = QLineEdit::event(event);
+    if (event->type() == QEvent::FontChange) showName(name_);
+    return handled;
 }
+
+namespace {
+
+// Rows no wider than the list's visible part.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    explicit RowDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), view_->viewport()->width()));
+        return size;
+    }
+
+private:
+    QAbstractItemView* view_;
+};
+
+} // namespace
+
+RowList::RowList(QWidget* parent) : QListWidget(parent) { setItemDelegate(new RowDelegate(this)); }
 
 void RowList::mouseMoveEvent(QMouseEvent* event) {
     if (onHover && event->buttons() == Qt::NoButton) {

@@ -13,6 +13,7 @@
 class QKeyEvent;
 class QHideEvent;
 class QMouseEvent;
+class QResizeEvent;
 
 namespace tesvira::groupchooser {
 
@@ -37,21 +38,46 @@ protected:
 // The chosen name. The chooser keeps the keyboard focus itself, so this field
 // never has it; QLineEdit drops the selection of a field without focus when its
 // window is activated, and with it the part of the name not typed yet.
+// A name wider than the field is shown cut short with "…" at its end
+// (text() is what is shown, name() the whole).
 class ShownText : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
+    // Shows the name, cut short when the field is too narrow for it (again
+    // when the field's size or font changes, keeping the selection).
+    void showName(const QString& name);
+    const QString& name() const noexcept { return name_; }
+    // Whether the name is shown cut short.
+    bool isCut() const { return text() != name_; }
+    // Selects the name from this character on, as far as it is shown; none
+    // but the cursor at the start for a length of 0.
+    void selectName(int start, int length);
+
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The width the text has inside the frame, the margins and the cursor.
+    int textWidth() const;
+    void applySelection();
+
+    QString name_;
+    // The selection asked for, in the name's characters.
+    int selectionStart_ = 0;
+    int selectionLength_ = 0;
 };
 
 // The names in the open list. The mouse moving over a row highlights it.
 // (QAbstractItemView::entered is no substitute: the view also sends it after
 // scrolling or laying out, for whatever row lies under a resting cursor, and
 // even while hidden.)
+// Its rows are as wide as the list, so that the view cuts a longer name short
+// with "…" instead of running it past the edge.
 class RowList : public QListWidget {
 public:
-    using QListWidget::QListWidget;
+    explicit RowList(QWidget* parent = nullptr);
 
     std::function<void(int)> onHover;
 

@@ -127,6 +127,40 @@ const char* const kStopQuestionText = "Güncelleme Sürüyor, Durdurulsun Mu?";
 constexpr qint64 kCountsIntervalMs = 250;
 // Pixels between the status and the counts in their row.
 constexpr int kCountsGap = 8;
+// The status row: two lines of its bold 8 points, between the chooser
+// (bottom 189) and the progress bar (top 221).
+constexpr QRect kStatusRow(8, 194, 425, 26);
+constexpr int kStatusLines = 2;
+
+// The text in lines at word boundaries: the first at most firstWidth wide,
+// the others at most width. A word too long for its line is cut there, and
+// what does not fit in maxLines ends the last one with "…".
+QStringList wrappedLines(const QString& text, const QFontMetrics& metrics, int firstWidth, int width, int maxLines) {
+    QStringList lines;
+    QString line;
+    const auto room = [&] { return lines.isEmpty() ? firstWidth : width; };
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < words.size(); ++i) {
+        const QString candidate = line.isEmpty() ? words[i] : line + QLatin1Char(' ') + words[i];
+        if (metrics.horizontalAdvance(candidate) <= room()) {
+            line = candidate;
+            continue;
+        }
+        if (!line.isEmpty() && lines.size() + 1 < maxLines) {
+            lines << line;
+            line.clear();
+            --i; // the word again, on the next line
+            continue;
+        }
+        // The last line, or a word wider than a whole line: the rest is cut.
+        QStringList rest = words.mid(i);
+        if (!line.isEmpty()) rest.prepend(line);
+        lines << metrics.elidedText(rest.join(QLatin1Char(' ')), Qt::ElideRight, room());
+        return lines;
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
+}
 
 // The run's counts in the status line's row: "12.345 Satır, 678 Kart".
 QString countsText(std::int64_t lines, std::int64_t added) {
@@ -245,9 +279,12 @@ void MainWindow::buildControls() {
     groupChooser_->setFont(designFont(8, true));
     groupChooser_->setReloadHandler([this] { return reloadGroups(); });
 
-    // The status line: fixed size, wraps, empty until a run starts.
-    statusLabel_ = makeLabel(this, "statusLabel", QRect(8, 200, 425, 17), QString(), designFont(8, true));
-    statusLabel_->setWordWrap(true);
+    // The status line: fixed size, empty until a run starts. Two lines tall
+    // in the gap between the chooser and the progress bar, a line of text
+    // centred where the design's one-line label had it (8, 200); the window
+    // wraps it itself (showStatus), so that the counts keep their room.
+    statusLabel_ = makeLabel(this, "statusLabel", kStatusRow, QString(), designFont(8, true));
+    statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // The run's counts, right in the status line's row, from the first run on.
     countsLabel_ = new QLabel(this);
@@ -255,7 +292,7 @@ void MainWindow::buildControls() {
     countsLabel_->setGeometry(statusLabel_->geometry());
     countsLabel_->setFont(statusLabel_->font());
     countsLabel_->setTextFormat(Qt::PlainText);
-    countsLabel_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    countsLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     countsLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     countsLabel_->hide();
 
@@ -531,24 +568,24 @@ void MainWindow::setStatus(const std::string& text) {
     showStatus();
 }
 
-// The list's note goes after the status. Beside the run's counts, in the same
-// row, a status too long for both keeps its first part ("İşlem Yapılıyor"),
-// cut short further only if it must: the note stays whole.
+// The status (or the server's silence), the list's note after it, in the
+// status row beside the run's counts: on one line, centred in the row, when
+// it fits beside them; else over the row's two lines, the first leaving the
+// counts their room (they move to the first line's height).
 void MainWindow::showStatus() {
-    if (serverSilent_) return;
-    if (listNote_.isEmpty() || statusText_.isEmpty()) {
-        statusLabel_->setText(statusText_);
-        return;
+    QString text = serverSilent_ ? QString::fromUtf8(kServerSilentText) : statusText_;
+    if (!serverSilent_ && !listNote_.isEmpty() && !text.isEmpty()) {
+        text += QStringLiteral(" (") + listNote_ + QLatin1Char(')');
     }
-    const QString note = QStringLiteral(" (") + listNote_ + QLatin1Char(')');
     const QFontMetrics metrics(statusLabel_->font());
-    int room = statusLabel_->width() - metrics.horizontalAdvance(note);
-    if (countsLabel_->isVisible() && !countsLabel_->text().isEmpty()) {
-        room -= QFontMetrics(countsLabel_->font()).horizontalAdvance(countsLabel_->text()) + kCountsGap;
+    const int width = statusLabel_->width();
+    int firstWidth = width;
+    if (!countsLabel_->isHidden() && !countsLabel_->text().isEmpty()) {
+        firstWidth -= QFontMetrics(countsLabel_->font()).horizontalAdvance(countsLabel_->text()) + kCountsGap;
     }
-    QString status = statusText_;
-    if (metrics.horizontalAdvance(status) > room) status = status.section(QLatin1Char(','), 0, 0);
-    statusLabel_->setText(metrics.elidedText(status, Qt::ElideRight, std::max(room, 0)) + note);
+    const QStringList lines = wrappedLines(text, metrics, firstWidth, width, kStatusLines);
+    countsLabel_->setAlignment(Qt::AlignRight | (lines.size() > 1 ? Qt::AlignTop : Qt::AlignVCenter));
+    statusLabel_->setText(lines.join(QLatin1Char('\n')));
 }
 
 // Named after the status while the run goes on.
@@ -573,7 +610,7 @@ void MainWindow::reportProgress(const RunProgress& progress) {
     if (lastLine || !countsShown_.isValid() || countsShown_.elapsed() >= kCountsIntervalMs) {
         countsShown_.start();
         countsLabel_->setText(countsText(progress.lines, progress.added));
-        if (!listNote_.isEmpty()) showStatus();
+        showStatus();
     }
 }
 
@@ -584,11 +621,7 @@ void MainWindow::watchServer() {
 void MainWindow::showServerSilence(bool silent) {
     if (silent == serverSilent_) return;
     serverSilent_ = silent;
-    if (silent) {
-        statusLabel_->setText(QString::fromUtf8(kServerSilentText));
-    } else {
-        showStatus();
-    }
+    showStatus();
 }
 
 // The first time it opens, the window, frame included, goes to the centre of

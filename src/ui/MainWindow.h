@@ -214,8 +214,9 @@ private:
     void reconnect(WorkerHost& host);
     void watchServer();
     void showServerSilence(bool silent);
-    // The status as last set, the list's name after it while the run reads a
-    // list of another name.
+    // The status as last set (or the server's silence), the list's name
+    // after it while the run reads a list of another name, wrapped in the
+    // status row beside the run's counts.
     void showStatus();
 
     // The controls, top to bottom; tests find them by their object names.

@@ -100,9 +100,12 @@ public:
     }
 
     // Runs the program; standard error goes to a file of its own, or where
-    // options say.
-    ToolRun run(const std::vector<std::string>& arguments, test::ChildProcessOptions options = {}) {
-        std::vector<std::string> argv{program};
+    // options say. A launcher, when given, runs the program with its
+    // arguments after its own.
+    ToolRun run(const std::vector<std::string>& arguments, test::ChildProcessOptions options = {},
+                const std::vector<std::string>& launcher = {}) {
+        std::vector<std::string> argv = launcher;
+        argv.push_back(program);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         const std::string errPath = dir.file("stderr-" + std::to_string(++runs));
         const int errors = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -787,6 +790,37 @@ TEST_F(CommandLineTest, ServerRunWithThePasswordFromAFileOrStandardInput) {
     Sql sql(server.connectionString(dbPath), kPassword);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100"), 3);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), 3);
+}
+
+// A journal that fills its disk half way: the run goes on to its end and
+// says so under "Dikkat", and its summary names no journal, as for a folder
+// that cannot be written. The full disk is a file size limit on the program
+// (8 KiB, writes beyond it fail with EFBIG); the server, which writes the
+// database, is not under it.
+TEST_F(CommandLineTest, JournalThatFillsItsDiskHalfWayIsNotNamedInTheSummary) {
+    test::LoopbackServer server(kPassword);
+    if (server.password() != kPassword) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server with its own password";
+    writeSettings(server.connectionString(dbPath));
+    constexpr int kProducts = 300; // some 15 KiB of journal rows
+    test::writeList(listPath, test::newProducts(kProducts));
+    const std::string file = dir.file("sifre");
+    std::ofstream(file) << kPassword << "\n";
+    ::chmod(file.c_str(), 0600);
+    const std::vector<std::string> fileSizeLimit{"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 8 && exec \"$0\" \"$@\""};
+
+    const ToolRun result =
+        run({"--import", "--group", "1", "--list", listPath, "--password-file", file}, {}, fileSizeLimit);
+    EXPECT_EQ(result.exitStatus(), 0) << result.all();
+    EXPECT_EQ(result.counts(), "added=300 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=300")
+        << result.all();
+    EXPECT_EQ(result.journal(), "") << result.all();
+    EXPECT_NE(result.err.find("Rapor Dosyası Yazılamadı"), std::string::npos) << result.err;
+    // The file is there, cut off where the disk was full.
+    const std::vector<std::string> journals = test::journalsIn(dir.file("Raporlar"));
+    ASSERT_EQ(journals.size(), 1u);
+    EXPECT_EQ(fs::file_size(journals[0]), 8192u);
+    EXPECT_EQ(Sql(server.connectionString(dbPath), kPassword).count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100"),
+              kProducts);
 }
 
 // The server stops answering in the middle of a run, then SIGTERM comes: the

@@ -316,7 +316,8 @@ TEST_F(ImportJournalTest, StopRequestedAtTheLastLineNamesTheLineAfterIt) {
 
 // A journal that cannot be written changes nothing in the import: every card
 // is added, and one "Dikkat" message naming the file and the reason comes
-// just before the final one.
+// just before the final one. The run names no journal then, not even one
+// that failed half way.
 struct UnwritableCase {
     const char* name;
     int products;
@@ -353,7 +354,11 @@ TEST_P(UnwritableJournalTest, ImportGoesOnAndOneMessageComesBeforeTheFinalOne) {
     EXPECT_EQ(messages.messages[1].text,
               "Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : " + std::to_string(products));
     EXPECT_TRUE(host.closed);
-    EXPECT_EQ(journalPath.empty(), !GetParam().fileCreated);
+    // A file that holds only part of the run is not named as its journal.
+    EXPECT_EQ(journalPath, "");
+    if (GetParam().fileCreated) {
+        EXPECT_EQ(test::journalsIn(folder).size(), 1u);
+    }
 
     Sql sql(path);
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOK WHERE SKOD <> 100"), products);

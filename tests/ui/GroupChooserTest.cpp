@@ -5,12 +5,15 @@
 #include "support/SampleGroups.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -437,6 +440,56 @@ TEST(GroupChooserTest, AFailingReloadPassesItsErrorOnAndShowsTheListAsItIs) {
     stage.type("a");
     EXPECT_EQ(stage.chooser->value(), std::nullopt);
     EXPECT_FALSE(stage.chooser->isListOpen());
+}
+
+// A name longer than the field (the column holds 60 characters and more) is
+// cut short there and in the list's row with "…", and shows whole in a
+// tooltip; a short one is shown as it is, without a tooltip. Typing selects
+// the part not typed as far as it is shown.
+TEST(GroupChooserTest, ALongNameIsCutShortWithAnEllipsisAndWholeInATooltip) {
+    const char* const longName = "KAMU ÖDEME GRUBU: SOLUNUM SİSTEMİ İLAÇLARI VE İNHALER CİHAZLARI";
+    const QString whole = QString::fromUtf8(longName);
+    ASSERT_GE(whole.size(), 60);
+    Stage stage({group(10, "ALFA"), group(20, longName)});
+    QLineEdit* field = stage.shownText();
+    const auto tooltipOver = [&stage](QWidget* widget) {
+        QToolTip::hideText();
+        const QPoint at = widget->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    stage.chooser->setValue(20);
+    EXPECT_EQ(stage.chooser->text(), whole);
+    const QString shown = field->text();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_GT(shown.size(), 10) << "as much of the name as fits";
+    const int room =
+        field->width() - field->textMargins().right() - 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), room);
+    EXPECT_EQ(field->selectedText(), shown) << "the whole name selected, as far as it is shown";
+    EXPECT_EQ(tooltipOver(stage.chooser), whole);
+
+    // Typing selects the rest, as far as it is shown.
+    stage.press(Qt::Key_Escape);
+    run(stage, {"kamu"});
+    EXPECT_EQ(stage.chooser->value(), Key(20));
+    EXPECT_EQ(field->selectedText(), shown.mid(4));
+    stage.press(Qt::Key_Escape);
+
+    stage.chooser->setValue(10);
+    EXPECT_EQ(field->text(), "ALFA");
+    EXPECT_EQ(tooltipOver(stage.chooser), "");
+
+    QTest::mouseClick(stage.button(), Qt::LeftButton);
+    QListWidget* list = stage.openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideRight);
+    EXPECT_EQ(list->item(0)->toolTip(), "");
+    EXPECT_EQ(list->item(1)->toolTip(), whole);
+    EXPECT_GT(list->fontMetrics().horizontalAdvance(whole), list->visualItemRect(list->item(1)).width());
 }
 
 TEST(GroupChooserTest, SetValueHoldsOnlyKeysTheListHas) {

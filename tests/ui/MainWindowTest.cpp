@@ -133,6 +133,28 @@ protected:
     }
     void clickButton() { QTest::mouseClick(updateButton(), Qt::LeftButton); }
 
+    // The status row shows `whole` readable whole: its lines, joined, are
+    // the text; each fits the row's width, the first beside the counts when
+    // they show; and all of them fit the row's height.
+    void expectStatusReadableWhole(const QString& whole) const {
+        const QString text = statusLabel()->text();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), whole);
+        const QFontMetrics metrics(statusLabel()->font());
+        EXPECT_LE(lines.size() * metrics.lineSpacing(), statusLabel()->height()) << text.toStdString();
+        int counts = 0;
+        if (countsLabel()->isVisible() && !countsLabel()->text().isEmpty()) {
+            counts = QFontMetrics(countsLabel()->font()).horizontalAdvance(countsLabel()->text()) + 8;
+            // On the first line's height.
+            EXPECT_EQ(countsLabel()->alignment() & Qt::AlignVertical_Mask,
+                      lines.size() > 1 ? Qt::AlignTop : Qt::AlignVCenter);
+        }
+        for (int i = 0; i < lines.size(); ++i) {
+            EXPECT_LE(metrics.horizontalAdvance(lines[i]) + (i == 0 ? counts : 0), statusLabel()->width())
+                << lines[i].toStdString();
+        }
+    }
+
     std::vector<std::pair<std::string, std::string>> shown() const {
         std::vector<std::pair<std::string, std::string>> result;
         for (const auto& m : messages.messages) result.emplace_back(m.text, m.title);
@@ -211,7 +233,7 @@ TEST_F(MainWindowTest, WindowLayoutNamesAndTexts) {
     };
     for (const Control& c :
          {Control{"noticeLabel", {8, 8, 416, 112}, 10}, Control{"groupLabel", {8, 144, 256, 13}, 8},
-          Control{"groupChooser", {8, 168, 257, 21}, 8}, Control{"statusLabel", {8, 200, 425, 17}, 8},
+          Control{"groupChooser", {8, 168, 257, 21}, 8}, Control{"statusLabel", {8, 194, 425, 26}, 8},
           Control{"updateButton", {8, 232, 425, 41}, 10}}) {
         SCOPED_TRACE(c.name);
         auto* widget = window.findChild<QWidget*>(QLatin1String(c.name));
@@ -236,7 +258,6 @@ TEST_F(MainWindowTest, WindowLayoutNamesAndTexts) {
     EXPECT_EQ(groupLabel()->text(), "Olmayan Ürünlerin Kaydedileceği Ürün Grubu");
     EXPECT_EQ(updateButton()->text(), "Güncelle");
     EXPECT_EQ(statusLabel()->text(), "");
-    EXPECT_TRUE(statusLabel()->wordWrap());
     EXPECT_FALSE(progressBar()->isVisible());
 
     // Every line of the fixed texts is readable whole in its label.
@@ -320,7 +341,7 @@ TEST_F(MainWindowTest, UpdateAfterAFailedStartUpConnectsAndWaitsForASecondPress)
     EXPECT_TRUE(shown().empty());
     ASSERT_TRUE(mainWindow->session().isConnected());
     EXPECT_EQ(chooser()->value(), 30);
-    EXPECT_EQ(statusLabel()->text(), "Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız");
+    expectStatusReadableWhole("Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız");
     EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 0) << "the run started without a second press";
 
     clickButton();
@@ -375,29 +396,53 @@ TEST_F(MainWindowTest, StartUpPresetsTheGroupOfTheLastCompletedRunOnThisDatabase
 }
 
 // A list that arrived as "Kamustok.txt" is read, and the status line names
-// it after its text while the run goes on and at its end.
-// The name stays whole beside the run's counts: the status gives way (to its
-// first part) where the row is too narrow for all three.
+// it after its text while the run goes on and at its end, the status and the
+// name whole beside the run's counts.
 TEST_F(MainWindowTest, ListOfAnotherCaseIsReadAndNamedInTheStatusLine) {
     createPharmacy();
     test::writeList(dir.file("Kamustok.txt"), {listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
                                                listLine(kNew2, "SURUP", "25", "8", "01.02.2024", "20")});
     MainWindow& window = startUp(dbPath);
-    std::vector<QString> statuses;
-    std::vector<int> widths; // of the status and the counts, with the gap between them
+    int boxes = 0;
     messages.whileShown = [&] {
-        statuses.push_back(statusLabel()->text());
-        widths.push_back(statusLabel()->fontMetrics().horizontalAdvance(statusLabel()->text()) + 8 +
-                         countsLabel()->fontMetrics().horizontalAdvance(countsLabel()->text()));
+        expectStatusReadableWhole(++boxes == 1 ? "İşlem Yapılıyor, Lütfen Bekleyiniz (Liste: Kamustok.txt)"
+                                               : "İşlem Tamamlandı (Liste: Kamustok.txt)");
     };
     clickButton();
     ASSERT_EQ(shown().size(), 2u);
     EXPECT_EQ(shown()[1],
               (std::pair<std::string, std::string>{"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
-    EXPECT_EQ(statuses, (std::vector<QString>{"İşlem Yapılıyor (Liste: Kamustok.txt)",
-                                              "İşlem Tamamlandı (Liste: Kamustok.txt)"}));
-    for (const int width : widths) EXPECT_LE(width, statusLabel()->width());
     EXPECT_FALSE(window.isVisible());
+}
+
+// Every text the status row can show is readable whole, alone, beside the
+// largest counts of a run, and with the list's name after it (at any scale:
+// the suite runs this case again at twice the size, QT_SCALE_FACTOR=2).
+TEST_F(MainWindowTest, EveryStatusTextIsReadableWholeInItsRow) {
+    createPharmacy();
+    MainWindow& window = startUp(dbPath);
+    const char* const statuses[] = {
+        "Veritabanına Bağlanılıyor...",
+        "Sunucu Yanıt Vermiyor, Bekleniyor...",
+        "İşlem Yarıda Kaldı",
+        "Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız",
+        "İşlem Yapılıyor, Lütfen Bekleyiniz",
+        "İşlem Tamamlandı",
+    };
+    // The list's name stays once named, as in a run.
+    for (const char* note : {"", "Kamustok.txt"}) {
+        if (*note) window.readingListNamed(note);
+        for (const bool withCounts : {false, true}) {
+            countsLabel()->setVisible(withCounts);
+            window.reportProgress(RunProgress{1, 2, 9'999'999, 9'999'999, false});
+            for (const char* status : statuses) {
+                SCOPED_TRACE(std::string(status) + (withCounts ? ", counts" : "") + (*note ? ", list named" : ""));
+                window.setStatus(status);
+                expectStatusReadableWhole(*note ? QString::fromUtf8(status) + " (Liste: " + note + ")"
+                                                : QString::fromUtf8(status));
+            }
+        }
+    }
 }
 
 // Both ways to a chooser without a group make the button refuse, and nothing

@@ -11,8 +11,8 @@
 # dialog and keeps the answer;
 # --set-password refuses a password too long for the connection, takes one
 # of 255 bytes, and says when the credential store keeps it waiting; and
-# --forget-password removes it, says when there was none, and says when no
-# store can be reached.
+# --forget-password removes it, says when there was none, says when no
+# store can be reached, and fails saying so when the store is locked.
 #
 #   set_password_test.sh TESVIRA WINDOW_PROBE SCHEMA_SQL LOOPBACK_SERVER
 set -u
@@ -37,6 +37,15 @@ stop_our_keyring() {
         [[ "$(tr '\0' ' ' <"$proc/cmdline" 2>/dev/null)" == gnome-keyring-daemon* ]] || continue
         tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "HOME=$tmp/home" && kill "${proc#/proc/}" 2>/dev/null
     done
+}
+
+our_keyring_runs() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        [[ "$(tr '\0' ' ' <"$proc/cmdline" 2>/dev/null)" == gnome-keyring-daemon* ]] || continue
+        tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "HOME=$tmp/home" && return 0
+    done
+    return 1
 }
 
 cleanup() {
@@ -160,6 +169,8 @@ timeout "$STEP_TIMEOUT" "$BIN/tesvira" --forget-password >"$TMP/forgot-again.out
 echo "$?" >"$TMP/forgot-again.rc"
 QT_QPA_PLATFORM=offscreen timeout "$STEP_TIMEOUT" "$BIN/tesvira.probe" >"$TMP/forgotten.out" 2>"$TMP/forgotten.err"
 echo "$?" >"$TMP/forgotten.rc"
+printf '%s\n' "$PASSWORD" | timeout "$STEP_TIMEOUT" "$BIN/tesvira" --set-password >"$TMP/kept-for-lock.out" 2>&1
+echo "$?" >"$TMP/kept-for-lock.rc"
 EOF
 # What the user types into the password dialog.
 printf '%s\n' "$PASSWORD" >"$tmp/answer"
@@ -171,6 +182,38 @@ if [[ $rc -ne 0 ]]; then
     echo "FAIL: the private D-Bus session ended with status $rc (90: gnome-keyring did not start, 91: not found)" >&2
     exit 1
 fi
+
+# The keyring locked: a session whose keyring daemon starts without the
+# keyring's password, as on a desktop whose login did not unlock it. Removing
+# the password cannot see it, so it says that the store is locked and fails,
+# instead of "none stored" with the password left behind. Unlocked again, the
+# password is still there and goes.
+stop_our_keyring
+for _ in $(seq 50); do
+    our_keyring_runs || break
+    sleep 0.1
+done
+cat >"$tmp/locked.sh" <<'EOF'
+set -u
+gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1 || exit 90
+timeout "$STEP_TIMEOUT" "$BIN/tesvira" --forget-password >"$TMP/locked-forget.out" 2>"$TMP/locked-forget.err"
+echo "$?" >"$TMP/locked-forget.rc"
+EOF
+cat >"$tmp/unlocked.sh" <<'EOF'
+set -u
+printf '%s' "$KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 90
+timeout "$STEP_TIMEOUT" "$BIN/tesvira" --forget-password >"$TMP/unlocked-forget.out" 2>"$TMP/unlocked-forget.err"
+echo "$?" >"$TMP/unlocked-forget.rc"
+EOF
+for session in locked unlocked; do
+    timeout $((2 * STEP_TIMEOUT)) dbus-run-session -- bash "$tmp/$session.sh" 2>>"$tmp/session.err" ||
+        fail "the $session D-Bus session ended with status $?"
+    stop_our_keyring
+    for _ in $(seq 50); do
+        our_keyring_runs || break
+        sleep 0.1
+    done
+done
 
 # No session bus at all: the credential store cannot be reached, and the
 # report says so (and how to get one) before the server's refusal.
@@ -246,6 +289,16 @@ expect_line "connected: no" "$tmp/forgotten.out"
 grep -q '^error report \[tesvira\]: Kimlik Deposunda SYSDBA Şifresi Bulunamadı' "$tmp/forgotten.out" ||
     fail "probe after --forget-password: no report that no password was found"
 
+[[ $(cat "$tmp/kept-for-lock.rc") -eq 0 ]] || fail "--set-password before locking: exit status $(cat "$tmp/kept-for-lock.rc")"
+[[ $(cat "$tmp/locked-forget.rc" 2>/dev/null) == 1 ]] ||
+    fail "--forget-password with the keyring locked: exit status $(cat "$tmp/locked-forget.rc" 2>/dev/null), expected 1"
+expect_line "tesvira: kimlik deposu kilitli; SYSDBA şifresi silinemedi (hizmet Tesvira): deponun kilidini açın (masaüstü oturumunda oturum açarak ya da bir şifre/anahtar yöneticisiyle) ve tekrar deneyin" \
+    "$tmp/locked-forget.err"
+[[ -s "$tmp/locked-forget.out" ]] && fail "--forget-password with the keyring locked: something on standard output"
+[[ $(cat "$tmp/unlocked-forget.rc" 2>/dev/null) == 0 ]] ||
+    fail "--forget-password unlocked again: exit status $(cat "$tmp/unlocked-forget.rc" 2>/dev/null)"
+expect_line "tesvira: SYSDBA şifresi kimlik deposundan silindi (hizmet Tesvira)" "$tmp/unlocked-forget.out"
+
 # The password appears in no output, and in no file in plain text: not in
 # tesvira.ini, not in HOME (the keyring keeps it encrypted).
 if grep -rqF -- "$PASSWORD" "$tmp"/*.out "$tmp"/*.err "$bin" "$HOME" 2>/dev/null; then
@@ -254,7 +307,8 @@ if grep -rqF -- "$PASSWORD" "$tmp"/*.out "$tmp"/*.err "$bin" "$HOME" 2>/dev/null
 fi
 
 if [[ $failures -ne 0 ]]; then
-    for f in before dialog kept long longest wait wrong set after forgot forgot-again forgotten nobus nobus-forget; do
+    for f in before dialog kept long longest wait wrong set after forgot forgot-again forgotten locked-forget \
+        unlocked-forget nobus nobus-forget; do
         echo "--- $f:" >&2
         cat "$tmp/$f.out" "$tmp/$f.err" >&2
     done
