@@ -5,6 +5,7 @@
 #include "dbaccess/FailureTable.h"
 #include "dbaccess/Session.h"
 
+#include "support/ChildProcess.h"
 #include "support/FirebirdTools.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
@@ -14,13 +15,18 @@
 
 #include <ibase.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace tesvira {
 namespace {
 
+namespace fs = std::filesystem;
 using test::Sql;
 using test::TempDir;
 
@@ -189,6 +195,49 @@ TEST(CauseLine, NamesWhyTheAttachFailed) {
             EXPECT_EQ(failureScope(error), FailureScope::Database) << text;
         }
     }
+}
+
+// The file is open in another engine (an isql here, with a lock folder of its
+// own, as another user's would be): the attach says so first, and what to do.
+TEST(CauseLine, FileOpenInAnotherEngineSaysSo) {
+    TempDir dir;
+    const std::string path = dir.file("eczane.fdb");
+    test::createDatabase(path);
+    const std::string script = dir.file("holder.sql");
+    std::ofstream(script) << test::holderScript(path);
+    fs::create_directory(dir.file("kilit"));
+    test::ChildProcessOptions options;
+    options.ownProcessGroup = true;
+    options.withStandardError = true;
+    options.environment = {"LC_ALL=C", "FIREBIRD_LOCK=" + dir.file("kilit")};
+    test::ChildProcess holder(test::isqlHolderCommand(script), options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!test::engineHoldsFile(path)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "isql did not open the database";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Database database(test::client(), {path, ""});
+    try {
+        database.connect();
+        FAIL() << "a second engine opened the file";
+    } catch (const DbError& error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("Veritabanı Başka Bir Programda Ya Da Başka Bir Kullanıcıda Açık: " + path +
+                                 " (Orada Kapatınız Ya Da Veritabanına Sunucu Üzerinden Bağlanınız)\r\nI/O error",
+                             0),
+                  0U)
+            << text;
+        EXPECT_EQ(failureScope(error), FailureScope::Database) << text;
+    }
+}
+
+// No right to write, at the attach, is about the file; later it is about a
+// table.
+TEST(CauseLine, NoRightToWriteAtTheAttachIsAboutTheFile) {
+    const DbError noRight("no permission", 0, {isc_no_priv});
+    EXPECT_EQ(causeLine(noRight, "/veri/eczane.fdb", FailedCall::Attach),
+              "Veritabanı Dosyası Bu Kullanıcı İçin Yazılabilir Değil: /veri/eczane.fdb");
+    EXPECT_EQ(causeLine(noRight, "/veri/eczane.fdb"), "SYSDBA Kullanıcısının Bu Tabloda Yetkisi Yok");
 }
 
 // The server and file of the cause line come from the connection string as
