@@ -1,18 +1,17 @@
 #include "dbaccess/EngineLockFolder.h"
 
-#include <firebird/Interface.h>
-
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <firebird/Interface.h>
+#include <grp.h>
 #include <mutex>
 #include <optional>
+#include <pwd.h>
 #include <string_view>
 #include <vector>
 
@@ -146,8 +145,7 @@ EngineLockFolder chooseNow(void* library, locale_t clientLocale) {
     const std::optional<std::string> mode = serverMode(library, clientLocale);
     if (!mode || !exclusive(*mode)) {
         choice.refusal = "Firebird'ün Ortak Kilit Klasörü " + std::string(EngineLockFolder::kSharedFolder) +
-                         " Bu Kullanıcıya Kapalı Ve Firebird Motoru " +
-                         (mode ? *mode : std::string("Bilinmeyen")) +
+                         " Bu Kullanıcıya Kapalı Ve Firebird Motoru " + (mode ? *mode : std::string("Bilinmeyen")) +
                          " Kipinde Çalışıyor (firebird.conf: ServerMode): Bu Kipte Veritabanı Dosyası Yalnızca Ortak "
                          "Kilit Klasörüyle Güvenle Açılabilir\r\n" +
                          groupRemedy();

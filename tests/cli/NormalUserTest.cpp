@@ -16,15 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <memory>
+#include <pwd.h>
 #include <sstream>
 #include <thread>
 
@@ -104,11 +104,15 @@ public:
     }
 
     // The environment of a program run as the normal user: his home and
-    // runtime folder, no display.
+    // runtime folder, no display; an extra entry replaces one of its name.
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
         std::vector<std::string> entries = test::testUserEnvironment(home, runtime);
         entries.insert(entries.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
-        entries.insert(entries.end(), extra.begin(), extra.end());
+        for (const std::string& entry : extra) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            std::erase_if(entries, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            entries.push_back(entry);
+        }
         return entries;
     }
 
@@ -148,10 +152,10 @@ public:
         test::ChildProcessOptions options;
         options.ownProcessGroup = true;
         options.withStandardError = true;
-        options.environment = environment(extra);
-        options.environment.push_back("LC_ALL=C");
-        auto child = std::make_unique<test::ChildProcess>(
-            test::asTestUser(test::isqlHolderCommand(script)), options);
+        std::vector<std::string> holderExtra = extra;
+        holderExtra.push_back("LC_ALL=C");
+        options.environment = environment(holderExtra);
+        auto child = std::make_unique<test::ChildProcess>(test::asTestUser(test::isqlHolderCommand(script)), options);
         const auto deadline = std::chrono::steady_clock::now() + kTimeout;
         while (!test::engineHoldsFile(dbPath)) {
             if (std::chrono::steady_clock::now() > deadline) return nullptr;
@@ -208,13 +212,14 @@ TEST_F(NormalUserTest, EngineThatSharesTheFileIsRefusedAndSaysHowToMendIt) {
         }
         EXPECT_NE(run.exitStatus(), 0) << run.all();
         EXPECT_TRUE(run.out.empty()) << run.all();
-        EXPECT_EQ(run.err, "tesvira: Firebird'ün Ortak Kilit Klasörü /tmp/firebird Bu Kullanıcıya Kapalı Ve Firebird "
-                           "Motoru " +
-                               std::string(c.serverMode) +
-                               " Kipinde Çalışıyor (firebird.conf: ServerMode): Bu Kipte Veritabanı Dosyası Yalnızca "
-                               "Ortak Kilit Klasörüyle Güvenle Açılabilir / Çözüm: Kullanıcıyı firebird Grubuna "
-                               "Ekleyiniz (sudo adduser " +
-                               test::testUser().name + " firebird) Ve Oturumu Kapatıp Yeniden Açınız.\n");
+        EXPECT_EQ(run.err,
+                  "tesvira: Firebird'ün Ortak Kilit Klasörü /tmp/firebird Bu Kullanıcıya Kapalı Ve Firebird "
+                  "Motoru " +
+                      std::string(c.serverMode) +
+                      " Kipinde Çalışıyor (firebird.conf: ServerMode): Bu Kipte Veritabanı Dosyası Yalnızca "
+                      "Ortak Kilit Klasörüyle Güvenle Açılabilir / Çözüm: Kullanıcıyı firebird Grubuna "
+                      "Ekleyiniz (sudo adduser " +
+                      test::testUser().name + " firebird) Ve Oturumu Kapatıp Yeniden Açınız.\n");
     }
 }
 
@@ -229,9 +234,9 @@ TEST_F(NormalUserTest, FileHeldByAnotherEngineIsNeverOpenedASecondTime) {
         const char* programMode; // nothing: the computer's configuration
         const char* says;
     };
-    const std::string openElsewhere = "tesvira: Veritabanı Başka Bir Programda Ya Da Başka Bir Kullanıcıda Açık: " +
-                                      dbPath +
-                                      " (Orada Kapatınız Ya Da Veritabanına Sunucu Üzerinden Bağlanınız) / I/O error";
+    const std::string openElsewhere =
+        "tesvira: Veritabanı Başka Bir Programda Ya Da Başka Bir Kullanıcıda Açık: " + dbPath +
+        " (Orada Kapatınız Ya Da Veritabanına Sunucu Üzerinden Bağlanınız) / I/O error";
     for (const Case& c : {Case{"Super", "", openElsewhere.c_str()}, Case{"Classic", "", openElsewhere.c_str()},
                           Case{"Classic", "Classic", "tesvira: Firebird'ün Ortak Kilit Klasörü /tmp/firebird"}}) {
         SCOPED_TRACE(std::string("holder ") + c.holderMode + ", program " + c.programMode);
@@ -255,8 +260,8 @@ TEST_F(NormalUserTest, FileHeldByAnotherEngineIsNeverOpenedASecondTime) {
 // text says so, not that a table is not his.
 TEST_F(NormalUserTest, FileHeMayOnlyReadIsSaidToBeNotWritable) {
     ASSERT_EQ(::chown(dbPath.c_str(), 0, 0), 0);
-    fs::permissions(dbPath, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                fs::perms::others_read);
+    fs::permissions(dbPath,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     for (const char* command : {"--list-groups", "--import"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> arguments{command};
@@ -283,18 +288,19 @@ TEST_F(NormalUserTest, LockFolderHeCannotUseSaysHowToMendIt) {
         fs::perms mode;
     };
     const fs::perms groupShared = fs::perms::owner_all | fs::perms::group_all;
-    for (const Case& c : {Case{"firebird-grubu", firebirdGroup(), groupShared},
-                          Case{"baska-kullanici", 0, fs::perms::owner_all}}) {
+    for (const Case& c :
+         {Case{"firebird-grubu", firebirdGroup(), groupShared}, Case{"baska-kullanici", 0, fs::perms::owner_all}}) {
         SCOPED_TRACE(c.name);
         const std::string lock = foreignFolder(dir.file(c.name), c.group, c.mode);
         const ToolRun run = tesvira({"--list-groups"}, {"FIREBIRD_LOCK=" + lock});
         EXPECT_NE(run.exitStatus(), 0) << run.all();
-        EXPECT_EQ(run.err, "tesvira: Firebird Motoru Kilit Klasörünü Kullanamıyor (Çözüm: Kullanıcıyı firebird Grubuna "
-                           "Ekleyiniz, sudo adduser " +
-                               test::testUser().name +
-                               " firebird, Ve Oturumu Kapatıp Yeniden Açınız) / operating system directive access "
-                               "failed / Permission denied / " +
-                               lock + "/.\n");
+        EXPECT_EQ(run.err,
+                  "tesvira: Firebird Motoru Kilit Klasörünü Kullanamıyor (Çözüm: Kullanıcıyı firebird Grubuna "
+                  "Ekleyiniz, sudo adduser " +
+                      test::testUser().name +
+                      " firebird, Ve Oturumu Kapatıp Yeniden Açınız) / operating system directive access "
+                      "failed / Permission denied / " +
+                      lock + "/.\n");
     }
     const std::string lock = dir.file("firebird-grubu");
     const ToolRun member = tesvira({"--list-groups"}, {"FIREBIRD_LOCK=" + lock}, {firebirdGroup()});
@@ -322,7 +328,8 @@ TEST_F(NormalUserTest, StartScriptsDemoWorksForHim) {
     const std::string source = dir.file("kaynak");
     fs::create_directories(source + "/scripts");
     fs::create_directories(source + "/tests/fixtures");
-    for (const char* file : {"scripts/make-demo.sh", "scripts/generate-pharmacy.py", "tests/fixtures/pharmacy_schema.sql"}) {
+    for (const char* file :
+         {"scripts/make-demo.sh", "scripts/generate-pharmacy.py", "tests/fixtures/pharmacy_schema.sql"}) {
         fs::copy_file(std::string(TESVIRA_SOURCE_DIR) + "/" + file, source + "/" + file);
     }
     const std::string demoBin = dir.folder("demo-bin");

@@ -1,6 +1,5 @@
 #include "support/TestUser.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pwd.h>
 #include <stdexcept>
 #include <thread>
 
@@ -94,8 +94,9 @@ std::vector<std::string> asTestUser(const std::vector<std::string>& argv, const 
 
 std::vector<std::string> testUserEnvironment(const std::string& home, const std::string& runtimeFolder) {
     const TestUser& user = testUser();
+    // No lock folder of the suite's: it would be root's.
     std::vector<std::string> entries{"HOME=" + home, "USER=" + user.name, "LOGNAME=" + user.name,
-                                     "XDG_RUNTIME_DIR=" + runtimeFolder};
+                                     "XDG_RUNTIME_DIR=" + runtimeFolder, "FIREBIRD_LOCK="};
     // The leak checker's suppressions (the sanitizer build) are read by the
     // program itself: from a copy he can reach.
     if (const char* leakOptions = std::getenv("LSAN_OPTIONS")) {
@@ -153,7 +154,8 @@ std::string reachableProgram(const std::string& path) {
     std::string& copy = copies[path];
     if (copy.empty()) {
         if (!folder) folder = std::make_unique<TestUserDir>();
-        const std::string target = folder->folder(std::to_string(copies.size())) + "/" + fs::path(path).filename().string();
+        const std::string target =
+            folder->folder(std::to_string(copies.size())) + "/" + fs::path(path).filename().string();
         fs::copy_file(path, target);
         fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);

@@ -40,7 +40,8 @@ std::vector<std::string> asTestUser(const std::vector<std::string>& argv, const 
 
 // The environment entries a program run as the normal user starts with, in
 // place of the suite's (which are root's): HOME, USER and LOGNAME his, no
-// XDG_RUNTIME_DIR unless runtimeFolder names one, and the leak checker's
+// XDG_RUNTIME_DIR unless runtimeFolder names one, no FIREBIRD_LOCK (the
+// suite's would be root's; empty counts as none), and the leak checker's
 // suppressions file (LSAN_OPTIONS) in a copy he can read.
 std::vector<std::string> testUserEnvironment(const std::string& home, const std::string& runtimeFolder = "");
 
