@@ -170,10 +170,13 @@ TEST_P(KilledDuringThePriceCallTest, LeavesNeitherCardNorPriceAndTheNextRunAddsB
     {
         Sql setup(path);
         setup.exec("CREATE TABLE SERBEST (X INTEGER)");
+        // The price call of line 2 waits until SERBEST has a row, at most
+        // 30 s by the clock (a count of loop turns ran out before the kill
+        // on a fast, idle machine).
         setup.exec(
-            "CREATE TRIGGER T_FIYAT_BEKLE FOR STOKFIYAT BEFORE INSERT AS DECLARE VARIABLE I INTEGER; BEGIN "
-            "I = 0; IF (NEW.YENIFIYAT = 55.5) THEN "
-            "WHILE (I < 3000000 AND NOT EXISTS (SELECT 1 FROM SERBEST)) DO I = I + 1; END");
+            "CREATE TRIGGER T_FIYAT_BEKLE FOR STOKFIYAT BEFORE INSERT AS DECLARE VARIABLE T TIMESTAMP; BEGIN "
+            "T = CAST('NOW' AS TIMESTAMP); IF (NEW.YENIFIYAT = 55.5) THEN "
+            "WHILE (CAST('NOW' AS TIMESTAMP) < T + 30.0 / 86400 AND NOT EXISTS (SELECT 1 FROM SERBEST)) DO T = T; END");
     }
     test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
                                listLine("8691000000002", "B", "25", "8", "01.02.2008", "55.5"),
