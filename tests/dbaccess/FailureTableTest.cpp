@@ -7,6 +7,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/FirebirdTools.h"
+#include "support/LoopbackServer.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -197,29 +198,14 @@ TEST(CauseLine, NamesWhyTheAttachFailed) {
     }
 }
 
-// The file is open in another engine (an isql here, with a lock folder of its
-// own, as another user's would be): the attach says so first, and what to do.
-TEST(CauseLine, FileOpenInAnotherEngineSaysSo) {
-    TempDir dir;
-    const std::string path = dir.file("eczane.fdb");
-    test::createDatabase(path);
-    const std::string script = dir.file("holder.sql");
-    std::ofstream(script) << test::holderScript(path);
-    fs::create_directory(dir.file("kilit"));
-    test::ChildProcessOptions options;
-    options.ownProcessGroup = true;
-    options.withStandardError = true;
-    options.environment = {"LC_ALL=C", "FIREBIRD_LOCK=" + dir.file("kilit")};
-    test::ChildProcess holder(test::isqlHolderCommand(script), options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!test::engineHoldsFile(path)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "isql did not open the database";
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+// The file is open in another engine, with a lock folder of its own (as
+// another user's would be): an isql, or a server that a connection reaches.
+// The attach says so first, and what to do.
+void expectOpenElsewhere(const std::string& path) {
     Database database(test::client(), {path, ""});
     try {
         database.connect();
-        FAIL() << "a second engine opened the file";
+        ADD_FAILURE() << "a second engine opened the file";
     } catch (const DbError& error) {
         const std::string text = error.what();
         EXPECT_EQ(text.rfind("Veritabanı Başka Bir Programda Ya Da Başka Bir Kullanıcıda Açık: " + path +
@@ -228,6 +214,37 @@ TEST(CauseLine, FileOpenInAnotherEngineSaysSo) {
                   0U)
             << text;
         EXPECT_EQ(failureScope(error), FailureScope::Database) << text;
+    }
+}
+
+TEST(CauseLine, FileOpenInAnotherEngineSaysSo) {
+    TempDir dir;
+    const std::string path = dir.file("eczane.fdb");
+    test::createDatabase(path);
+    {
+        SCOPED_TRACE("isql");
+        const std::string script = dir.file("holder.sql");
+        std::ofstream(script) << test::holderScript(path);
+        fs::create_directory(dir.file("kilit"));
+        test::ChildProcessOptions options;
+        options.ownProcessGroup = true;
+        options.withStandardError = true;
+        options.environment = {"LC_ALL=C", "FIREBIRD_LOCK=" + dir.file("kilit")};
+        test::ChildProcess holder(test::isqlHolderCommand(script), options);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!test::engineHoldsFile(path)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "isql did not open the database";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        expectOpenElsewhere(path);
+    }
+    {
+        SCOPED_TRACE("server");
+        test::LoopbackServer server;
+        if (!server.controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server that may not open test files";
+        Sql throughServer(server.connectionString(path), server.password());
+        throughServer.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+        expectOpenElsewhere(path);
     }
 }
 
