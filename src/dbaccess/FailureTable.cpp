@@ -5,6 +5,7 @@
 
 #include <array>
 #include <pwd.h>
+#include <vector>
 
 namespace tesvira {
 namespace {
@@ -37,11 +38,6 @@ constexpr std::array kFailureKinds = {
     FailureKind{isc_already_opened, kDatabase,
                 "Veritabanı Başka Bir Programda Ya Da Başka Bir Kullanıcıda Açık: {file} (Orada Kapatınız Ya Da "
                 "Veritabanına Sunucu Üzerinden Bağlanınız)"},
-    // The embedded engine cannot use its lock folder (/tmp/firebird, the
-    // group firebird's, or another user's).
-    FailureKind{isc_sys_request, kDatabase,
-                "Firebird Motoru Kilit Klasörünü Kullanamıyor (Çözüm: Kullanıcıyı firebird Grubuna Ekleyiniz, sudo "
-                "adduser {user} firebird, Ve Oturumu Kapatıp Yeniden Açınız)"},
     // The database file cannot be opened, read or written: a wrong path, a
     // full disk, a failing disk, a file that lost its permissions.
     FailureKind{isc_io_open_err, kDatabase, "Veritabanı Dosyası Bulunamadı Ya Da Açılamadı: {file}"},
@@ -71,6 +67,20 @@ constexpr std::array kFailureKinds = {
 constexpr std::array kAttachFailureKinds = {
     FailureKind{isc_no_priv, kDatabase, "Veritabanı Dosyası Bu Kullanıcı İçin Yazılabilir Değil: {file}"},
 };
+
+// And a failed attach of a file of this computer: the embedded engine cannot
+// use its lock folder (/tmp/firebird, the group firebird's, or another
+// user's), which the group mends.
+constexpr std::array kEmbeddedAttachFailureKinds = {
+    FailureKind{isc_sys_request, kDatabase,
+                "Firebird Motoru Kilit Klasörünü Kullanamıyor (Çözüm: Kullanıcıyı firebird Grubuna Ekleyiniz, sudo "
+                "adduser {user} firebird, Ve Oturumu Kapatıp Yeniden Açınız)"},
+};
+
+std::string userName() {
+    if (const passwd* entry = ::getpwuid(::geteuid())) return entry->pw_name;
+    return std::to_string(::geteuid());
+}
 
 bool carries(const DbError& error, long code) {
     for (const long carried : error.gdsCodes()) {
@@ -111,22 +121,21 @@ FailureScope failureScope(const DbError& error) noexcept {
     return FailureScope::Line;
 }
 
-std::string userName() {
-    if (const passwd* entry = ::getpwuid(::geteuid())) return entry->pw_name;
-    return std::to_string(::geteuid());
-}
-
 std::string causeLine(const DbError& error, const std::string& databasePath, FailedCall call) {
-    const std::span<const FailureKind> attachKinds =
-        call == FailedCall::Attach ? std::span<const FailureKind>(kAttachFailureKinds) : std::span<const FailureKind>();
-    for (const std::span<const FailureKind> kinds : {attachKinds, std::span<const FailureKind>(kFailureKinds)}) {
+    std::string host;
+    std::string file;
+    splitPath(databasePath, host, file);
+    std::vector<std::span<const FailureKind>> tables;
+    if (call == FailedCall::Attach) {
+        tables.emplace_back(kAttachFailureKinds);
+        if (host.empty()) tables.emplace_back(kEmbeddedAttachFailureKinds);
+    }
+    tables.emplace_back(kFailureKinds);
+    for (const std::span<const FailureKind> kinds : tables) {
         for (const FailureKind& kind : kinds) {
             if (!carries(error, kind.code)) continue;
             std::string line = kind.cause;
             if (line.empty()) return line;
-            std::string host;
-            std::string file;
-            splitPath(databasePath, host, file);
             fill(line, "{host}", host.empty() ? std::string("Bu Bilgisayar") : host);
             fill(line, "{file}", file);
             if (line.find("{user}") != std::string::npos) fill(line, "{user}", userName());

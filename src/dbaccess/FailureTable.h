@@ -39,7 +39,8 @@ std::span<const FailureKind> failureKinds() noexcept;
 FailureScope failureScope(const DbError& error) noexcept;
 
 // The call that failed: an attach reads a few codes otherwise (no right to
-// write is about the file, not a table).
+// write is about the file, not a table; an operating system call that failed
+// for the embedded engine is about its lock folder).
 enum class FailedCall { Attach, Other };
 
 // The cause line of the first listed code the error carries, "{host}" and

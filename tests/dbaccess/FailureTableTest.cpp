@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <ibase.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <pwd.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -248,13 +250,35 @@ TEST(CauseLine, FileOpenInAnotherEngineSaysSo) {
     }
 }
 
-// No right to write, at the attach, is about the file; later it is about a
-// table.
-TEST(CauseLine, NoRightToWriteAtTheAttachIsAboutTheFile) {
+// A failed attach reads two codes otherwise: no right to write is about the
+// file, not a table; a failed operating system call of the embedded engine is
+// about its lock folder (a server's own is not this user's to mend).
+TEST(CauseLine, AttachReadsSomeCodesOtherwise) {
     const DbError noRight("no permission", 0, {isc_no_priv});
-    EXPECT_EQ(causeLine(noRight, "/veri/eczane.fdb", FailedCall::Attach),
-              "Veritabanı Dosyası Bu Kullanıcı İçin Yazılabilir Değil: /veri/eczane.fdb");
-    EXPECT_EQ(causeLine(noRight, "/veri/eczane.fdb"), "SYSDBA Kullanıcısının Bu Tabloda Yetkisi Yok");
+    const DbError systemCall("operating system directive access failed", 0, {isc_sys_request, isc_random});
+    const std::string lockFolder =
+        "Firebird Motoru Kilit Klasörünü Kullanamıyor (Çözüm: Kullanıcıyı firebird Grubuna "
+        "Ekleyiniz, sudo adduser " +
+        std::string(::getpwuid(::geteuid())->pw_name) + " firebird, Ve Oturumu Kapatıp Yeniden Açınız)";
+    struct Case {
+        const DbError& error;
+        std::string path;
+        FailedCall call;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {noRight, "/veri/eczane.fdb", FailedCall::Attach,
+         "Veritabanı Dosyası Bu Kullanıcı İçin Yazılabilir Değil: /veri/eczane.fdb"},
+        {noRight, "sunucu:/veri/eczane.fdb", FailedCall::Attach,
+         "Veritabanı Dosyası Bu Kullanıcı İçin Yazılabilir Değil: /veri/eczane.fdb"},
+        {noRight, "/veri/eczane.fdb", FailedCall::Other, "SYSDBA Kullanıcısının Bu Tabloda Yetkisi Yok"},
+        {systemCall, "/veri/eczane.fdb", FailedCall::Attach, lockFolder},
+        {systemCall, "sunucu:/veri/eczane.fdb", FailedCall::Attach, ""},
+        {systemCall, "/veri/eczane.fdb", FailedCall::Other, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(causeLine(c.error, c.path, c.call), c.cause) << c.path;
+    }
 }
 
 // The server and file of the cause line come from the connection string as
