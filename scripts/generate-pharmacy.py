@@ -74,6 +74,37 @@ def sql_text(s):
     return "'" + s.replace("'", "''") + "'"
 
 
+SHARED_LOCK_FOLDER = "/tmp/firebird"
+
+
+def lock_folder_env():
+    """FIREBIRD_LOCK for isql when this user cannot use the engine's shared
+    lock folder (the group firebird's, or another user's): a folder of his
+    own, as the program itself takes. Safe for a database being made: no
+    other engine has it open. Nothing when FIREBIRD_LOCK is set, for root, or
+    when the shared folder is usable."""
+    if os.environ.get("FIREBIRD_LOCK") or os.geteuid() == 0:
+        return {}
+    if os.path.isdir(SHARED_LOCK_FOLDER):
+        init = os.path.join(SHARED_LOCK_FOLDER, "fb_init")
+        if os.access(SHARED_LOCK_FOLDER, os.R_OK | os.W_OK | os.X_OK, effective_ids=True) and \
+                (not os.path.exists(init) or os.access(init, os.R_OK | os.W_OK, effective_ids=True)):
+            return {}
+    runtime = os.environ.get("XDG_RUNTIME_DIR", "")
+    if runtime.startswith("/") and os.path.isdir(runtime) and os.stat(runtime).st_uid == os.geteuid():
+        folder = os.path.join(runtime, "tesvira-firebird")
+    else:
+        folder = "/tmp/tesvira-firebird-%d" % os.geteuid()
+    try:
+        os.mkdir(folder, 0o700)
+    except FileExistsError:
+        pass
+    status = os.lstat(folder)
+    if not os.path.isdir(folder) or os.path.islink(folder) or status.st_uid != os.geteuid():
+        sys.exit("generate-pharmacy: the lock folder %s is not this user's" % folder)
+    return {"FIREBIRD_LOCK": folder}
+
+
 def create_database(path, known):
     if os.path.exists(path):
         sys.exit("generate-pharmacy: %s exists; remove it first" % path)
@@ -103,7 +134,7 @@ END^""" % (known, len(GROUPS)))
         script.write("\n".join(parts).encode("cp1254"))
         script_path = script.name
     try:
-        env = dict(os.environ, LC_ALL="C")
+        env = dict(os.environ, LC_ALL="C", **lock_folder_env())
         result = subprocess.run(["isql-fb", "-q", "-b", "-i", script_path], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         output = result.stdout.decode("utf-8", "replace")

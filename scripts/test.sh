@@ -6,7 +6,9 @@
 # it (tests/package/package_test.sh), then runs the same suite built with
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, then a
 # bounded fuzzing run of the list reader and the field conversions. Builds and
-# test runs are the presets of CMakePresets.json.
+# test runs are the presets of CMakePresets.json. It runs as root: the cases of
+# a normal user's computer make the unprivileged user tesvira-test when it is
+# missing and run their programs as him (tests/support/TestUser.h).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 

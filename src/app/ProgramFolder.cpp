@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <system_error>
 
 namespace tesvira {
@@ -110,9 +114,18 @@ ProgramFolder ProgramFolder::decide(const QString& executableFolder, const QStri
                          QDir::cleanPath(QDir(homeFolder).absoluteFilePath(QString::fromLatin1(kHomeFolderName))));
 }
 
-ProgramFolder ProgramFolder::ofThisProgram() {
-    return decide(QCoreApplication::applicationDirPath(), QDir::homePath());
+QString ProgramFolder::homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return QDir::homePath();
+    // A service, or "env -i": the user's home in the user database, never
+    // the root folder that Qt falls back to.
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir && *entry->pw_dir) {
+        return QFile::decodeName(entry->pw_dir);
+    }
+    return QDir::homePath();
 }
+
+ProgramFolder ProgramFolder::ofThisProgram() { return decide(QCoreApplication::applicationDirPath(), homeFolder()); }
 
 QString ProgramFolder::settingsPath() const { return QDir(path_).filePath(QString::fromLatin1(Settings::kFileName)); }
 

@@ -12,8 +12,8 @@ namespace tesvira {
 // Portable: when tesvira.ini lies beside the executable (a build tree, a copy
 // unpacked anywhere), that folder is the program's folder, as it always was.
 // Installed: otherwise (the executable in /usr/bin) the program's folder is
-// ~/Tesvira, in the home that HOME names; the current working directory never
-// plays a part. In installed mode prepare() makes the folder with a commented
+// ~/Tesvira, in the home that HOME names (the user database's without it);
+// the current working directory never plays a part. In installed mode prepare() makes the folder with a commented
 // tesvira.ini and an OKUBENI.txt that explain what goes there.
 //
 // The front ends decide once, at the start of anything that reads the
@@ -29,9 +29,12 @@ public:
     // Portable when executableFolder holds tesvira.ini, else installed in
     // homeFolder/Tesvira.
     static ProgramFolder decide(const QString& executableFolder, const QString& homeFolder);
-    // The running program's: the executable's folder and QDir::homePath()
-    // (needs the application object).
+    // The running program's: the executable's folder and homeFolder() (needs
+    // the application object).
     static ProgramFolder ofThisProgram();
+    // The user's home: the one HOME names, or, when HOME is unset or empty (a
+    // service, "env -i"), the one the user database gives this user.
+    static QString homeFolder();
 
     Mode mode() const noexcept { return mode_; }
     bool installed() const noexcept { return mode_ == Mode::Installed; }

@@ -69,6 +69,10 @@ void Database::connect() {
         throw Error("Veritabanının Yolu Bu Sistemde Kullanılamaz: " + settings_.databasePath +
                     " Bir Windows Sürücü Yolu\r\n" + kPathMustBeSet);
     }
+    // A path without a server opens the file with the embedded engine.
+    const std::size_t colon = settings_.databasePath.find(':');
+    const bool embedded = colon == std::string::npos || colon <= 1;
+    if (embedded && !client_.embeddedEngineRefusal().empty()) throw Error(client_.embeddedEngineRefusal());
     // The block holds the password: wiped however the attach ends.
     std::string block = parameterBlock(ConnectionSettings::kUserName, settings_.password, settings_.access,
                                        settings_.connectTimeoutSeconds);
@@ -79,7 +83,11 @@ void Database::connect() {
                      &attached, static_cast<short>(block.size()), block.data())) {
         // Not attached, so no connection character set: the text names the
         // file in the locale's encoding.
-        raise(status, FbClient::TextSource::Locale);
+        try {
+            client_.raise(status, FbClient::TextSource::Locale);
+        } catch (const DbError& error) {
+            throw withCause(error, settings_.databasePath, FailedCall::Attach);
+        }
     }
     handle_ = attached;
     ++generation_;

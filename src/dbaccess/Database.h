@@ -72,7 +72,8 @@ public:
 
     // Attaches; raises DbError on failure and stays detached. No-op when
     // attached. An empty path or a Windows drive path is refused (Error)
-    // before the client sees it.
+    // before the client sees it, and so is a file of this computer when the
+    // embedded engine may not be used (FbClient::embeddedEngineRefusal).
     void connect();
     bool isConnected() const noexcept { return handle_ != 0; }
     // Detaches; harmless when not attached. Never raises: a failing detach

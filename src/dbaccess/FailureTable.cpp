@@ -1,8 +1,11 @@
 #include "dbaccess/FailureTable.h"
 
 #include <ibase.h>
+#include <unistd.h>
 
 #include <array>
+#include <pwd.h>
+#include <vector>
 
 namespace tesvira {
 namespace {
@@ -30,6 +33,11 @@ constexpr std::array kFailureKinds = {
     FailureKind{isc_net_connect_err, kDatabase, "Sunucuya Bağlanılamadı (Kapalı Ya Da Erişilemiyor): {host}"},
     FailureKind{isc_connect_reject, kDatabase, "Sunucu Zamanında Yanıt Vermedi Ya Da Bağlantıyı Reddetti: {host}"},
     FailureKind{isc_network_error, kDatabase, "Sunucuya Ulaşılamadı: {host}"},
+    // Another engine has the file open (another user's window, a server,
+    // isql): before the general I/O error that comes first.
+    FailureKind{isc_already_opened, kDatabase,
+                "Veritabanı Başka Bir Programda Ya Da Başka Bir Kullanıcıda Açık: {file} (Orada Kapatınız Ya Da "
+                "Veritabanına Sunucu Üzerinden Bağlanınız)"},
     // The database file cannot be opened, read or written: a wrong path, a
     // full disk, a failing disk, a file that lost its permissions.
     FailureKind{isc_io_open_err, kDatabase, "Veritabanı Dosyası Bulunamadı Ya Da Açılamadı: {file}"},
@@ -51,6 +59,28 @@ constexpr std::array kFailureKinds = {
     FailureKind{isc_update_conflict, kLine, "Kayıt Şu Anda Başka Bir Kullanıcının İşleminde"},
     FailureKind{isc_deadlock, kLine, "Kayıt Şu Anda Başka Bir Kullanıcının İşleminde"},
 };
+
+// Failed attaches read some codes otherwise: no right to write there is
+// about the file, not a table (the engine opens a file it may only read
+// read-only, and refuses the attach with "no permission for read-write
+// access to database").
+constexpr std::array kAttachFailureKinds = {
+    FailureKind{isc_no_priv, kDatabase, "Veritabanı Dosyası Bu Kullanıcı İçin Yazılabilir Değil: {file}"},
+};
+
+// And a failed attach of a file of this computer: the embedded engine cannot
+// use its lock folder (/tmp/firebird, the group firebird's, or another
+// user's), which the group mends.
+constexpr std::array kEmbeddedAttachFailureKinds = {
+    FailureKind{isc_sys_request, kDatabase,
+                "Firebird Motoru Kilit Klasörünü Kullanamıyor (Çözüm: Kullanıcıyı firebird Grubuna Ekleyiniz, sudo "
+                "adduser {user} firebird, Ve Oturumu Kapatıp Yeniden Açınız)"},
+};
+
+std::string userName() {
+    if (const passwd* entry = ::getpwuid(::geteuid())) return entry->pw_name;
+    return std::to_string(::geteuid());
+}
 
 bool carries(const DbError& error, long code) {
     for (const long carried : error.gdsCodes()) {
@@ -91,23 +121,32 @@ FailureScope failureScope(const DbError& error) noexcept {
     return FailureScope::Line;
 }
 
-std::string causeLine(const DbError& error, const std::string& databasePath) {
-    for (const FailureKind& kind : kFailureKinds) {
-        if (!carries(error, kind.code)) continue;
-        std::string line = kind.cause;
-        if (line.empty()) return line;
-        std::string host;
-        std::string file;
-        splitPath(databasePath, host, file);
-        fill(line, "{host}", host.empty() ? std::string("Bu Bilgisayar") : host);
-        fill(line, "{file}", file);
-        return line;
+std::string causeLine(const DbError& error, const std::string& databasePath, FailedCall call) {
+    std::string host;
+    std::string file;
+    splitPath(databasePath, host, file);
+    std::vector<std::span<const FailureKind>> tables;
+    if (call == FailedCall::Attach) {
+        tables.emplace_back(kAttachFailureKinds);
+        if (host.empty()) tables.emplace_back(kEmbeddedAttachFailureKinds);
+    }
+    tables.emplace_back(kFailureKinds);
+    for (const std::span<const FailureKind> kinds : tables) {
+        for (const FailureKind& kind : kinds) {
+            if (!carries(error, kind.code)) continue;
+            std::string line = kind.cause;
+            if (line.empty()) return line;
+            fill(line, "{host}", host.empty() ? std::string("Bu Bilgisayar") : host);
+            fill(line, "{file}", file);
+            if (line.find("{user}") != std::string::npos) fill(line, "{user}", userName());
+            return line;
+        }
     }
     return {};
 }
 
-DbError withCause(const DbError& error, const std::string& databasePath) {
-    const std::string cause = causeLine(error, databasePath);
+DbError withCause(const DbError& error, const std::string& databasePath, FailedCall call) {
+    const std::string cause = causeLine(error, databasePath, call);
     if (cause.empty()) return error;
     return DbError(cause + "\r\n" + error.what(), error.sqlCode(), error.gdsCodes());
 }

@@ -26,7 +26,8 @@ struct FailureKind {
     FailureScope scope;
     // A short Turkish line naming the cause, said before the server's own
     // (English) text; "{host}" and "{file}" stand for the server and the
-    // database file of the connection. Empty: the server's text alone.
+    // database file of the connection, "{user}" for this program's user.
+    // Empty: the server's text alone.
     const char* cause;
 };
 
@@ -37,13 +38,18 @@ std::span<const FailureKind> failureKinds() noexcept;
 // Database when any code of the error's status vector is listed so, else Line.
 FailureScope failureScope(const DbError& error) noexcept;
 
+// The call that failed: an attach reads a few codes otherwise (no right to
+// write is about the file, not a table; an operating system call that failed
+// for the embedded engine is about its lock folder).
+enum class FailedCall { Attach, Other };
+
 // The cause line of the first listed code the error carries, "{host}" and
 // "{file}" filled from the connection's database path ("host:file",
 // "host/port:file" with its port, or a file of this computer); empty when none applies.
-std::string causeLine(const DbError& error, const std::string& databasePath);
+std::string causeLine(const DbError& error, const std::string& databasePath, FailedCall call = FailedCall::Other);
 
 // The error with its cause line before its text (CR LF between), its codes
 // kept; the error as it is when no cause applies.
-DbError withCause(const DbError& error, const std::string& databasePath);
+DbError withCause(const DbError& error, const std::string& databasePath, FailedCall call = FailedCall::Other);
 
 } // namespace tesvira

@@ -1,6 +1,7 @@
 #include "dbaccess/FbClient.h"
 
 #include "dbaccess/Cp1254.h"
+#include "dbaccess/EngineLockFolder.h"
 #include "dbaccess/Error.h"
 
 #include <dlfcn.h>
@@ -118,6 +119,8 @@ FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
         ::dlclose(handle_);
         throw Error("Firebird İstemci Kütüphanesi İçin C.UTF-8 Yerel Ayarı Oluşturulamadı");
     }
+    // Before any call into the library, which fixes its lock folder.
+    embeddedRefusal_ = EngineLockFolder::choose(handle_, clientLocale_).refusal;
     try {
         bind(handle_, path_, api_.attachDatabase, "isc_attach_database");
         bind(handle_, path_, api_.detachDatabase, "isc_detach_database");

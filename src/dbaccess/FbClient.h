@@ -47,6 +47,11 @@ public:
 
     const std::string& libraryPath() const noexcept { return path_; }
 
+    // Not empty: the embedded engine must not be used in this process, and
+    // this Turkish text says why (see EngineLockFolder.h, chosen when the
+    // first client is loaded).
+    const std::string& embeddedEngineRefusal() const noexcept { return embeddedRefusal_; }
+
     // For as long as it lives on a thread: the library's thread locale, the
     // signals held back. Every call() sets these up and restores them; a
     // scope held around a run of calls (the rows of a long query) makes them
@@ -137,6 +142,7 @@ public:
 
 private:
     std::string path_;
+    std::string embeddedRefusal_;
     Api api_;
     void* handle_ = nullptr;
     locale_t clientLocale_ = nullptr;

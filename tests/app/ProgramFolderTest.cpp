@@ -11,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <pwd.h>
 #include <string>
 
 namespace tesvira {
@@ -159,6 +164,22 @@ TEST_F(ProgramFolderTest, TheWorkingDirectoryPlaysNoPart) {
     fs::current_path(before);
     EXPECT_EQ(folder.mode(), ProgramFolder::Mode::Installed);
     EXPECT_EQ(folder.path(), qPath(homeFolder));
+}
+
+// The home is the one HOME names; without HOME (a service, "env -i") or with
+// an empty one, the user database's for this user, never the root folder
+// that Qt falls back to. (As a normal user's program: NormalUserTest.)
+TEST(ProgramFolderHome, WithoutHomeIsTheUserDatabasesHome) {
+    const char* saved = std::getenv("HOME");
+    const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+    const QString fromUserDatabase = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_dir);
+    ::setenv("HOME", "/srv/ev-klasoru", 1);
+    EXPECT_EQ(ProgramFolder::homeFolder(), QStringLiteral("/srv/ev-klasoru"));
+    ::setenv("HOME", "", 1);
+    EXPECT_EQ(ProgramFolder::homeFolder(), fromUserDatabase);
+    ::unsetenv("HOME");
+    EXPECT_EQ(ProgramFolder::homeFolder(), fromUserDatabase);
+    if (restore) ::setenv("HOME", restore->c_str(), 1);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "dbaccess/FailureTable.h"
 #include "dbaccess/Session.h"
 
+#include "support/ChildProcess.h"
 #include "support/FirebirdTools.h"
+#include "support/LoopbackServer.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -13,14 +15,21 @@
 #include <gtest/gtest.h>
 
 #include <ibase.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <pwd.h>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace tesvira {
 namespace {
 
+namespace fs = std::filesystem;
 using test::Sql;
 using test::TempDir;
 
@@ -188,6 +197,87 @@ TEST(CauseLine, NamesWhyTheAttachFailed) {
             EXPECT_EQ(text.rfind(c.cause + "\r\n", 0), 0U) << text;
             EXPECT_EQ(failureScope(error), FailureScope::Database) << text;
         }
+    }
+}
+
+// The file is open in another engine, with a lock folder of its own (as
+// another user's would be): an isql, or a server that a connection reaches.
+// The attach says so first, and what to do.
+void expectOpenElsewhere(const std::string& path) {
+    Database database(test::client(), {path, ""});
+    try {
+        database.connect();
+        ADD_FAILURE() << "a second engine opened the file";
+    } catch (const DbError& error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("Veritabanı Başka Bir Programda Ya Da Başka Bir Kullanıcıda Açık: " + path +
+                                 " (Orada Kapatınız Ya Da Veritabanına Sunucu Üzerinden Bağlanınız)\r\nI/O error",
+                             0),
+                  0U)
+            << text;
+        EXPECT_EQ(failureScope(error), FailureScope::Database) << text;
+    }
+}
+
+TEST(CauseLine, FileOpenInAnotherEngineSaysSo) {
+    TempDir dir;
+    const std::string path = dir.file("eczane.fdb");
+    test::createDatabase(path);
+    {
+        SCOPED_TRACE("isql");
+        const std::string script = dir.file("holder.sql");
+        std::ofstream(script) << test::holderScript(path);
+        fs::create_directory(dir.file("kilit"));
+        test::ChildProcessOptions options;
+        options.ownProcessGroup = true;
+        options.withStandardError = true;
+        options.environment = {"LC_ALL=C", "FIREBIRD_LOCK=" + dir.file("kilit")};
+        test::ChildProcess holder(test::isqlHolderCommand(script), options);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!test::engineHoldsFile(path)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "isql did not open the database";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        expectOpenElsewhere(path);
+    }
+    {
+        SCOPED_TRACE("server");
+        test::LoopbackServer server;
+        if (!server.controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server that may not open test files";
+        Sql throughServer(server.connectionString(path), server.password());
+        throughServer.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
+        expectOpenElsewhere(path);
+    }
+}
+
+// A failed attach reads two codes otherwise: no right to write is about the
+// file, not a table; a failed operating system call of the embedded engine is
+// about its lock folder (a server's own is not this user's to mend).
+TEST(CauseLine, AttachReadsSomeCodesOtherwise) {
+    const DbError noRight("no permission", 0, {isc_no_priv});
+    const DbError systemCall("operating system directive access failed", 0, {isc_sys_request, isc_random});
+    const std::string lockFolder =
+        "Firebird Motoru Kilit Klasörünü Kullanamıyor (Çözüm: Kullanıcıyı firebird Grubuna "
+        "Ekleyiniz, sudo adduser " +
+        std::string(::getpwuid(::geteuid())->pw_name) + " firebird, Ve Oturumu Kapatıp Yeniden Açınız)";
+    struct Case {
+        const DbError& error;
+        std::string path;
+        FailedCall call;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {noRight, "/veri/eczane.fdb", FailedCall::Attach,
+         "Veritabanı Dosyası Bu Kullanıcı İçin Yazılabilir Değil: /veri/eczane.fdb"},
+        {noRight, "sunucu:/veri/eczane.fdb", FailedCall::Attach,
+         "Veritabanı Dosyası Bu Kullanıcı İçin Yazılabilir Değil: /veri/eczane.fdb"},
+        {noRight, "/veri/eczane.fdb", FailedCall::Other, "SYSDBA Kullanıcısının Bu Tabloda Yetkisi Yok"},
+        {systemCall, "/veri/eczane.fdb", FailedCall::Attach, lockFolder},
+        {systemCall, "sunucu:/veri/eczane.fdb", FailedCall::Attach, ""},
+        {systemCall, "/veri/eczane.fdb", FailedCall::Other, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(causeLine(c.error, c.path, c.call), c.cause) << c.path;
     }
 }
 

@@ -3,7 +3,10 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace tesvira::test {
@@ -33,5 +36,32 @@ void runGfix(const std::string& databasePath, const std::vector<std::string>& ar
 }
 
 std::string databaseHeader(const std::string& databasePath) { return run({TESVIRA_FBSTAT, "-h", databasePath}); }
+
+bool engineHoldsFile(const std::string& databasePath) {
+    struct stat status {};
+    if (::stat(databasePath.c_str(), &status) != 0) return false;
+    // "1: FLOCK  ADVISORY  READ 24023 fe:00:10953298 0 EOF": the sixth field
+    // ends with the file's inode.
+    const std::string inode = ":" + std::to_string(status.st_ino);
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, pid, device;
+        fields >> number >> kind >> advisory >> access >> pid >> device;
+        if (kind == "FLOCK" && device.size() > inode.size() &&
+            device.compare(device.size() - inode.size(), inode.size(), inode) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> isqlHolderCommand(const std::string& scriptPath) {
+    return {"sh", "-c", std::string("{ cat \"$0\"; sleep 300; } | ") + TESVIRA_ISQL + " -q", scriptPath};
+}
+
+std::string holderScript(const std::string& databasePath) {
+    return "CONNECT '" + databasePath + "' USER 'SYSDBA';\nSELECT 1 FROM RDB$DATABASE;\n";
+}
 
 } // namespace tesvira::test

@@ -19,4 +19,15 @@ void runGfix(const std::string& databasePath, const std::vector<std::string>& ar
 // The database's header page as fbstat -h prints it.
 std::string databaseHeader(const std::string& databasePath);
 
+// Some engine has the database file open: Firebird locks a file it opens
+// with flock (exclusive in Super mode, shared in Classic and SuperClassic).
+bool engineHoldsFile(const std::string& databasePath);
+
+// The command line of a process that opens the database with isql (reading
+// the script file that connects) and keeps it open until it is killed; run
+// it in a process group of its own.
+std::vector<std::string> isqlHolderCommand(const std::string& scriptPath);
+// The script for it: connect to the database, read one row.
+std::string holderScript(const std::string& databasePath);
+
 } // namespace tesvira::test
