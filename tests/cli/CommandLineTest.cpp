@@ -811,7 +811,8 @@ TEST_F(CommandLineTest, JournalThatFillsItsDiskHalfWayIsNotNamedInTheSummary) {
     const ToolRun result =
         run({"--import", "--group", "1", "--list", listPath, "--password-file", file}, {}, fileSizeLimit);
     EXPECT_EQ(result.exitStatus(), 0) << result.all();
-    EXPECT_EQ(result.counts(), "added=300 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 lines=300")
+    EXPECT_EQ(result.counts(),
+              "added=300 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=0 lines=300")
         << result.all();
     EXPECT_EQ(result.journal(), "") << result.all();
     EXPECT_NE(result.err.find("Rapor Dosyası Yazılamadı"), std::string::npos) << result.err;
