@@ -2,8 +2,10 @@
 # The whole test suite from a clean clone: installs what is needed, checks
 # that the C++ sources are formatted (scripts/check-format.sh), builds,
 # runs every test under the Turkish locale our users have (Qt on its offscreen
-# platform), then makes the Debian package in its own release build and checks
-# it (tests/package/package_test.sh), then runs the same suite built with
+# platform), then checks under Wine that a 32-bit Windows program reaches a
+# real Firebird through the tests' client bridge, then makes the Debian
+# package in its own release build and checks it
+# (tests/package/package_test.sh), then runs the same suite built with
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, then a
 # bounded fuzzing run of the list reader and the field conversions. Builds and
 # test runs are the presets of CMakePresets.json. It runs as root: the cases of
@@ -20,6 +22,12 @@ bash "$root/scripts/check-format.sh"
 echo "== build and test"
 bash "$root/scripts/build.sh" default
 (cd "$root" && ctest --preset default)
+
+echo "== Windows: the test-only client bridge under Wine"
+# A 32-bit Windows program (mingw-w64) reaches this machine's Firebird under
+# Wine through the test-only fbclient.dll (tests/windows/bridge_test.sh).
+bash "$root/scripts/install-windows-deps.sh"
+LOOPBACK_SERVER="$root/build/tests/support/loopback_server" bash "$root/tests/windows/bridge_test.sh" i686
 
 echo "== Debian package"
 # Under the test presets' locale and platform, as every other test.
