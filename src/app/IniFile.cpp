@@ -125,18 +125,35 @@ std::optional<std::string> unquoted(std::string_view quoted, bool& unknownEscape
         if (++i == quoted.size()) return std::nullopt; // the backslash was last: no closing quote
         const char e = quoted[i++];
         switch (e) {
-        case 'a': units.unit(u'\a'); continue;
-        case 'b': units.unit(u'\b'); continue;
-        case 'f': units.unit(u'\f'); continue;
-        case 'n': units.unit(u'\n'); continue;
-        case 'r': units.unit(u'\r'); continue;
-        case 't': units.unit(u'\t'); continue;
-        case 'v': units.unit(u'\v'); continue;
+        case 'a':
+            units.unit(u'\a');
+            continue;
+        case 'b':
+            units.unit(u'\b');
+            continue;
+        case 'f':
+            units.unit(u'\f');
+            continue;
+        case 'n':
+            units.unit(u'\n');
+            continue;
+        case 'r':
+            units.unit(u'\r');
+            continue;
+        case 't':
+            units.unit(u'\t');
+            continue;
+        case 'v':
+            units.unit(u'\v');
+            continue;
         case '"':
         case '?':
         case '\'':
-        case '\\': units.unit(static_cast<char16_t>(e)); continue;
-        default: break;
+        case '\\':
+            units.unit(static_cast<char16_t>(e));
+            continue;
+        default:
+            break;
         }
         if (e == 'x') {
             // As many hex digits as follow, the value kept to 16 bits; \x

@@ -62,7 +62,7 @@ struct IniFile {
     };
 
     Encoding encoding = Encoding::Utf8;
-    bool byteOrderMark = false; // the UTF-8 byte-order mark
+    bool byteOrderMark = false;        // the UTF-8 byte-order mark
     std::vector<SectionLine> sections; // every section line understood, in the file's order
     std::vector<Entry> entries;        // every value set, in the file's order (a name set twice twice)
     std::vector<Problem> problems;     // in the file's order

@@ -173,8 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"AQuoteThatDoesNotCloseAtTheEnd",
                 "[database]\npath=\"/srv/a.fdb\nclient_library=\"lib\" ; note\n[list]\ndate_order=\"DMY\\\"\n"
                 "[x]\na=\"b\",\"c\"\nb=\"\n",
-                {{"database", "path", nullptr, 0}, {"database", "client_library", nullptr, 0},
-                 {"list", "date_order", nullptr, 0}, {"x", "a", nullptr, 0}, {"x", "b", nullptr, 0}},
+                {{"database", "path", nullptr, 0},
+                 {"database", "client_library", nullptr, 0},
+                 {"list", "date_order", nullptr, 0},
+                 {"x", "a", nullptr, 0},
+                 {"x", "b", nullptr, 0}},
                 {{Kind::QuoteNotClosed, 2},
                  {Kind::QuoteNotClosed, 3},
                  {Kind::QuoteNotClosed, 5},

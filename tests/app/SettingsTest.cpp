@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -72,6 +73,18 @@ TEST(SettingsFile, KeysOverrideTheDefaults) {
         EXPECT_TRUE(read.databasePathUsable);
         EXPECT_TRUE(read.problems.isEmpty()) << read.problems.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// A home such as /home/şükrü: the file is found by its name as the file
+// system holds it.
+TEST(SettingsFile, IsReadInAFolderWithTurkishLettersInItsName) {
+    TempDir dir;
+    const std::filesystem::path folder = dir.path() / u8"Şükrü Eczanesi";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "tesvira.ini", std::ios::binary) << "[database]\npath=/srv/eczane.fdb\n";
+    const Settings read = Settings::load(QString::fromStdU16String((folder / "tesvira.ini").u16string()));
+    EXPECT_TRUE(read.problems.isEmpty()) << read.problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(read.databasePath, "/srv/eczane.fdb");
 }
 
 std::string utf16LittleEndian(std::u16string_view text) {
