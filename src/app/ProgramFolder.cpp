@@ -21,10 +21,11 @@ namespace {
 // Every key the settings reader knows is here, commented out, so that the
 // file as written reports nothing but the missing database path.
 const char kSettingsTemplate[] =
-    "; Tesvira ayarları. \";\" ile başlayan satırlar açıklamadır. Bir ayarı\n"
-    "; kullanmak için satırın başındaki \";\" işaretini silin ve değerini yazın.\n"
-    "; Ters bölü (\\), \";\" ya da \",\" içeren bir değeri çift tırnak içine alın ve\n"
-    "; ters bölüleri iki kez yazın: path=\"sunucu/3050:C:\\\\KOVRANT\\\\DATABASE\\\\ECZANE.FDB\"\n"
+    "; Tesvira ayarları. \";\" ya da \"#\" ile başlayan satırlar açıklamadır. Bir\n"
+    "; ayarı kullanmak için satırın başındaki \";\" işaretini silin ve değerini yazın.\n"
+    "; Değerler yazıldığı gibi okunur; ters bölü (\\), \";\" ve \",\" de değerin\n"
+    "; parçasıdır: path=sunucu/3050:C:\\KOVRANT\\DATABASE\\ECZANE.FDB\n"
+    "; Bu yüzden açıklama değerin arkasına değil, kendi satırına yazılır.\n"
     "\n"
     "[database]\n"
     "; Veritabanının yolu (zorunlu). Bu bilgisayardaki bir dosya:\n"

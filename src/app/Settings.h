@@ -25,9 +25,11 @@ namespace tesvira {
 // order of day, month and year in the list's dates and overrides the
 // desktop's regional date format. Section and key names are exact, lower
 // case. The file never holds the password, which lives in the system's
-// credential store. The file follows QSettings' INI rules: a value with a
-// backslash or a semicolon goes in double quotes, its backslashes doubled
-// (path="server/3050:C:\\KOVRANT\\DATABASE\\ECZANE.FDB").
+// credential store. The file is read as written (app/IniFile.h): a value is
+// literal, backslashes and all (path=C:\KOVRANT\... is that drive path), and
+// only a value wholly in double quotes has escapes, as Qt writes them
+// (path="server/3050:C:\\KOVRANT\\DATABASE\\ECZANE.FDB"); ";" and "#"
+// start a comment only at the start of a line.
 struct Settings {
     static constexpr const char* kFileName = "tesvira.ini";
 
@@ -39,10 +41,12 @@ struct Settings {
     // and it is not a Windows drive path.
     bool databasePathUsable = false;
     // What is wrong with the file, one Turkish text each (its lines broken by
-    // "\n"), each naming the file: a missing or unreadable file, no usable
-    // path, unknown sections and keys (with the right spelling when only the
-    // case differs), values that are not valid. Any front end shows them
-    // once at its start; empty when nothing is wrong.
+    // "\n"), each naming the file, and the line where there is one ("Satır
+    // 3: "): a missing or unreadable file, one saved as UTF-16, lines that
+    // are not understood, no usable path, unknown sections and keys (with the
+    // right spelling when only the case differs), values that are not valid.
+    // Any front end shows them once at its start; empty when nothing is
+    // wrong.
     QStringList problems;
     // The one of problems that only concerns the database path: no file, or
     // no path or a Windows drive path in it; empty when there is none. A

@@ -210,6 +210,20 @@ TEST_F(CommandLineTest, HelpAndTheManualPageNameTheSameOptionsAndVersionIsThePro
     EXPECT_EQ(version.out, std::vector<std::string>{"tesvira " TESVIRA_VERSION});
 }
 
+// tesvira.ini as Notepad saves it on the pharmacy's Windows (byte-order mark,
+// CRLF), the database's Windows path unquoted: the path reads as written and
+// is refused before the client would take "C" for the name of a server.
+TEST_F(CommandLineTest, AWindowsDrivePathInTheSettingsIsRefusedAsWritten) {
+    std::ofstream(bin / "tesvira.ini", std::ios::binary | std::ios::trunc)
+        << "\xEF\xBB\xBF[database]\r\npath=C:\\KOVRANT\\DATABASE\\ECZANE.FDB\r\n";
+    const ToolRun groups = run({"--list-groups"});
+    EXPECT_EQ(groups.exitStatus(), 1) << groups.all();
+    EXPECT_EQ(groups.err, "Dikkat: " + (bin / "tesvira.ini").string() +
+                              ": Satır 2: path=C:\\KOVRANT\\DATABASE\\ECZANE.FDB Bir Windows Sürücü Yolu, Bu Sistemde "
+                              "Kullanılamaz / Veritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
+                              "Yazılmalıdır\n");
+}
+
 // Installed: no tesvira.ini beside the program. --help and --version touch
 // no folder; the first run that reads the settings makes ~/Tesvira in HOME
 // with its files; without a path in them a run names the settings file there; the settings, the
