@@ -385,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
 // line, commits, prints its summary and exits with 143; its journal ends with
 // the line it did not read, and agrees with the database.
 TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
-    const int kProducts = 400;
+    // Enough for several batches' commits.
+    const int kProducts = 20000;
     test::writeList(listPath, test::newProducts(kProducts));
     const std::string errPath = dir.file("stderr");
     const std::unique_ptr<test::ChildProcess> running = importUnderWay(errPath);
@@ -424,7 +425,8 @@ TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
 // the run stops before the next product with the reason, exit status 1, its
 // summary and a DURDU row; what was committed stays.
 TEST_F(CommandLineTest, ListThatGrowsDuringTheRunStopsItWithStatusOne) {
-    const int kProducts = 400;
+    // Enough for several batches' commits.
+    const int kProducts = 20000;
     test::writeList(listPath, test::newProducts(kProducts));
     const std::string errPath = dir.file("stderr");
     const std::unique_ptr<test::ChildProcess> running = importUnderWay(errPath);

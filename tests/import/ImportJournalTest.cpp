@@ -211,7 +211,7 @@ class ImportJournalStopTest : public ImportJournalTest, public ::testing::WithPa
 TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
     {
         // A commit that fails: the price of 777 is refused when its
-        // product's unit commits, and the card goes with it.
+        // batch commits, and the batch goes as a whole.
         Sql setup(path);
         setup.exec("CREATE EXCEPTION E_COMMIT 'commit refused'");
         setup.exec(
@@ -220,7 +220,7 @@ TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
     }
     test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
                                listLine("8691000000002", "B", "25", "8", "01.02.2008",
-                                        GetParam().name == std::string("UnitsCommitFails") ? "777" : "10"),
+                                        GetParam().name == std::string("BatchsCommitFails") ? "777" : "10"),
                                listLine("8691000000003", "C", "25", "8", "01.02.2008", "10")});
     Session session(test::client(), {path, ""});
     session.open();
@@ -268,19 +268,20 @@ TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
 INSTANTIATE_TEST_SUITE_P(Cases, ImportJournalStopTest,
                          ::testing::Values(
                              // The database administrator cuts the tool's connection: the lookup
-                             // of line 2 fails; no card of it.
+                             // of line 2 fails, and the batch of line 1 is lost; the row names
+                             // the batch's first line.
                              StopCase{"LookupFails",
                                       [](Sql& other, const std::string& attachment) {
                                           other.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
                                                      attachment);
                                       },
-                                      {"4", "8691000000002", "", "", "", ""},
+                                      {"3", "8691000000001", "", "", "", ""},
                                       true},
-                             // Line 2's card and price are one unit: its failed commit leaves
-                             // neither, and the row has no stock code.
-                             StopCase{"UnitsCommitFails",
+                             // The batch's commit at the list's end fails: it leaves nothing of
+                             // the three lines, and the row names the first, without a code.
+                             StopCase{"BatchsCommitFails",
                                       [](Sql&, const std::string&) {},
-                                      {"4", "8691000000002", "", "01.02.2008", "777", "exception"},
+                                      {"3", "8691000000001", "", "", "", "exception"},
                                       true},
                              // A stop request: line 2 is finished, the row names line 3, which
                              // was not read.
