@@ -21,12 +21,14 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace tesvira {
 namespace {
@@ -297,6 +299,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportJournalStopTest,
                                       {"5", "", "", "", "", "Durdurma isteği (SIGTERM)"},
                                       false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The stop deadline ends the program while a batch waits uncommitted (here
+// called at line 4, as the deadline's thread would): its row names the
+// batch's first line, from which on the lines may or may not be in the
+// database, its counts are those committed, and no row of the batch is
+// written. With no batch open it names the line in progress.
+TEST_F(ImportJournalTest, DeadlineRowNamesTheFirstLineOfTheUncommittedBatch) {
+    struct Case {
+        const char* name;
+        int batchAgeMs;
+        std::vector<std::string> row; // line, barcode, outcome
+        const char* message;
+        std::int64_t added;
+    } cases[] = {
+        {"batch open",
+         600000,
+         {"3", "8691000000001", "DURDU"},
+         "Durdurma isteği; sunucu yanıt vermedi, program beklemeden bitirildi: bu satırdan itibaren kaydedilmiş de "
+         "olabilir, kaydedilmemiş de",
+         0},
+        {"each product committed",
+         0,
+         {"6", "8691000000004", "DURDU"},
+         "Durdurma isteği; sunucu yanıt vermedi, program beklemeden bitirildi: bu satır kaydedilmiş de olabilir, "
+         "kaydedilmemiş de",
+         3},
+    };
+    test::writeList(listPath, test::newProducts(5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("Raporlar"));
+        test::createDatabase(path);
+        Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (20, 'ILAC')");
+        Session session(test::client(), {path, ""});
+        session.open();
+        ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
+        importRun.setListPath(listPath);
+        importRun.setBatchAge(std::chrono::milliseconds(c.batchAgeMs));
+        std::optional<ImportRun::DeadlineEnd> end;
+        host.lines = 0;
+        host.onLine = [&](int line) {
+            if (line == 4) end = importRun.endAtDeadline();
+        };
+        importRun.run(session.firstGroupKey());
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(end->summary.added, c.added);
+        journalPath = end->journalPath;
+        const Rows rows = journalRows();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.added) + 1);
+        EXPECT_EQ((std::vector<std::string>{rows.back()[kLine], rows.back()[kBarcode], rows.back()[kOutcome]}), c.row);
+        EXPECT_EQ(rows.back()[kMessage], c.message);
+    }
+}
 
 // After the last line, the stopping row names the line after it.
 TEST_F(ImportJournalTest, StopRequestedAtTheLastLineNamesTheLineAfterIt) {
