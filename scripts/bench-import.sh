@@ -117,8 +117,8 @@ if [[ $parts == *" known "* ]]; then
 fi
 if [[ $parts == *" new "* ]]; then
     generate new "$new_lines" 0
-    compare new "$new_lines" embedded 1.5 yes "--batch 500"
-    compare new "$new_lines" server 1.05 yes "--batch 500"
+    compare new "$new_lines" embedded 1.5 no "--batch 500"
+    compare new "$new_lines" server 1.05 no "--batch 500"
 fi
 
 # peak CARDS PLACE: the peak memory of both over a list of CARDS known
