@@ -5,7 +5,14 @@
 // DBPATH may name a server ("host/port:path"); the password then comes from
 // the environment variable ISC_PASSWORD.
 //
-// usage: raw_import DBPATH LINES
+// By default each new product costs three commits (before it, after its
+// card, after its price), the generator's statement is prepared for each
+// product, as the import did before it committed in batches. With --batch N
+// the card and the price of N new products are committed together in one
+// commit (and the rest at the end), and the generator's statement is prepared
+// once: what a bare client program that commits every N rows does.
+//
+// usage: raw_import [--batch N] DBPATH LINES
 #include <ibase.h>
 #include <sys/resource.h>
 
@@ -104,8 +111,14 @@ long readInteger(const XSQLVAR& v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: raw_import DBPATH LINES\n");
+    long batch = 0;
+    if (argc == 5 && std::strcmp(argv[1], "--batch") == 0) {
+        batch = std::atol(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 3 || batch < 0) {
+        std::fprintf(stderr, "usage: raw_import [--batch N] DBPATH LINES\n");
         return 2;
     }
     const long lines = std::atol(argv[2]);
@@ -147,6 +160,9 @@ int main(int argc, char** argv) {
             "INSERT INTO STOK\n(SKOD, BARKOD1, STOKADI, STOKGRUP, RECTIP, HESTIP, MIADTAKIP, KDVOR, KAROR, SATIS)\n"
             "VALUES\n(?, ?, ?, ?, 0, 0, 1, ?, ?, 2)");
     prepare(&db, &tr, price, "EXECUTE PROCEDURE FIYATGUNCELLE\n(?, ?, ?, ?, ?)");
+    Prepared batchGenerator;
+    if (batch > 0) prepare(&db, &tr, batchGenerator, "SELECT GEN_ID(SKOD,1) FROM RDB$DATABASE");
+    long uncommitted = 0;
 
     short notNull[8] = {};
     long added = 0;
@@ -169,13 +185,21 @@ int main(int argc, char** argv) {
         check(isc_dsql_free_statement(status, &lookup.handle, DSQL_close), "close lookup");
         if (code > 0) continue;
 
-        check(isc_commit_retaining(status, &tr), "commit");
-        Prepared generator;
-        prepare(&db, &tr, generator, "SELECT GEN_ID(SKOD,1) FROM RDB$DATABASE");
-        check(isc_dsql_execute2(status, &tr, &generator.handle, 1, nullptr, nullptr), "generator");
-        check(isc_dsql_fetch(status, &generator.handle, 1, generator.out.da()), "fetch generator");
-        ISC_LONG newCode = static_cast<ISC_LONG>(readInteger(generator.out.da()->sqlvar[0]));
-        check(isc_dsql_free_statement(status, &generator.handle, DSQL_drop), "drop generator");
+        ISC_LONG newCode = 0;
+        if (batch > 0) {
+            check(isc_dsql_execute2(status, &tr, &batchGenerator.handle, 1, nullptr, nullptr), "generator");
+            check(isc_dsql_fetch(status, &batchGenerator.handle, 1, batchGenerator.out.da()), "fetch generator");
+            newCode = static_cast<ISC_LONG>(readInteger(batchGenerator.out.da()->sqlvar[0]));
+            check(isc_dsql_free_statement(status, &batchGenerator.handle, DSQL_close), "close generator");
+        } else {
+            check(isc_commit_retaining(status, &tr), "commit");
+            Prepared generator;
+            prepare(&db, &tr, generator, "SELECT GEN_ID(SKOD,1) FROM RDB$DATABASE");
+            check(isc_dsql_execute2(status, &tr, &generator.handle, 1, nullptr, nullptr), "generator");
+            check(isc_dsql_fetch(status, &generator.handle, 1, generator.out.da()), "fetch generator");
+            newCode = static_cast<ISC_LONG>(readInteger(generator.out.da()->sqlvar[0]));
+            check(isc_dsql_free_statement(status, &generator.handle, DSQL_drop), "drop generator");
+        }
 
         double vat = 8, profit = 25;
         in = insert.in.da();
@@ -189,7 +213,7 @@ int main(int argc, char** argv) {
         setInput(in->sqlvar[5], SQL_DOUBLE, &profit, 8, &notNull[5]);
         check(isc_dsql_execute2(status, &tr, &insert.handle, 1, in, nullptr), "insert");
         ++added;
-        check(isc_commit_retaining(status, &tr), "commit");
+        if (batch == 0) check(isc_commit_retaining(status, &tr), "commit");
 
         ISC_TIMESTAMP date{60000, 0};
         double zero = 0, newPrice = 12.5;
@@ -200,14 +224,19 @@ int main(int argc, char** argv) {
         setInput(in->sqlvar[3], SQL_DOUBLE, &newPrice, 8, &notNull[3]);
         setInput(in->sqlvar[4], SQL_DOUBLE, &zero, 8, &notNull[4]);
         check(isc_dsql_execute2(status, &tr, &price.handle, 1, in, nullptr), "price");
-        check(isc_commit_retaining(status, &tr), "commit");
+        if (batch == 0 || ++uncommitted == batch) {
+            check(isc_commit_retaining(status, &tr), "commit");
+            uncommitted = 0;
+        }
     }
+    if (uncommitted > 0) check(isc_commit_retaining(status, &tr), "commit");
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("lines=%ld added=%ld seconds=%.6f maxrss_kb=%ld\n", lines, added, elapsed.count(), usage.ru_maxrss);
 
     for (Prepared* s : {&groups, &lookup, &insert, &price}) isc_dsql_free_statement(status, &s->handle, DSQL_drop);
+    if (batch > 0) isc_dsql_free_statement(status, &batchGenerator.handle, DSQL_drop);
     check(isc_commit_transaction(status, &tr), "final commit");
     isc_detach_database(status, &db);
     return 0;

@@ -4,9 +4,10 @@
 # line) on copies of the same generated database and list, alternating the
 # two, and prints the medians and their ratio for two workloads:
 #   known: 50,000 products that are all in the catalogue
-#   new:   2,000 products (or NEW) that are all new (card, price, three
-#          commits each, with forced writes on, as the tool's attach sets
-#          them: on a busy disk a run of 2,000 can take minutes)
+#   new:   2,000 products (or NEW) that are all new (card and price, with
+#          forced writes on, as the tool's attach sets them), against the
+#          bare program committing 500 products at a time (raw_import
+#          --batch 500): the import commits in batches too
 # each on the embedded engine and through a private Firebird server on the
 # loopback interface (tests/support's loopback_server, with a password that
 # both programs take from ISC_PASSWORD). Then the peak memory of both: over
@@ -20,6 +21,7 @@
 # times import_bench --no-journal, so the journal's own cost shows.
 #
 # PARTS picks what runs, from "known new memory set" (all by default).
+# IMPORT_BENCH names another import_bench to time (an older build's, say).
 #
 # usage: scripts/bench-import.sh [BUILD_DIR] [REPEATS] [NEW] [PARTS]
 set -euo pipefail
@@ -28,7 +30,7 @@ build="${1:-$here/../build}"
 repeats="${2:-5}"
 new_lines="${3:-2000}"
 parts=" ${4:-known new memory set} "
-import_bench="$build/bench/import_bench"
+import_bench="${IMPORT_BENCH:-$build/bench/import_bench}"
 raw_import="$build/bench/raw_import"
 known_barcodes_bench="$build/bench/known_barcodes_bench"
 loopback_server="$build/tests/support/loopback_server"
@@ -68,10 +70,11 @@ generate() {
         --lines "$lines" --known "$known"
 }
 
-# compare NAME LINES PLACE GOAL: both programs REPEATS times each, alternating,
-# each on a fresh copy of NAME's database.
+# compare NAME LINES PLACE GOAL [BARE [RAW_OPTIONS]]: both programs REPEATS
+# times each, alternating, each on a fresh copy of NAME's database.
 compare() {
     local name="$1" lines="$2" place="$3" goal="$4" bare="${5:-no}" runs="$work/$1/$3" db i
+    local -a raw_options=(${6:-})
     : > "$runs.ours"; : > "$runs.raw"; : > "$runs.bare"
     for ((i = 1; i <= repeats; i++)); do
         db="$work/$name/ours-$place-$i.fdb"
@@ -86,7 +89,7 @@ compare() {
         fi
         db="$work/$name/raw-$place-$i.fdb"
         cp "$work/$name/template.fdb" "$db"
-        "$raw_import" "$(target "$place" "$db")" "$lines" | tee -a "$runs.raw.log" | seconds >> "$runs.raw"
+        "$raw_import" "${raw_options[@]}" "$(target "$place" "$db")" "$lines" | tee -a "$runs.raw.log" | seconds >> "$runs.raw"
         rm -f "$db"
     done
     local ours raw
@@ -96,6 +99,10 @@ compare() {
     awk -v n="$name" -v p="$place" -v l="$lines" -v o="$ours" -v r="$raw" -v k="$repeats" -v g="$goal" 'BEGIN {
         printf "%s, %s: lines=%d runs=%d median import_bench=%.4fs (%.2f us/line) raw=%.4fs (%.2f us/line) ratio=%.3f (goal <= %s)\n",
                n, p, l, k, o, o * 1e6 / l, r, r * 1e6 / l, o / r, g }'
+    # Each run against the bare program's run next to it, so that a machine
+    # whose speed drifts (other users building) moves both.
+    paste "$runs.ours" "$runs.raw" | awk '{ print $1 / $2 }' | median |
+        awk -v n="$name" -v p="$place" '{ printf "%s, %s: median of the paired ratios=%.3f\n", n, p, $1 }'
     if [[ $bare == yes ]]; then
         awk -v n="$name" -v p="$place" -v b="$(median < "$runs.bare")" -v o="$ours" -v r="$raw" 'BEGIN {
             printf "%s, %s: median import_bench --no-journal=%.4fs ratio=%.3f (journal adds %.1f%%)\n",
@@ -110,8 +117,8 @@ if [[ $parts == *" known "* ]]; then
 fi
 if [[ $parts == *" new "* ]]; then
     generate new "$new_lines" 0
-    compare new "$new_lines" embedded 1.10
-    compare new "$new_lines" server 1.10
+    compare new "$new_lines" embedded 1.5 no "--batch 500"
+    compare new "$new_lines" server 1.05 no "--batch 500"
 fi
 
 # peak CARDS PLACE: the peak memory of both over a list of CARDS known

@@ -9,16 +9,13 @@ namespace tesvira {
 Catalogue::Catalogue(Transaction& transaction)
     : client_(transaction.database().client()), groupListQuery_(transaction), stockCodeLookup_(transaction),
       stockCodeGenerator_(transaction), insertCardCommand_(transaction), priceCall_(transaction),
-      knownBarcodesQuery_(transaction), priceSavepoint_(transaction), priceUndo_(transaction),
-      attachmentIdQuery_(transaction), creationTimeQuery_(transaction) {
+      knownBarcodesQuery_(transaction), attachmentIdQuery_(transaction), creationTimeQuery_(transaction) {
     groupListQuery_.setSql(kGroupListSql);
     stockCodeLookup_.setSql(kLookupSql);
     stockCodeGenerator_.setSql(kGeneratorSql);
     insertCardCommand_.setSql(kInsertSql);
     priceCall_.setSql(kPriceSql);
     knownBarcodesQuery_.setSql(kKnownBarcodesSql);
-    priceSavepoint_.setSql(kPriceSavepointSql);
-    priceUndo_.setSql(kUndoPriceSql);
     attachmentIdQuery_.setSql(kAttachmentIdSql);
     creationTimeQuery_.setSql(kCreationTimeSql);
 }
@@ -42,6 +39,8 @@ std::vector<StockGroup> Catalogue::readGroups() {
 }
 
 std::int32_t Catalogue::findStockCode(const std::string& barcode) {
+    // The client's call conditions set up once for the lookup's calls.
+    const FbClient::CallScope calls(client_);
     stockCodeLookup_.close();
     stockCodeLookup_.setText("BARKOD", barcode);
     stockCodeLookup_.execute();
@@ -77,12 +76,10 @@ void Catalogue::readKnownBarcodes(const std::function<void(std::string_view barc
 }
 
 std::int32_t Catalogue::nextStockCode() {
-    stockCodeGenerator_.close();
-    stockCodeGenerator_.execute();
-    if (!stockCodeGenerator_.fetch()) throw DbError("SKOD Üreteci Değer Vermedi");
-    const std::int32_t code = stockCodeGenerator_.asInteger(0);
-    stockCodeGenerator_.close();
-    return code;
+    // One row, read with the execution itself: one call to the client (one
+    // round trip to a server) per new product.
+    if (!stockCodeGenerator_.executeSingleton()) throw DbError("SKOD Üreteci Değer Vermedi");
+    return stockCodeGenerator_.asInteger(0);
 }
 
 void Catalogue::insertCard(std::int32_t code, const std::string& barcode, const std::string& name,
@@ -107,9 +104,6 @@ void Catalogue::updatePrice(std::int32_t code, OleDate date, double price) {
     priceCall_.execute();
 }
 
-void Catalogue::markBeforePrice() { priceSavepoint_.execute(); }
-
-void Catalogue::undoPrice() { priceUndo_.execute(); }
 std::int64_t Catalogue::attachmentId() {
     attachmentIdQuery_.close();
     attachmentIdQuery_.execute();

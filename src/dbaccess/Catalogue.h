@@ -30,10 +30,6 @@ public:
     static constexpr const char* kPriceSql =
         "EXECUTE PROCEDURE FIYATGUNCELLE\n(:SKOD, :TARIH, :ESKIFIYAT, :YENIFIYAT, :ARTIS)";
     static constexpr const char* kKnownBarcodesSql = "SELECT SKOD, BARKOD1, BARKOD2 FROM STOK";
-    // Around the price call, so that a refused price is undone on its own
-    // and the card inserted before it in the same transaction stays.
-    static constexpr const char* kPriceSavepointSql = "SAVEPOINT TESVIRA_FIYAT";
-    static constexpr const char* kUndoPriceSql = "ROLLBACK TO SAVEPOINT TESVIRA_FIYAT";
     static constexpr const char* kAttachmentIdSql = "SELECT CURRENT_CONNECTION FROM RDB$DATABASE";
     static constexpr const char* kCreationTimeSql = "SELECT MON$CREATION_DATE FROM MON$DATABASE";
 
@@ -60,13 +56,10 @@ public:
     void insertCard(std::int32_t code, const std::string& barcode, const std::string& name, std::int32_t groupKey,
                     double vatRate, double profitRate);
     // Records the price through FIYATGUNCELLE (old price 0, increase 0), the
-    // date as a whole day.
+    // date as a whole day. A call that fails leaves nothing of its work: the
+    // server undoes a failed statement by itself, and what the transaction
+    // did before it (the card) stays.
     void updatePrice(std::int32_t code, OleDate date, double price);
-    // Marks the transaction's state before a price call (replacing an earlier
-    // mark), and goes back to it: what the transaction did before the mark
-    // stays, uncommitted, and the transaction stays active.
-    void markBeforePrice();
-    void undoPrice();
     // The server's id of the connection these statements run on
     // (MON$ATTACHMENT_ID), which the import guard names as the one that
     // imports.
@@ -83,8 +76,6 @@ private:
     Statement insertCardCommand_;
     Statement priceCall_;
     Statement knownBarcodesQuery_;
-    Statement priceSavepoint_;
-    Statement priceUndo_;
     Statement attachmentIdQuery_;
     Statement creationTimeQuery_;
 };

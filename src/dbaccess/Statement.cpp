@@ -301,6 +301,22 @@ void Statement::execute() {
     cursorOpen_ = isQuery_;
 }
 
+bool Statement::executeSingleton() {
+    prepare();
+    transaction_.ensureActive();
+    close();
+    bindInputs();
+    const FbClient& client = database_.client();
+    ISC_STATUS_ARRAY status{};
+    XSQLDA* output = out_->da()->sqld > 0 ? out_->da() : nullptr;
+    const ISC_STATUS result = client.call(client.api().dsqlExecute2, status, transaction_.handle(), &handle_, kDialect,
+                                          positions_.empty() ? nullptr : in_->da(), output);
+    // No row: the client says so as a fetch past the end of the stream.
+    if (result == 100 || (result != 0 && status[1] == isc_stream_eof)) return false;
+    if (result != 0) database_.raise(status);
+    return output != nullptr;
+}
+
 bool Statement::fetch() {
     if (!cursorOpen_) return false;
     if (database_.isLost()) database_.raiseLost();

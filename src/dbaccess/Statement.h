@@ -52,6 +52,11 @@ public:
     bool isPrepared() const noexcept { return prepared_; }
     // Runs the statement; a query opens its result set, closing an earlier one.
     void execute();
+    // Runs a query that gives at most one row and reads that row in the
+    // same call (over a server, one round trip instead of execute, fetch and
+    // close); no result set stays open. False when it gave no row; a query
+    // that gives more raises the server's error.
+    bool executeSingleton();
     // Moves to the next row of an open result set; false (and closed) at its end.
     bool fetch();
     // Releases the result set; harmless when none is open.

@@ -39,6 +39,10 @@ std::string stopRequestText() {
 // What the deadline's DURDU row says after the stop request's words.
 constexpr const char* kDeadlineText =
     "; sunucu yanıt vermedi, program beklemeden bitirildi: bu satır kaydedilmiş de olabilir, kaydedilmemiş de";
+// The same, when the row names the first line of an uncommitted batch.
+constexpr const char* kDeadlineBatchText =
+    "; sunucu yanıt vermedi, program beklemeden bitirildi: bu satırdan itibaren kaydedilmiş de olabilir, "
+    "kaydedilmemiş de";
 constexpr const char* kListChangedText =
     "KAMUSTOK.TXT Dosyası İşlem Sırasında Değişti, İşlem Durduruldu\r\n"
     "Bu Satırdan İtibaren Hiçbir Şey Kaydedilmedi; Dosyanın Kopyalanması Bittikten Sonra Tekrar Çalıştırınız";
@@ -64,38 +68,6 @@ std::optional<ImportRun::CatalogueBarcodes> readKnownBarcodes(Catalogue& catalog
 }
 
 } // namespace
-
-// One new product's card and price, committed together by commit(). However
-// the unit is left without its commit (an error, a failed commit), what it
-// wrote is rolled back, so that neither a later commit retaining nor the
-// program's end commits half a product; when even the rollback fails (the
-// connection is gone), the transaction is ended, and the server drops what
-// it held.
-class ImportRun::NewProductUnit {
-public:
-    explicit NewProductUnit(Transaction& transaction) : transaction_(transaction) {}
-    ~NewProductUnit() {
-        if (!open_) return;
-        try {
-            transaction_.rollbackRetaining();
-        } catch (...) {
-            transaction_.rollbackSilently();
-        }
-    }
-    NewProductUnit(const NewProductUnit&) = delete;
-    NewProductUnit& operator=(const NewProductUnit&) = delete;
-
-    void commit() {
-        transaction_.commitRetaining();
-        open_ = false;
-    }
-    // The unit was rolled back by its owner.
-    void rolledBack() noexcept { open_ = false; }
-
-private:
-    Transaction& transaction_;
-    bool open_ = true;
-};
 
 ImportRun::ImportRun(Session& session, ImportHost& host, MessageBox& messages, RegionalSettings settings,
                      int currentYear)
@@ -194,10 +166,15 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
     {
         std::lock_guard lock(stateLock_);
         summary_ = RunSummary{};
+        committed_ = RunSummary{};
         finished_ = RunSummary{};
         inProgress_ = JournalRow{};
+        batchRows_.clear();
         journal_.reset();
     }
+    batchOpen_ = false;
+    productOpen_ = false;
+    commitFailed_ = false;
     previewed_.clear();
     tooLongLines_.clear();
     StockListFile list;
@@ -237,16 +214,18 @@ ImportRun::Outcome ImportRun::run(std::optional<std::int32_t> chosenGroup) {
 
 // A stop request is looked at before each line and after the last one, never
 // within a line: the host handles events inside a line, and a card must keep
-// its price.
+// its price. The batch is looked at before each line too.
 bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::int32_t group) {
     JournalRow row; // of the line in progress, or of the next one
     try {
         for (;;) {
             row = JournalRow{};
             row.line = lineNumber + 1;
+            if (batchDue()) commitBatch();
             if (stopRequested()) break;
             if (list.atEnd()) {
-                host_.reportProgress({list.bytesConsumed(), list.fileSize(), summary_.lines, summary_.added, true});
+                commitBatch();
+                host_.reportProgress({list.bytesConsumed(), list.fileSize(), committed_.lines, committed_.added, true});
                 closeJournal();
                 return false;
             }
@@ -256,20 +235,57 @@ bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::i
             row.barcode = record.barcode;
             row.name = record.name;
             beginLine(row);
-            host_.reportProgress({list.bytesConsumed(), list.fileSize(), summary_.lines, summary_.added});
+            host_.reportProgress({list.bytesConsumed(), list.fileSize(), summary_.lines, committed_.added});
             row.outcome = dryRun_ ? previewLine(record) : importLine(list, record, group, row);
             tally(row.outcome);
             if (row.outcome == LineOutcome::BarcodeTooLong) noteTooLong(row.line);
-            finishLine(row);
+            lineDone(row);
         }
+        commitBatch();
     } catch (...) {
+        // A failure of the database as a whole (a commit's included) undoes
+        // the batch; any other error keeps what the lines before it did (the
+        // list changed, a read error, a lookup that fails on its line's
+        // value): the batch is committed first, unless a product is half
+        // done.
+        bool ofDatabase = false;
+        try {
+            throw;
+        } catch (const DbError& error) {
+            ofDatabase = failureScope(error) == FailureScope::Database;
+        } catch (...) {
+        }
+        if (!ofDatabase && !productOpen_ && !commitFailed_) {
+            try {
+                commitBatch();
+            } catch (...) {
+                // Undone below; the error that ended the run is reported.
+            }
+        }
+        const bool undone = batchOpen_;
+        undoBatch();
+        {
+            std::lock_guard lock(stateLock_);
+            // The DURDU row names the first line of an undone batch: from
+            // there on, nothing of the list was committed.
+            if (undone && !batchRows_.empty()) {
+                const JournalRow& first = batchRows_.front();
+                row.line = first.line;
+                row.barcode = first.barcode;
+                row.name = first.name;
+            }
+            batchRows_.clear();
+        }
         row.outcome = LineOutcome::Stopped;
+        row.stockCode.reset();
+        row.priceDate.reset();
+        row.price.reset();
         row.message = currentErrorText();
         finishLine(row);
         closeJournal();
         throw;
     }
-    host_.reportProgress({list.bytesConsumed(), list.fileSize(), summary_.lines, summary_.added, true});
+    host_.reportProgress({list.bytesConsumed(), list.fileSize(), committed_.lines, committed_.added, true});
     row.outcome = LineOutcome::Stopped;
     row.message = stopRequestText();
     finishLine(row);
@@ -279,7 +295,6 @@ bool ImportRun::importLines(StockListFile& list, std::int64_t lineNumber, std::i
 
 LineOutcome ImportRun::importLine(const StockListFile& list, const StockListRecord& record, std::int32_t group,
                                   JournalRow& row) {
-    Transaction& transaction = session_.transaction();
     Catalogue& catalogue = session_.catalogue();
     if (record.barcodeOverflows) {
         row.message = kTooLongText;
@@ -291,19 +306,20 @@ LineOutcome ImportRun::importLine(const StockListFile& list, const StockListReco
     // mixes old and new lines: nothing of it is written from then on.
     if (list.changedSinceOpen()) throw Error(kListChangedText);
 
-    transaction.commitRetaining();
-    NewProductUnit unit(transaction);
     const std::int32_t code = catalogue.nextStockCode();
     const double vatRate = parseNumberField(record.vatRate, settings_);
     const double profitRate = parseNumberField(record.profitRate, settings_);
+    openBatch();
+    productOpen_ = true;
     try {
         catalogue.insertCard(code, record.barcode, record.name, group, vatRate, profitRate);
     } catch (const DbError& error) {
         if (failureScope(error) == FailureScope::Database) throw;
-        // Rolled back before its message, so that the transaction is clean
-        // while the user reads it.
-        transaction.rollbackRetaining();
-        unit.rolledBack();
+        productOpen_ = false;
+        // The server has undone the refused insert by itself, and nothing
+        // else: the batch before it is committed before the message, so that
+        // the transaction is clean while the user reads it.
+        commitBatch();
         reportRefusal(kInsertFailed, error);
         row.message = errorText(error);
         return LineOutcome::CardFailed;
@@ -316,31 +332,89 @@ LineOutcome ImportRun::importLine(const StockListFile& list, const StockListReco
     if (date > 0 && price > 0) {
         row.priceDate = std::floor(date);
         row.price = price;
-        catalogue.markBeforePrice();
         try {
             catalogue.updatePrice(code, OleDate{date}, price);
             outcome = LineOutcome::Added;
         } catch (const DbError& error) {
             if (failureScope(error) == FailureScope::Database) throw;
-            // The server has undone the failed call by itself; going back
-            // to the mark says so, and keeps the card.
-            catalogue.undoPrice();
+            // The server has undone the failed call by itself, and nothing
+            // before it: the card stays.
             priceRefusal = error;
             outcome = LineOutcome::PriceFailed;
         }
     }
-    unit.commit();
+    productOpen_ = false;
     ++summary_.added;
     row.stockCode = code;
     // A code the lookup would not read as greater than 0 keeps the barcode
     // unknown, as the lookup would.
     if (known_ && code > 0) known_->counted.insert(record.barcode);
     if (priceRefusal) {
-        // The card is committed before the price's message shows.
+        // The card is committed, with the batch, before the price's message
+        // shows.
+        commitBatch();
         reportRefusal(kPriceFailed, *priceRefusal);
         row.message = errorText(*priceRefusal);
     }
     return outcome;
+}
+
+void ImportRun::openBatch() {
+    if (batchOpen_) return;
+    batchOpen_ = true;
+    batchStart_ = std::chrono::steady_clock::now();
+}
+
+bool ImportRun::batchDue() const { return batchOpen_ && std::chrono::steady_clock::now() - batchStart_ >= batchAge_; }
+
+// The batch's products end in one commit; then its rows are written and its
+// counts published, in line order. A commit that fails raises, and the
+// caller undoes the batch.
+void ImportRun::commitBatch() {
+    if (!batchOpen_) return;
+    try {
+        session_.transaction().commitRetaining();
+    } catch (...) {
+        commitFailed_ = true;
+        throw;
+    }
+    batchOpen_ = false;
+    std::lock_guard lock(stateLock_);
+    for (const JournalRow& row : batchRows_) {
+        if (journal_) journal_->write(row);
+    }
+    batchRows_.clear();
+    committed_ = summary_;
+    finished_ = committed_;
+}
+
+// However the run leaves an open batch without its commit, what the batch
+// wrote is rolled back, so that neither a later commit retaining nor the
+// program's end commits what the run did not count; when even the rollback
+// fails (the connection is gone), the transaction is ended, and the server
+// drops what it held.
+void ImportRun::undoBatch() noexcept {
+    productOpen_ = false;
+    if (!batchOpen_) return;
+    batchOpen_ = false;
+    Transaction& transaction = session_.transaction();
+    try {
+        transaction.rollbackRetaining();
+    } catch (...) {
+        transaction.rollbackSilently();
+    }
+}
+
+void ImportRun::lineDone(const JournalRow& row) {
+    if (!batchOpen_) {
+        committed_ = summary_;
+        finishLine(row);
+        return;
+    }
+    std::lock_guard lock(stateLock_);
+    batchRows_.push_back(row);
+    inProgress_ = JournalRow{};
+    inProgress_.line = row.line + 1;
 }
 
 void ImportRun::beginLine(const JournalRow& row) {
@@ -351,7 +425,7 @@ void ImportRun::beginLine(const JournalRow& row) {
 void ImportRun::finishLine(const JournalRow& row) {
     std::lock_guard lock(stateLock_);
     if (journal_) journal_->write(row);
-    finished_ = summary_;
+    finished_ = committed_;
     inProgress_ = JournalRow{};
     inProgress_.line = row.line + 1;
 }
@@ -372,12 +446,15 @@ std::optional<ImportRun::DeadlineEnd> ImportRun::endAtDeadline() noexcept {
         if (!lock.owns_lock()) return std::nullopt;
         DeadlineEnd end{finished_, {}};
         if (journal_) {
-            JournalRow row = inProgress_;
+            // From the batch's first line on, the rows may or may not be in
+            // the database: its commit may be under way.
+            const bool inBatch = !batchRows_.empty();
+            JournalRow row = inBatch ? batchRows_.front() : inProgress_;
             row.outcome = LineOutcome::Stopped;
             row.stockCode.reset();
             row.priceDate.reset();
             row.price.reset();
-            row.message = stopRequestText() + kDeadlineText;
+            row.message = stopRequestText() + (inBatch ? kDeadlineBatchText : kDeadlineText);
             journal_->write(row);
             // Rows the run might still write after this one are dropped.
             journal_->close();
@@ -407,8 +484,8 @@ LineOutcome ImportRun::previewLine(const StockListRecord& record) {
     return date <= 0 || price <= 0 ? LineOutcome::AddedWithoutPrice : LineOutcome::Added;
 }
 
-// Counts the outcome; `added` grows in the line itself, once the card's unit
-// is committed.
+// Counts the outcome; `added` grows in the line itself, once its card is
+// whole. What the run reports (committed_) follows the batch's commit.
 void ImportRun::tally(LineOutcome outcome) {
     switch (outcome) {
     case LineOutcome::Added:

@@ -12,6 +12,7 @@
 #include "import/StockListFile.h"
 #include "import/StockListRecord.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,14 +33,25 @@ namespace tesvira {
 // chooser's value); the run refuses a key that is not among the groups the
 // session has read.
 //
-// Each new product is one unit of work: its card and its price are committed
-// together, in one commit, or not at all, so a fault at any moment (the
-// process or the server killed, a full disk) never leaves a card without its
-// price. A price call that the database refuses is undone on its own (a
-// savepoint before it), and the card is committed without it, as the
-// pharmacy expects: a failing price call never takes the card with it. Only
-// the units' commits end what the run wrote; the transaction is also committed
-// once before each unit, so that a unit starts on a clean transaction.
+// New products are committed in batches: they accumulate in the open
+// transaction and one commit ends them together once the oldest of them is
+// kBatchAge old (looked at before every line, known or new), when the list
+// ends, before every box the run shows, when a stop is requested and before
+// the run leaves with an error that does not concern the database (the list
+// changed, a read error of the list). Each product stays whole inside its
+// batch: its card and its price are committed in the same commit, or not at
+// all, so a fault at any moment (the process or the server killed, a full
+// disk) loses at most the uncommitted batch, never leaves a card without its
+// price, and the next run adds what was lost. A card that the database
+// refuses leaves nothing behind (the server undoes a failed statement by
+// itself, and nothing before it); a refused price leaves nothing of the
+// procedure's work for the same reason and its card stays in the batch, as
+// the pharmacy expects: a failing price call never takes the card with it.
+// (An explicit savepoint per product would cost one more call to the
+// client, one more round trip to a server, per product, and undo no more.) Counts, progress and journal rows follow the
+// batch's commit: the rows of the lines after the first uncommitted product
+// wait with it, so the journal stays in line order. A commit that fails loses
+// its batch as a whole and ends the run.
 //
 // The checks before any work end the run with a message; one of them refuses
 // the run while another copy of the tool imports into the same database, and
@@ -53,12 +65,14 @@ namespace tesvira {
 // that the database reports about one line (failureScope: a constraint, a
 // conversion, the procedure's exception, a record another user holds) is
 // reported under "Dikkat" with the database's text, and the run goes on with
-// the next line: a refused card is rolled back (retaining) before its message,
-// a refused price after its card's commit. Any other error (the database as a
-// whole failing, reading the list, a lookup, a code draw, a commit, the list
-// changing on disk while it is read) undoes the unit in progress and leaves
-// the run: what was committed stays, the window stays open, and a new run
-// starts from the top of the list, adding nothing twice.
+// the next line: the refused card (or price) is undone alone, the batch before it
+// is committed and its rows written, then the message shows, so that the
+// transaction is clean while the user reads it. Any other error (the database
+// as a whole failing, reading the list, a lookup, a code draw, a commit, the
+// list changing on disk while it is read) leaves the run: an error of the
+// database undoes the uncommitted batch, any other commits it first; what was
+// committed stays, the window stays open, and a new run starts from the top
+// of the list, adding nothing twice.
 //
 // Before its first data line the run reads the barcodes of the catalogue's
 // cards in one query (KnownBarcodes): a line whose barcode is among them is
@@ -67,19 +81,19 @@ namespace tesvira {
 // that read fails, every line is looked up.
 //
 // A stop request (import/StopRequest.h) is looked at between lines only: the
-// line in progress is finished (its unit committed), then the run ends as
+// line in progress is finished (with its batch committed), then the run ends as
 // Stopped, without its final message and without closing the window; the
 // host then ends the program. A later run adds the rest.
 //
 // Every run that gets past its checks writes its journal (RunJournal) beside
 // the list: one row per data line, written once the line is finished (after
-// its unit's commit). For an error that ends the run, the row of the line it
-// stopped on (DURDU, with the error's text) is written before the error goes
-// on. For a stop request, the run writes one DURDU row for the line it would
-// have read next (that line's number, one past the last line when the list
-// was done), saying that a stop was requested and by which signal. When the
-// stop deadline ends the program while the run waits for the server,
-// endAtDeadline() writes the DURDU row of the line in progress instead. A
+// its batch's commit). For an error that ends the run, the row of the line it
+// stopped on (DURDU, with the error's text; the first line of the batch when
+// the error undid one) is written before the error goes on. For a stop request, the run writes one DURDU row for the
+// line it would have read next (that line's number, one past the last line when the list was done), saying that a stop
+// was requested and by which signal. When the stop deadline ends the program while the run waits for the server,
+// endAtDeadline() writes the DURDU row of the first line of the uncommitted
+// batch, or of the line in progress when none is open, instead. A
 // journal that cannot be written changes nothing in the run; the user is told
 // once, under "Dikkat", just before the final message.
 //
@@ -123,6 +137,12 @@ public:
     // copy's abandoned one; the defaults are the real ones, shorter times
     // are for tests.
     void setLeaseTiming(LeaseTiming timing) { leaseTiming_ = timing; }
+    // The age of the oldest uncommitted product at which its batch is
+    // committed: a fraction of a second, so that one commit's forced writes
+    // serve hundreds of products while a kill loses little. Tests shorten or
+    // lengthen it.
+    static constexpr std::chrono::milliseconds kBatchAge{200};
+    void setBatchAge(std::chrono::milliseconds age) { batchAge_ = age; }
 
     // The barcodes a line may carry without a lookup: those of the
     // catalogue's cards whose code the lookup counts, less those that a card
@@ -142,10 +162,10 @@ public:
     Outcome run(std::optional<std::int32_t> chosenGroup);
     // Cards added (committed) by the last run, including one that stopped on
     // an error.
-    std::int32_t count() const noexcept { return static_cast<std::int32_t>(summary_.added); }
-    // The counts of the last run, kept up to date while it runs; a card
-    // counts once its unit is committed.
-    const RunSummary& summary() const noexcept { return summary_; }
+    std::int32_t count() const noexcept { return static_cast<std::int32_t>(committed_.added); }
+    // The counts of the last run, kept up to date while it runs; a line
+    // counts once its batch is committed.
+    const RunSummary& summary() const noexcept { return committed_; }
 
     // What the front end tells the user once a run that the user asked to
     // stop has stopped: that it stopped, how many cards it added, and that a
@@ -154,10 +174,11 @@ public:
 
     // For the stop deadline's thread, when it ends the program while the run
     // waits for a server that does not answer: writes the journal's DURDU row
-    // of the line in progress (saying that the server did not answer and that
-    // the line may or may not have been committed) and closes the journal,
-    // and gives the counts of the lines finished so far and the journal's
-    // path. It never waits for the run: nothing when the run's state cannot
+    // of the first line of the uncommitted batch, or of the line in progress
+    // when no batch is open (saying that the server did not answer and that
+    // the lines from there on may or may not have been committed) and closes
+    // the journal, and gives the counts of the lines committed so far and the
+    // journal's path. It never waits for the run: nothing when the run's state cannot
     // be taken at once (the run is writing a row that very moment). Any
     // thread; the run must not be destroyed meanwhile.
     struct DeadlineEnd {
@@ -181,8 +202,6 @@ public:
     std::optional<std::string> tooLongNotice() const;
 
 private:
-    class NewProductUnit;
-
     void refuse(const std::string& text, const char* title);
     bool findList();
     // The checks before any work; true when the run may go on, with the list
@@ -195,6 +214,15 @@ private:
     // One data line of a real run; fills in the row's code, price and message.
     LineOutcome importLine(const StockListFile& list, const StockListRecord& record, std::int32_t group,
                            JournalRow& row);
+    // The batch: opened by a new product, committed with its rows and
+    // counts, or undone as a whole.
+    void openBatch();
+    bool batchDue() const;
+    void commitBatch();
+    void undoBatch() noexcept;
+    // After a line: its row and counts wait with an open batch, or are
+    // written and published at once.
+    void lineDone(const JournalRow& row);
     // The line is done: its row goes to the journal and the counts so far
     // are published for endAtDeadline().
     void finishLine(const JournalRow& row);
@@ -222,13 +250,29 @@ private:
     std::string listRead_;
     bool journalEnabled_ = true;
     bool dryRun_ = false;
+    // The counts of every line done, and of those committed (what the run
+    // reports).
     RunSummary summary_;
+    RunSummary committed_;
+    std::chrono::milliseconds batchAge_ = kBatchAge;
+    // Whether the transaction holds work not yet committed (a product in
+    // progress included), and since when.
+    bool batchOpen_ = false;
+    std::chrono::steady_clock::time_point batchStart_;
+    // Whether a product's card is written and its price not yet done.
+    bool productOpen_ = false;
+    // Whether a batch's commit failed: the batch is then lost, never
+    // committed again.
+    bool commitFailed_ = false;
     // The journal, the counts of the finished lines and the line in progress
     // are shared with endAtDeadline() under this lock.
     mutable std::mutex stateLock_;
     std::unique_ptr<RunJournal> journal_;
     RunSummary finished_;
     JournalRow inProgress_;
+    // The rows of the lines done since the batch's first product, in line
+    // order.
+    std::vector<JournalRow> batchRows_;
     // Barcodes a dry run would add, so that a second occurrence counts as known.
     std::unordered_set<std::string> previewed_;
     // The numbers of the first lines whose barcode runs past its columns.

@@ -430,7 +430,8 @@ INSTANTIATE_TEST_SUITE_P(
 // line, commits, prints its summary and exits with 143; its journal ends with
 // the line it did not read, and agrees with the database.
 TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
-    const int kProducts = 400;
+    // Enough for several batches' commits.
+    const int kProducts = 20000;
     test::writeList(listPath, test::newProducts(kProducts));
     const std::string errPath = dir.file("stderr");
     const std::unique_ptr<test::ChildProcess> running = importUnderWay(errPath);
@@ -469,7 +470,8 @@ TEST_F(CommandLineTest, SigtermMidRunFinishesTheLineAndExitsWith143) {
 // the run stops before the next product with the reason, exit status 1, its
 // summary and a DURDU row; what was committed stays.
 TEST_F(CommandLineTest, ListThatGrowsDuringTheRunStopsItWithStatusOne) {
-    const int kProducts = 400;
+    // Enough for several batches' commits.
+    const int kProducts = 20000;
     test::writeList(listPath, test::newProducts(kProducts));
     const std::string errPath = dir.file("stderr");
     const std::unique_ptr<test::ChildProcess> running = importUnderWay(errPath);
@@ -891,7 +893,9 @@ TEST_F(CommandLineTest, SigtermWhileTheServerDoesNotAnswerEndsAtTheDeadline) {
     const std::optional<std::vector<std::string>> counts = summaryValues(result.summary());
     ASSERT_TRUE(counts) << "no summary at the deadline: " << result.summary();
     const long added = std::stol((*counts)[0]);
-    EXPECT_TRUE(cards == added || cards == added + 1) << added << " counted, " << cards << " in the database";
+    // The batch in flight when the server stopped answering may or may not
+    // be in the database; the summary counts only what was committed before.
+    EXPECT_GE(cards, added) << added << " counted, " << cards << " in the database";
     const test::JournalFile journal = test::readJournal(result.journal());
     ASSERT_EQ(journal.rows.size(), 1u + static_cast<std::size_t>(added) + 1u);
     const std::vector<std::string>& last = journal.rows.back();

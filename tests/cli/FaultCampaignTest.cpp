@@ -38,7 +38,9 @@ using test::Sql;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr auto kTimeout = std::chrono::seconds(120);
-constexpr int kProducts = 600;
+// Enough for a run of a few seconds through the server, several batches'
+// commits, so that every moment of the faults falls within it.
+constexpr int kProducts = 6000;
 constexpr unsigned kSeed = 20261215;
 
 enum class Fault { ProgramKilled, ServerKilled, ServerPausedThenStopRequested };

@@ -63,6 +63,31 @@ TEST_F(StatementTest, PreparedOnceWhileTheTextStaysTheSame) {
     EXPECT_FALSE(lookup.isPrepared());
 }
 
+// A query of at most one row reads it with its execution, and no result set
+// stays open; none is false, and two rows are the server's error.
+TEST_F(StatementTest, SingletonQueryReadsItsRowWithItsExecution) {
+    Sql other(path);
+    other.exec("INSERT INTO STOK (SKOD, BARKOD1, STOKADI) VALUES (1, 'A', 'BIR')");
+    other.exec("INSERT INTO STOK (SKOD, BARKOD1, STOKADI) VALUES (2, 'A', 'IKI')");
+    other.exec("INSERT INTO STOK (SKOD, BARKOD1, STOKADI) VALUES (3, 'B', 'UC')");
+    Statement query(transaction);
+    query.setSql("SELECT SKOD, STOKADI FROM STOK WHERE BARKOD1 = :BARKOD");
+    query.setText("BARKOD", "B");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(query.executeSingleton());
+        EXPECT_FALSE(query.isOpen());
+        EXPECT_EQ(query.asInteger(0), 3);
+        EXPECT_EQ(query.asText(1), "UC");
+    }
+    query.setText("BARKOD", "C");
+    EXPECT_FALSE(query.executeSingleton());
+    query.setText("BARKOD", "A");
+    EXPECT_THROW(query.executeSingleton(), DbError);
+    query.setText("BARKOD", "B");
+    ASSERT_TRUE(query.executeSingleton());
+    EXPECT_EQ(query.asInteger(0), 3);
+}
+
 TEST_F(StatementTest, UnassignedParameterIsNull) {
     Statement insert(transaction);
     insert.setSql("INSERT INTO STOKGRUP (KAYNO, ADI, KDVOR) VALUES (:KAYNO, :ADI, :KDVOR)");

@@ -107,10 +107,12 @@ protected:
     }
 
     // A copy of the tool, held at kHoldAt on the hold pipe when one is given,
-    // with the given options.
+    // with the given options. A held copy commits each product before its
+    // next line, so that what it added before the hold is in and its
+    // transaction holds nothing while it waits.
     std::unique_ptr<ChildProcess> startCopy(const HoldPipe* hold = nullptr, const Lines& options = {}) const {
         Lines argv{TESVIRA_IMPORT_CHILD};
-        if (hold) argv.insert(argv.end(), {"--hold-at", std::to_string(kHoldAt), hold->path()});
+        if (hold) argv.insert(argv.end(), {"--hold-at", std::to_string(kHoldAt), hold->path(), "--batch-age", "0"});
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {remote, listPath, server.password()});
         return std::make_unique<ChildProcess>(argv);

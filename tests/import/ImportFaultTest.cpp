@@ -20,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -54,6 +57,7 @@ struct StartedTool {
     ImportRun::Outcome run(const std::string& listPath) {
         ImportRun importRun(session, host, messages, RegionalSettings{}, 2026);
         importRun.setListPath(listPath);
+        if (batchAge) importRun.setBatchAge(*batchAge);
         try {
             const auto outcome = importRun.run(session.firstGroupKey());
             added = importRun.count();
@@ -67,6 +71,8 @@ struct StartedTool {
     RecordingMessageBox messages;
     test::RecordingHost host;
     int added = 0;
+    // 0: each product is committed before the next line is read.
+    std::optional<std::chrono::milliseconds> batchAge;
 };
 
 class ImportFaultTest : public ::testing::Test {
@@ -116,9 +122,10 @@ ChildEnd runChildAndSignalAtLine(const std::string& db, const std::string& list,
 }
 
 // The kill lands while the child works on the line: before its lookup, in
-// the middle of its unit, or after. A card and its price are committed
-// together, so no card is ever left without its price, and the next run adds
-// exactly what is missing.
+// the middle of a product, or after, its batch uncommitted. A card and its
+// price are committed together, so no card is ever left without its price,
+// the kill loses at most the uncommitted batch, and the next run adds exactly
+// what is missing.
 TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTheRest) {
     const int kProducts = 20;
     test::writeList(listPath, newProducts(kProducts));
@@ -133,7 +140,6 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
         {
             Sql sql(path);
             before = sql.count("SELECT COUNT(*) FROM STOK");
-            EXPECT_GE(before, killLine - 1);
             EXPECT_LE(before, killLine);
             // Every card is complete.
             EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), before);
@@ -149,6 +155,85 @@ TEST_F(ImportFaultTest, ProcessKilledMidRunLosesNothingAndALaterRunAddsExactlyTh
                             "(SELECT 1 FROM STOKFIYAT F WHERE F.SKOD = S.SKOD)"),
                   0);
     }
+}
+
+// A kill while hundreds of products wait uncommitted in one batch (a bound
+// lengthened so that the batch grows; seen from a second connection: codes
+// drawn, cards not yet visible) loses that batch as a whole and nothing
+// before it: the batch that the refused price of product 50 committed stays.
+// The next run adds exactly the lost products and the rest, each once, each
+// with its price.
+TEST_F(ImportFaultTest, KillWithABatchOfHundredsUncommittedLosesExactlyThatBatch) {
+    const int kProducts = 300;
+    const int kRefusedPrice = 50;
+    const int kHoldAt = 220;
+    std::vector<std::string> lines = newProducts(kProducts);
+    lines[kRefusedPrice - 1] =
+        listLine(lines[kRefusedPrice - 1].substr(0, 13), "PAHALI", "25", "8", "01.02.2008", "5000000");
+    test::writeList(listPath, lines);
+    test::LoopbackServer server;
+    const std::string remote = server.connectionString(path);
+    Sql observer(remote, server.password());
+    const long codesBefore = std::stol(observer.value("SELECT GEN_ID(SKOD, 0) FROM RDB$DATABASE"));
+
+    const std::string hold = dir.file("bekle");
+    ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+    test::ChildProcess child({TESVIRA_IMPORT_CHILD, "--batch-age", "600000", "--hold-at", std::to_string(kHoldAt), hold,
+                              remote, listPath, server.password()});
+    ASSERT_TRUE(child.waitForLine("line " + std::to_string(kHoldAt), kChildTimeout));
+    const long committed = observer.count("SELECT COUNT(*) FROM STOK");
+    const long drawn = std::stol(observer.value("SELECT GEN_ID(SKOD, 0) FROM RDB$DATABASE")) - codesBefore;
+    EXPECT_EQ(committed, kRefusedPrice);
+    EXPECT_GE(drawn - committed, 100) << "the batch in progress holds fewer than 100 products";
+    EXPECT_EQ(drawn, kHoldAt - 1);
+    child.signal(SIGKILL);
+    ASSERT_TRUE(child.wait(kChildTimeout).has_value());
+
+    EXPECT_EQ(observer.count("SELECT COUNT(*) FROM STOK"), committed);
+    EXPECT_EQ(observer.count("SELECT COUNT(*) FROM STOKFIYAT"), committed - 1);
+    // A copy the server has not let go of yet keeps the next run out a moment.
+    int added = -1;
+    for (int attempt = 0; attempt < 20 && added < 0; ++attempt) {
+        StartedTool again(remote, server.password());
+        if (again.run(listPath) == ImportRun::Outcome::Completed) {
+            added = again.added;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+    EXPECT_EQ(added, kProducts - committed);
+    EXPECT_EQ(observer.count("SELECT COUNT(*) FROM STOK"), kProducts);
+    EXPECT_EQ(observer.rows("SELECT BARKOD1 FROM STOK GROUP BY BARKOD1 HAVING COUNT(*) > 1"), Rows{});
+    EXPECT_EQ(observer.count("SELECT COUNT(*) FROM STOK S WHERE NOT EXISTS "
+                             "(SELECT 1 FROM STOKFIYAT F WHERE F.SKOD = S.SKOD)"),
+              1);
+}
+
+// With the bound shortened, one run commits many times: a second connection
+// sees the cards arrive in several steps while the run goes on (one commit
+// at the end would show none of them).
+TEST_F(ImportFaultTest, ShortenedBoundCommitsSeveralTimesDuringOneRun) {
+    const int kProducts = 200;
+    test::writeList(listPath, newProducts(kProducts));
+    Sql observer(path);
+    std::vector<long> seen;
+    StartedTool tool(path);
+    tool.batchAge = std::chrono::milliseconds(5);
+    tool.host.onLine = [&](int) {
+        const long cards = observer.count("SELECT COUNT(*) FROM STOK");
+        if (seen.empty() || seen.back() != cards) seen.push_back(cards);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    EXPECT_EQ(tool.run(listPath), ImportRun::Outcome::Completed);
+    EXPECT_EQ(tool.added, kProducts);
+    std::vector<long> during;
+    for (const long cards : seen) {
+        if (cards > 0 && cards < kProducts) during.push_back(cards);
+    }
+    EXPECT_GE(during.size(), 3u) << "cards seen during the run: " << testing::PrintToString(seen);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    // Each commit ends a batch of whole products: every card has its price.
+    EXPECT_EQ(observer.count("SELECT COUNT(*) FROM STOKFIYAT"), kProducts);
 }
 
 // A product's card and price are one unit: a fault while the price call runs
@@ -189,7 +274,9 @@ TEST_P(KilledDuringThePriceCallTest, LeavesNeitherCardNorPriceAndTheNextRunAddsB
         password = server->password();
     }
     {
-        std::vector<std::string> argv{TESVIRA_IMPORT_CHILD, db, listPath};
+        // Each product committed before the next line: only the product in
+        // the call is at stake.
+        std::vector<std::string> argv{TESVIRA_IMPORT_CHILD, "--batch-age", "0", db, listPath};
         if (!password.empty()) argv.push_back(password);
         test::ChildProcess child(argv);
         ASSERT_TRUE(child.waitForLine("line 2", kChildTimeout));
@@ -276,19 +363,14 @@ TEST_F(ImportFaultTest, KilledRunsJournalAgreesWithItsDatabase) {
             EXPECT_EQ(sql.value("SELECT BARKOD1 FROM STOK WHERE SKOD = " + row[4]), row[1]);
             EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT WHERE SKOD = " + row[4]), product % 7 == 0 ? 0 : 1);
         }
-        // Only known lines may wait in the buffer, and never two in a row here.
-        EXPECT_GE(lastLine - 2, killLine - 2) << "rows of lines that wrote were held back";
-        // Cards without a row: none, or the one of the line in progress.
+        // Cards without a row: none, or those of the batch whose commit the
+        // kill came just after, all of them after the last row.
         const auto cards = sql.rows("SELECT SKOD, BARKOD1 FROM STOK WHERE SKOD < 9000 ORDER BY SKOD");
-        std::vector<std::string> withoutRow;
         for (const auto& card : cards) {
-            if (!codesWithRows.count(card[0])) withoutRow.push_back(card[1]);
-        }
-        EXPECT_LE(withoutRow.size(), 1u);
-        if (withoutRow.size() == 1) {
+            if (codesWithRows.count(card[0])) continue;
             int product = 0;
             for (int i = 1; i <= kProducts; ++i) {
-                if (lines[i - 1].substr(0, 13) == withoutRow[0]) product = i;
+                if (lines[i - 1].substr(0, 13) == card[1]) product = i;
             }
             EXPECT_GT(product + 2, lastLine) << "a card of a line before the last row has no row";
         }
@@ -372,6 +454,9 @@ TEST_F(ImportFaultTest, ServerStoppedMidRunKeepsWhatWasCommittedAndALaterRunAdds
     for (int stopAtLine : {3, 8}) {
         SCOPED_TRACE("server stopped at line " + std::to_string(stopAtLine));
         StartedTool tool(remote, server.password());
+        // Each product committed before the next line: what the server had
+        // committed stays.
+        tool.batchAge = std::chrono::milliseconds(0);
         tool.host.onLine = [&](int line) {
             if (line == stopAtLine) {
                 server.stop();
@@ -412,6 +497,9 @@ TEST_F(ImportFaultTest, RecordLockedByAnotherUserFailsOnlyThatLine) {
     Sql other(path);
     std::unique_ptr<Statement> hold;
     StartedTool tool(path);
+    // The group row that the first card's trigger changed is free once that
+    // card is committed, before line 2.
+    tool.batchAge = std::chrono::milliseconds(0);
     tool.host.onLine = [&](int line) {
         if (line == 2) {
             other.transaction().ensureActive();
@@ -508,7 +596,8 @@ TEST_F(ImportFaultTest, FullDiskStopsCleanlyAndALaterRunAddsTheRest) {
         }
         EXPECT_TRUE(stopped) << "the disk never filled up, or the run went on: " << tool.added << " cards added";
         EXPECT_EQ(tool.messages.messages.size(), 0u) << "the full disk was reported line by line";
-        EXPECT_GE(tool.added, kFullAtLine - 1);
+        // The batch in progress is lost as a whole; the count is of what was
+        // committed before it.
         EXPECT_LT(tool.added, kProducts);
         added = tool.added;
     }

@@ -21,12 +21,14 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace tesvira {
 namespace {
@@ -216,7 +218,7 @@ class ImportJournalStopTest : public ImportJournalTest, public ::testing::WithPa
 TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
     {
         // A commit that fails: the price of 777 is refused when its
-        // product's unit commits, and the card goes with it.
+        // batch commits, and the batch goes as a whole.
         Sql setup(path);
         setup.exec("CREATE EXCEPTION E_COMMIT 'commit refused'");
         setup.exec(
@@ -225,7 +227,7 @@ TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
     }
     test::writeList(listPath, {listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
                                listLine("8691000000002", "B", "25", "8", "01.02.2008",
-                                        GetParam().name == std::string("UnitsCommitFails") ? "777" : "10"),
+                                        GetParam().name == std::string("BatchsCommitFails") ? "777" : "10"),
                                listLine("8691000000003", "C", "25", "8", "01.02.2008", "10")});
     Session session(test::client(), {path, ""});
     session.open();
@@ -273,19 +275,20 @@ TEST_P(ImportJournalStopTest, LastRowTellsWhereAndWhyTheRunStopped) {
 INSTANTIATE_TEST_SUITE_P(Cases, ImportJournalStopTest,
                          ::testing::Values(
                              // The database administrator cuts the tool's connection: the lookup
-                             // of line 2 fails; no card of it.
+                             // of line 2 fails, and the batch of line 1 is lost; the row names
+                             // the batch's first line.
                              StopCase{"LookupFails",
                                       [](Sql& other, const std::string& attachment) {
                                           other.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
                                                      attachment);
                                       },
-                                      {"4", "8691000000002", "", "", "", ""},
+                                      {"3", "8691000000001", "", "", "", ""},
                                       true},
-                             // Line 2's card and price are one unit: its failed commit leaves
-                             // neither, and the row has no stock code.
-                             StopCase{"UnitsCommitFails",
+                             // The batch's commit at the list's end fails: it leaves nothing of
+                             // the three lines, and the row names the first, without a code.
+                             StopCase{"BatchsCommitFails",
                                       [](Sql&, const std::string&) {},
-                                      {"4", "8691000000002", "", "01.02.2008", "777", "exception"},
+                                      {"3", "8691000000001", "", "", "", "exception"},
                                       true},
                              // A stop request: line 2 is finished, the row names line 3, which
                              // was not read.
@@ -301,6 +304,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportJournalStopTest,
                                       {"5", "", "", "", "", "Durdurma isteği (SIGTERM)"},
                                       false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The stop deadline ends the program while a batch waits uncommitted (here
+// called at line 4, as the deadline's thread would): its row names the
+// batch's first line, from which on the lines may or may not be in the
+// database, its counts are those committed, and no row of the batch is
+// written. With no batch open it names the line in progress.
+TEST_F(ImportJournalTest, DeadlineRowNamesTheFirstLineOfTheUncommittedBatch) {
+    struct Case {
+        const char* name;
+        int batchAgeMs;
+        std::vector<std::string> row; // line, barcode, outcome
+        const char* message;
+        std::int64_t added;
+    } cases[] = {
+        {"batch open",
+         600000,
+         {"3", "8691000000001", "DURDU"},
+         "Durdurma isteği; sunucu yanıt vermedi, program beklemeden bitirildi: bu satırdan itibaren kaydedilmiş de "
+         "olabilir, kaydedilmemiş de",
+         0},
+        {"each product committed",
+         0,
+         {"6", "8691000000004", "DURDU"},
+         "Durdurma isteği; sunucu yanıt vermedi, program beklemeden bitirildi: bu satır kaydedilmiş de olabilir, "
+         "kaydedilmemiş de",
+         3},
+    };
+    test::writeList(listPath, test::newProducts(5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("Raporlar"));
+        test::createDatabase(path);
+        Sql(path).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (20, 'ILAC')");
+        Session session(test::client(), {path, ""});
+        session.open();
+        ImportRun importRun(session, host, messages, RegionalSettings{}, kYear);
+        importRun.setListPath(listPath);
+        importRun.setBatchAge(std::chrono::milliseconds(c.batchAgeMs));
+        std::optional<ImportRun::DeadlineEnd> end;
+        host.lines = 0;
+        host.onLine = [&](int line) {
+            if (line == 4) end = importRun.endAtDeadline();
+        };
+        importRun.run(session.firstGroupKey());
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(end->summary.added, c.added);
+        journalPath = end->journalPath;
+        const Rows rows = journalRows();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.added) + 1);
+        EXPECT_EQ((std::vector<std::string>{rows.back()[kLine], rows.back()[kBarcode], rows.back()[kOutcome]}), c.row);
+        EXPECT_EQ(rows.back()[kMessage], c.message);
+    }
+}
 
 // After the last line, the stopping row names the line after it.
 TEST_F(ImportJournalTest, StopRequestedAtTheLastLineNamesTheLineAfterIt) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -244,6 +245,9 @@ TEST(KnownBarcodesStatementTest, KnownAndAlreadyAddedBarcodesRunNoStatement) {
         };
         ImportRun importRun(session, host, box, RegionalSettings{}, 2026);
         importRun.setListPath(listPath);
+        // The product added is committed before the next line, so the cut
+        // loses nothing of it.
+        importRun.setBatchAge(std::chrono::milliseconds(0));
         EXPECT_EQ(importRun.run(session.firstGroupKey()), ImportRun::Outcome::Completed);
         EXPECT_EQ(importRun.count(), c.added);
         EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 1 + c.added);

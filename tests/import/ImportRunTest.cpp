@@ -254,6 +254,60 @@ TEST_F(ImportRunTest, FailedPriceCallIsReportedAndTheCardStaysAndCounts) {
     EXPECT_EQ(other.rows("SELECT SKOD FROM STOKFIYAT"), (Rows{{"502"}}));
 }
 
+// Inside a batch each product stays whole: a refused card leaves nothing (the
+// server undoes the failed insert by itself), a refused price leaves nothing
+// of the procedure's work, even what it wrote before it failed (its price row
+// comes before the card's update that a trigger refuses), and keeps its card.
+// While the refusal's box shows, the batch before it, the product with the
+// refused price included, is committed: another connection sees it.
+TEST_F(ImportRunTest, RefusalInsideABatchUndoesOnlyItsPartAndTheBatchIsCommittedBeforeTheBox) {
+    struct Case {
+        const char* name;
+        const char* refusedLine; // the name and price of line 2
+        const char* refusedPrice;
+        const char* boxStart;
+        Rows cardsWhileShown;
+        Rows cardsAtEnd;
+    } cases[] = {
+        {"card refused", "BOZUK", "10", "Stok Kartı Kaydedilemedi\r", Rows{{"501", "8691000000001", "20"}},
+         Rows{{"501", "8691000000001", "20"}, {"503", "8691000000003", "20"}}},
+        {"price refused after the procedure wrote", "PAHALI", "777", "Stok Fiyatı Kaydedilemedi\r",
+         Rows{{"501", "8691000000001", "20"}, {"502", "8691000000002", "20"}},
+         Rows{{"501", "8691000000001", "20"}, {"502", "8691000000002", "20"}, {"503", "8691000000003", "20"}}},
+    };
+    {
+        Sql setup(path);
+        setup.exec("ALTER TABLE STOK ADD CONSTRAINT CK_STOK_ADI CHECK (STOKADI <> 'BOZUK')");
+        setup.exec("CREATE EXCEPTION E_FIYAT 'fiyat reddedildi'");
+        setup.exec(
+            "CREATE TRIGGER T_STOK_FIYAT FOR STOK BEFORE UPDATE AS BEGIN "
+            "IF (NEW.FIYAT = 777) THEN EXCEPTION E_FIYAT; END");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql clean(path);
+        clean.exec("DELETE FROM STOKFIYAT");
+        clean.exec("DELETE FROM STOK WHERE SKOD <> 100");
+        clean.exec("SET GENERATOR SKOD TO 500");
+        messages.messages.clear();
+        writeList({listLine("8691000000001", "A", "25", "8", "01.02.2008", "10"),
+                   listLine("8691000000002", c.refusedLine, "25", "8", "01.02.2008", c.refusedPrice),
+                   listLine("8691000000003", "C", "25", "8", "01.02.2008", "10")});
+        Sql other(path);
+        std::optional<Rows> whileShown;
+        messages.whileShown = [&] {
+            if (!whileShown) whileShown = cards(other);
+        };
+        EXPECT_EQ(run(), ImportRun::Outcome::Completed);
+        ASSERT_EQ(messages.messages.size(), 2u);
+        EXPECT_EQ(messages.messages[0].text.rfind(c.boxStart, 0), 0u) << messages.messages[0].text;
+        EXPECT_EQ(whileShown, c.cardsWhileShown);
+        EXPECT_EQ(cards(other), c.cardsAtEnd);
+        EXPECT_EQ(other.rows("SELECT SKOD FROM STOKFIYAT ORDER BY SKOD"), (Rows{{"501"}, {"503"}}));
+        EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK WHERE FIYAT IS NOT NULL AND SKOD NOT IN (501, 503)"), 0);
+    }
+}
+
 TEST_F(ImportRunTest, MissingFileIsReportedAndASecondPressWorksOnceItIsThere) {
     std::filesystem::create_directory(listPath); // a folder of that name is no list
     EXPECT_EQ(run(), ImportRun::Outcome::Refused);
@@ -572,7 +626,9 @@ TEST_F(ImportRunTest, UncaughtErrorLeavesTheRunAndALaterRunAddsOnlyTheRest) {
     }
     writeList(lines);
     // When the fourth line has been read, the database administrator cuts the
-    // tool's connection: its lookup fails outside the insert's own handling.
+    // tool's connection: its lookup fails outside the insert's own handling,
+    // and the batch of the first three products, not yet committed, is lost
+    // as a whole.
     Statement self(transaction);
     self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     self.execute();
@@ -587,15 +643,14 @@ TEST_F(ImportRunTest, UncaughtErrorLeavesTheRunAndALaterRunAddsOnlyTheRest) {
     EXPECT_EQ(host.statuses, (std::vector<std::string>{"İşlem Yapılıyor, Lütfen Bekleyiniz"}));
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_FALSE(host.closed);
-    EXPECT_EQ(cards(other),
-              (Rows{{"501", "8691000000001", "20"}, {"502", "8691000000002", "20"}, {"503", "8691000000003", "20"}}));
-    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 3);
+    EXPECT_EQ(cards(other), Rows{});
+    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 0);
 
     // The program is started again: a run adds exactly the rest, once.
     StartedTool again(path);
     for (int pass = 0; pass < 2; ++pass) {
         EXPECT_EQ(again.run(listPath), ImportRun::Outcome::Completed);
-        EXPECT_EQ(again.box.messages.back().text, finalMessage(pass == 0 ? 3 : 0));
+        EXPECT_EQ(again.box.messages.back().text, finalMessage(pass == 0 ? 6 : 0));
     }
     EXPECT_EQ(other.rows("SELECT BARKOD1, COUNT(*) FROM STOK WHERE SKOD <> 100 GROUP BY BARKOD1 HAVING COUNT(*) <> 1"),
               Rows{});

@@ -7,12 +7,14 @@
 // run, "stopped N" and exit status 128 + the signal, as the program's front
 // ends do.
 // usage: import_child [--without-stop-handlers] [--hold-at N FIFO] [--lease RENEW_MS STALE_MS]
-//                     DBPATH LISTFILE [PASSWORD]
+//                     [--batch-age MS] DBPATH LISTFILE [PASSWORD]
 // --without-stop-handlers: leaves the signals to the client library.
 // --hold-at N FIFO: after printing "line N", opens the named pipe FIFO and
 // waits until a byte (or the end) arrives there before it goes on.
 // --lease RENEW_MS STALE_MS: the import guard renews its lease every RENEW_MS
 // milliseconds and ends another copy whose lease is STALE_MS old.
+// --batch-age MS: new products are committed once the oldest uncommitted one
+// is MS old (0: each before the next line).
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
 #include "import/ImportRun.h"
@@ -72,6 +74,7 @@ private:
 int main(int argc, char** argv) {
     bool stopHandlers = true;
     tesvira::LeaseTiming lease;
+    std::chrono::milliseconds batchAge = tesvira::ImportRun::kBatchAge;
     ReportingHost host;
     int next = 1;
     for (; next < argc && std::strncmp(argv[next], "--", 2) == 0; ++next) {
@@ -85,6 +88,9 @@ int main(int argc, char** argv) {
             lease = tesvira::LeaseTiming{std::chrono::milliseconds(std::atoi(argv[next + 1])),
                                          std::chrono::milliseconds(std::atoi(argv[next + 2]))};
             next += 2;
+        } else if (std::strcmp(argv[next], "--batch-age") == 0 && next + 1 < argc) {
+            batchAge = std::chrono::milliseconds(std::atoi(argv[next + 1]));
+            ++next;
         } else {
             return 2;
         }
@@ -103,6 +109,7 @@ int main(int argc, char** argv) {
         tesvira::ImportRun importRun(session, host, host, tesvira::RegionalSettings{}, 2026);
         importRun.setListPath(listPath);
         importRun.setLeaseTiming(lease);
+        importRun.setBatchAge(batchAge);
         const tesvira::ImportRun::Outcome outcome = importRun.run(session.firstGroupKey());
         if (outcome == tesvira::ImportRun::Outcome::Stopped) {
             std::printf("stopped %d\n", importRun.count());

@@ -248,11 +248,13 @@ TEST_F(WindowProcessTest, SignalDuringARunOnAServerThatDoesNotAnswerEndsTheProgr
     ASSERT_EQ(last.size(), 8u);
     EXPECT_EQ(last[3], "DURDU");
     EXPECT_EQ(last[7].rfind("Durdurma isteği (SIGTERM); sunucu yanıt vermedi", 0), 0u) << last[7];
-    // The row names the line in progress: one past the cards committed
-    // before the pause, or the very card whose commit the server took as it
-    // resumed.
+    // The row names the first line of the batch not yet committed when the
+    // server stopped answering: past the ten cards seen before the pause, and
+    // no further than one past the cards in the database (the server may have
+    // taken that batch's commit as it resumed).
     const long line = std::stol(last[0]);
-    EXPECT_TRUE(line == cards + 3 || line == cards + 2) << line << " with " << cards << " cards";
+    EXPECT_GE(line, 10 + 3) << line << " with " << cards << " cards";
+    EXPECT_LE(line, cards + 3) << line << " with " << cards << " cards";
     EXPECT_EQ(last[1], "86920000" + std::string(5 - std::to_string(line - 2).size(), '0') + std::to_string(line - 2));
 }
 
