@@ -380,9 +380,7 @@ void ImportRun::commitBatch() {
     }
     batchOpen_ = false;
     std::lock_guard lock(stateLock_);
-    for (const JournalRow& row : batchRows_) {
-        if (journal_) journal_->write(row);
-    }
+    if (journal_) journal_->write(batchRows_);
     batchRows_.clear();
     committed_ = summary_;
     finished_ = committed_;

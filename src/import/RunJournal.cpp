@@ -189,11 +189,17 @@ bool RunJournal::create(const std::string& listPath, std::time_t startedAt) {
     return flush();
 }
 
-void RunJournal::write(const JournalRow& row) {
+void RunJournal::write(const JournalRow& row) { write(std::span<const JournalRow>(&row, 1)); }
+
+void RunJournal::write(std::span<const JournalRow> rows) {
     if (fd_ < 0 || failure_) return;
-    appendRow(buffer_, row);
-    const bool wroteToDatabase = row.outcome != LineOutcome::Known && row.outcome != LineOutcome::NoBarcode &&
-                                 row.outcome != LineOutcome::BarcodeTooLong;
+    bool wroteToDatabase = false;
+    for (const JournalRow& row : rows) {
+        appendRow(buffer_, row);
+        wroteToDatabase =
+            wroteToDatabase || (row.outcome != LineOutcome::Known && row.outcome != LineOutcome::NoBarcode &&
+                                row.outcome != LineOutcome::BarcodeTooLong);
+    }
     if (wroteToDatabase || buffer_.size() >= kBufferLimit) flush();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace tesvira {
@@ -71,6 +72,9 @@ public:
     bool create(const std::string& listPath, std::time_t startedAt);
 
     void write(const JournalRow& row);
+    // Several rows, in their order, handed to the system together (a batch's
+    // rows once it is committed).
+    void write(std::span<const JournalRow> rows);
     // Hands what is left to the operating system and closes the file; a
     // failure then is kept like any other. Harmless twice.
     void close() noexcept;
