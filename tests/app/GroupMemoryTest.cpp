@@ -24,8 +24,8 @@ using test::TempDir;
 
 // The state file as the earlier version wrote it: QSettings, a section named
 // after a hash of the path and the creation time.
-void rememberAsEarlierVersion(const std::string& file, const std::string& databasePath,
-                              const std::string& creationTime, const StockGroup& group) {
+void rememberAsEarlierVersion(const std::string& file, const std::string& databasePath, const std::string& creationTime,
+                              const StockGroup& group) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArray::fromStdString(databasePath));
     hash.addData(QByteArrayView("\n", 1));
@@ -133,23 +133,22 @@ TEST(GroupMemory, WhatItWritesReadsBackAndIsQtsIniForm) {
 TEST(GroupMemory, ReadsAnEarlierFileAsWrittenAndIgnoresWhatIsNotWhole) {
     TempDir dir;
     const std::string file = dir.file("tesvira-durum.ini");
-    std::ofstream(file, std::ios::binary)
-        << "[veritabani-0f3a9c2e51d4b7a8e6f1029384756abc]\n"
-           "ad=@ByteArray(dd4c41c7)\n"
-           "anahtar=12\n"
-           "olusturma=2026-03-01 09:15:42.1230\n"
-           "yol=sunucu/3050:C:\\\\KOVRANT\\\\ECZANE.FDB\n"
-           "\n"
-           "[veritabani-77aa]\n"
-           "ad=@ByteArray(zz)\n"
-           "anahtar=5\n"
-           "olusturma=2026-03-01 09:15:42.1230\n"
-           "yol=/yarim.fdb\n"
-           "\n"
-           "[veritabani-88bb]\n"
-           "ad=@ByteArray(41)\n"
-           "olusturma=2026-03-01 09:15:42.1230\n"
-           "yol=/anahtarsiz.fdb\n";
+    std::ofstream(file, std::ios::binary) << "[veritabani-0f3a9c2e51d4b7a8e6f1029384756abc]\n"
+                                             "ad=@ByteArray(dd4c41c7)\n"
+                                             "anahtar=12\n"
+                                             "olusturma=2026-03-01 09:15:42.1230\n"
+                                             "yol=sunucu/3050:C:\\\\KOVRANT\\\\ECZANE.FDB\n"
+                                             "\n"
+                                             "[veritabani-77aa]\n"
+                                             "ad=@ByteArray(zz)\n"
+                                             "anahtar=5\n"
+                                             "olusturma=2026-03-01 09:15:42.1230\n"
+                                             "yol=/yarim.fdb\n"
+                                             "\n"
+                                             "[veritabani-88bb]\n"
+                                             "ad=@ByteArray(41)\n"
+                                             "olusturma=2026-03-01 09:15:42.1230\n"
+                                             "yol=/anahtarsiz.fdb\n";
     const GroupMemory memory(file);
     const std::optional<StockGroup> group =
         memory.lastGroup("sunucu/3050:C:\\KOVRANT\\ECZANE.FDB", "2026-03-01 09:15:42.1230");
