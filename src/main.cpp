@@ -6,13 +6,18 @@
 //   tesvira                  the window (ui/)
 //   tesvira --import ..., --list-groups ..., --set-password, --help, --version
 //                            the command line, without a window (cli/)
+#include "app/CredentialStore.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandLineOptions.h"
+#include "keychain/KeychainStore.h"
 #include "ui/TesviraApplication.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // The password's store on this desktop: the Secret Service.
+    tesvira::KeychainStore keychain;
+    tesvira::setCredentialStore(&keychain);
     if (tesvira::commandLineRequested(argc, argv)) return tesvira::runCommandLine(argc, argv);
     if (!tesvira::displayAvailable()) {
         std::fputs(

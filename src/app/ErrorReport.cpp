@@ -1,10 +1,8 @@
 #include "app/ErrorReport.h"
 
 #include "app/LoginRefusal.h"
+#include "app/ThisProgram.h"
 #include "dbaccess/Error.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
 
 #include <atomic>
 #include <cstdio>
@@ -17,10 +15,16 @@ std::atomic<ErrorReporter*> defaultReporter{nullptr};
 
 class StandardErrorReporter final : public ErrorReporter {
 public:
-    void report(const QString& text, const QString& title) override {
-        QString line = title + QStringLiteral(": ") + text;
-        line.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    void report(const std::string& text, const std::string& title) override {
+        std::string line = title + ": ";
+        for (const char c : text) {
+            if (c == '\n') {
+                line += " / ";
+            } else {
+                line += c;
+            }
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
     }
 };
@@ -28,6 +32,15 @@ public:
 ErrorReporter& lastResort() noexcept {
     static StandardErrorReporter standardError;
     return standardError;
+}
+
+// The length of the UTF-8 sequence that starts with lead (1 for a byte that
+// starts none).
+std::size_t sequenceLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead < 0xF8) return 4;
+    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
 }
 
 } // namespace
@@ -42,39 +55,56 @@ void setErrorReporter(ErrorReporter* reporter) noexcept { reporterInUse.store(re
 
 void setDefaultErrorReporter(ErrorReporter* reporter) noexcept { defaultReporter.store(reporter); }
 
-QString withLineBreaks(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+std::string withLineBreaks(std::string text) {
+    std::string broken;
+    broken.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            broken += '\n';
+        } else {
+            broken += text[i];
+        }
+    }
+    return broken;
 }
 
-QString applicationTitleFor(const QString& executableFileName) {
-    const QString name = QFileInfo(executableFileName).fileName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? name : name.left(dot);
-    return stem.left(1) + stem.mid(1).toLower();
+std::string applicationTitleFor(const std::string& executableFileName) {
+    const std::size_t slash = executableFileName.rfind('/');
+    const std::string name = slash == std::string::npos ? executableFileName : executableFileName.substr(slash + 1);
+    const std::string stem = name.substr(0, name.find('.'));
+    if (stem.empty()) return stem;
+    // The first character as written (all of its bytes), the others' ASCII
+    // capitals lowered.
+    const std::size_t first = std::min(sequenceLength(static_cast<unsigned char>(stem[0])), stem.size());
+    std::string title = stem.substr(0, first);
+    for (std::size_t i = first; i < stem.size(); ++i) {
+        const char c = stem[i];
+        title += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return title;
 }
 
-QString applicationTitle() { return applicationTitleFor(QCoreApplication::applicationFilePath()); }
+std::string applicationTitle() { return applicationTitleFor(executablePath()); }
 
-QString withClosingPeriod(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+std::string withClosingPeriod(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
     return message;
 }
 
-void reportCurrentException(ErrorReporter& reporter, const QString& lead) noexcept {
+void reportCurrentException(ErrorReporter& reporter, const std::string& lead) noexcept {
     try {
-        QString message = lead;
+        std::string message = lead;
         try {
             throw;
         } catch (const DbError& error) {
             if (error.loginRefused()) {
-                const QString hint = loginRefusalHint();
-                if (!hint.isEmpty()) message += hint + QStringLiteral("\r\n");
+                const std::string hint = loginRefusalHint();
+                if (!hint.empty()) message += hint + "\r\n";
             }
-            message += QString::fromStdString(errorText(error));
+            message += errorText(error);
         } catch (...) {
-            message += QString::fromStdString(currentErrorText());
+            message += currentErrorText();
         }
         reporter.report(withLineBreaks(withClosingPeriod(message)), applicationTitle());
     } catch (...) {

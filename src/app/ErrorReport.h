@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <functional>
+#include <string>
 
 namespace tesvira {
 
@@ -11,8 +10,9 @@ namespace tesvira {
 class ErrorReporter {
 public:
     virtual ~ErrorReporter() = default;
-    // Shows the text under the title; returns once the user has confirmed it.
-    virtual void report(const QString& text, const QString& title) = 0;
+    // Shows the text under the title (both UTF-8); returns once the user has
+    // confirmed it.
+    virtual void report(const std::string& text, const std::string& title) = 0;
 };
 
 // The reporter in use: the one set with setErrorReporter, else the program's
@@ -25,19 +25,19 @@ void setDefaultErrorReporter(ErrorReporter* reporter) noexcept;
 
 // A carriage return (alone or before a line feed) becomes a line feed, as a
 // box or a terminal breaks lines.
-QString withLineBreaks(QString text);
+std::string withLineBreaks(std::string text);
 
 // The program's title, shown on the error report: the executable's file name
 // up to its first dot, its first letter as written and every other letter
 // lower case ("TESVIRA.EXE" gives "Tesvira", "tesvira" gives "tesvira").
-QString applicationTitleFor(const QString& executableFileName);
-// The title of the running program (needs the application object).
-QString applicationTitle();
+std::string applicationTitleFor(const std::string& executableFileName);
+// The title of the running program (app/ThisProgram.h: its executable).
+std::string applicationTitle();
 
 // The message with a period added when its last character sorts after "."
 // (so one ending in a period, a space or a line break gets none, and an empty
 // message stays empty).
-QString withClosingPeriod(const QString& message);
+std::string withClosingPeriod(const std::string& message);
 
 // Reports the exception being handled; call it only inside a catch block.
 // The text is composed here: the lead (a line of the reporting place's own,
@@ -45,7 +45,7 @@ QString withClosingPeriod(const QString& message);
 // program knows of how the password was obtained (app/LoginRefusal.h), then
 // the error's text (errorText), with its closing period and line breaks for
 // the screen; the title is applicationTitle(). Never throws.
-void reportCurrentException(ErrorReporter& reporter, const QString& lead = {}) noexcept;
+void reportCurrentException(ErrorReporter& reporter, const std::string& lead = {}) noexcept;
 
 // Runs action as an event handler of its own: whatever it raises is reported
 // and goes no further. True when action finished without an error.

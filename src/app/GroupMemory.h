@@ -2,8 +2,6 @@
 
 #include "dbaccess/StockGroup.h"
 
-#include <QString>
-
 #include <optional>
 #include <string>
 
@@ -21,21 +19,33 @@ namespace tesvira {
 // of the program's own, never in tesvira.ini, whose comments a rewrite would
 // drop. A file that cannot be read or written only means nothing is
 // remembered.
+//
+// The file, as earlier versions wrote it (Qt's INI form) and as this one
+// writes it: one section per database, with
+//   yol=<database path>
+//   olusturma=<creation time>
+//   anahtar=<group key>
+//   ad=@ByteArray(<group name, its Windows-1254 bytes in hex>)
+// A database's section is the one whose yol and olusturma are its own,
+// whatever the section's name (earlier versions named it after a hash of
+// both; new sections are numbered). Values are read with the escapes and
+// quotes of Qt's INI form, and written in it; the other sections stay as
+// they are.
 class GroupMemory {
 public:
     static constexpr const char* kFileName = "tesvira-durum.ini";
 
-    explicit GroupMemory(QString filePath) : filePath_(std::move(filePath)) {}
+    explicit GroupMemory(std::string filePath) : filePath_(std::move(filePath)) {}
 
     // The group remembered for the database; nothing when none is.
     std::optional<StockGroup> lastGroup(const std::string& databasePath, const std::string& creationTime) const;
     // Remembers the group for the database, replacing what was remembered.
     void remember(const std::string& databasePath, const std::string& creationTime, const StockGroup& group);
 
-    const QString& filePath() const noexcept { return filePath_; }
+    const std::string& filePath() const noexcept { return filePath_; }
 
 private:
-    QString filePath_;
+    std::string filePath_;
 };
 
 } // namespace tesvira

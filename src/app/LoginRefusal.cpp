@@ -2,50 +2,46 @@
 
 namespace tesvira {
 
-QString loginRefusalHint(const PasswordRead& read) {
+std::string loginRefusalHint(const PasswordRead& read) {
     switch (read.outcome) {
     case PasswordRead::Outcome::Read:
-        return QStringLiteral(
-            "Kimlik Deposundan Okunan SYSDBA Şifresini Sunucu Kabul Etmedi\n"
-            "Doğru Şifreyi tesvira --set-password İle Kaydediniz");
+        return "Kimlik Deposundan Okunan SYSDBA Şifresini Sunucu Kabul Etmedi\n"
+               "Doğru Şifreyi tesvira --set-password İle Kaydediniz";
     case PasswordRead::Outcome::NotFound:
-        return QStringLiteral(
-            "Kimlik Deposunda SYSDBA Şifresi Bulunamadı (Kaydedilmemiş Ya Da Kimlik Deposu Kilitli)\n"
-            "Şifreyi tesvira --set-password İle Kaydediniz Ya Da Kimlik Deposunun Kilidini Açınız");
+        return "Kimlik Deposunda SYSDBA Şifresi Bulunamadı (Kaydedilmemiş Ya Da Kimlik Deposu Kilitli)\n"
+               "Şifreyi tesvira --set-password İle Kaydediniz Ya Da Kimlik Deposunun Kilidini Açınız";
     case PasswordRead::Outcome::StoreUnreachable:
-        return QStringLiteral(
-                   "Kimlik Deposuna Ulaşılamadı (%1)\n"
-                   "Masaüstü Oturumunda gnome-keyring Gibi Bir Kimlik Deposu Çalışmalıdır; Kurulu Değilse "
-                   "sudo apt install gnome-keyring İle Kurup Oturumu Yeniden Açınız\n"
-                   "Kimlik Deposu Olmayan Bir Oturumda (SSH Gibi) Komut Satırına Şifre --password-file "
-                   "Ya Da --password-stdin İle Verilebilir")
-            .arg(read.reason);
+        return "Kimlik Deposuna Ulaşılamadı (" + read.reason +
+               ")\n"
+               "Masaüstü Oturumunda gnome-keyring Gibi Bir Kimlik Deposu Çalışmalıdır; Kurulu Değilse "
+               "sudo apt install gnome-keyring İle Kurup Oturumu Yeniden Açınız\n"
+               "Kimlik Deposu Olmayan Bir Oturumda (SSH Gibi) Komut Satırına Şifre --password-file "
+               "Ya Da --password-stdin İle Verilebilir";
     }
     return {};
 }
 
-QString passwordFileRefusalHint(const QString& path) {
-    return QStringLiteral(
-               "--password-file İle Verilen Dosyadaki SYSDBA Şifresini Sunucu Kabul Etmedi: %1\n"
-               "Dosyanın İlk Satırına Doğru Şifreyi Yazınız")
-        .arg(path);
+std::string passwordFileRefusalHint(const std::string& path) {
+    return "--password-file İle Verilen Dosyadaki SYSDBA Şifresini Sunucu Kabul Etmedi: " + path +
+           "\n"
+           "Dosyanın İlk Satırına Doğru Şifreyi Yazınız";
 }
 
-QString standardInputRefusalHint() {
-    return QStringLiteral("--password-stdin İle Standart Girdiden Okunan SYSDBA Şifresini Sunucu Kabul Etmedi");
+std::string standardInputRefusalHint() {
+    return "--password-stdin İle Standart Girdiden Okunan SYSDBA Şifresini Sunucu Kabul Etmedi";
 }
 
 namespace {
 
-QString& currentHint() {
-    static QString hint;
+std::string& currentHint() {
+    static std::string hint;
     return hint;
 }
 
 } // namespace
 
-void setLoginRefusalHint(const QString& hint) { currentHint() = hint; }
+void setLoginRefusalHint(const std::string& hint) { currentHint() = hint; }
 
-QString loginRefusalHint() { return currentHint(); }
+std::string loginRefusalHint() { return currentHint(); }
 
 } // namespace tesvira

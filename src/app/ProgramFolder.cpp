@@ -1,17 +1,11 @@
 #include "app/ProgramFolder.h"
 
 #include "app/Settings.h"
+#include "app/ThisProgram.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <unistd.h>
-
-#include <cstdlib>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <pwd.h>
 #include <system_error>
 
 namespace tesvira {
@@ -86,70 +80,82 @@ const char kReadMe[] =
     "    ürün grubu; pencere açılışta bu grubu seçili getirir. Silinirse yalnızca\n"
     "    bu bilgi kaybolur.\n";
 
+// The path made absolute and clean ("." and ".." resolved, no trailing
+// separator), as the folder is named everywhere.
+std::string cleanAbsolute(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) absolute = path;
+    std::string clean = absolute.lexically_normal().string();
+    while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+    return clean;
+}
+
+std::string cannotWrite(const std::string& path, int errorNumber) {
+    return "Dosya Yazılamadı: " + path + " (" + systemErrorText(errorNumber) + ")";
+}
+
 // Writes contents to a new file at path; an existing file is left as it is.
-std::optional<QString> writeNewFile(const QString& path, const QByteArray& contents) {
-    if (QFileInfo::exists(path)) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+std::optional<std::string> writeNewFile(const std::string& path, const std::string& contents) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) return std::nullopt;
+    // "x": made here, never an existing file (nor one a link points to).
+    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    if (!file) {
+        const int reason = errno;
         // Made by someone else just now: theirs stays.
-        if (QFileInfo::exists(path)) return std::nullopt;
-        return QStringLiteral("Dosya Yazılamadı: %1 (%2)").arg(QDir::toNativeSeparators(path), file.errorString());
+        if (std::filesystem::exists(path, error)) return std::nullopt;
+        return cannotWrite(path, reason);
     }
-    if (file.write(contents) != contents.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
-        file.remove();
-        return QStringLiteral("Dosya Yazılamadı: %1 (%2)").arg(QDir::toNativeSeparators(path), reason);
+    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        const int reason = !written ? writeError : errno;
+        std::filesystem::remove(path, error);
+        return cannotWrite(path, reason);
     }
     return std::nullopt;
 }
 
 } // namespace
 
-ProgramFolder ProgramFolder::decide(const QString& executableFolder, const QString& homeFolder) {
-    const QDir beside(executableFolder);
-    if (QFileInfo::exists(beside.filePath(QString::fromLatin1(Settings::kFileName)))) {
-        return ProgramFolder(Mode::Portable, QDir::cleanPath(beside.absolutePath()));
+ProgramFolder ProgramFolder::decide(const std::string& executableFolder, const std::string& homeFolder) {
+    const std::filesystem::path beside(executableFolder);
+    std::error_code error;
+    if (std::filesystem::exists(beside / Settings::kFileName, error)) {
+        return ProgramFolder(Mode::Portable, cleanAbsolute(beside));
     }
-    return ProgramFolder(Mode::Installed,
-                         QDir::cleanPath(QDir(homeFolder).absoluteFilePath(QString::fromLatin1(kHomeFolderName))));
+    return ProgramFolder(Mode::Installed, cleanAbsolute(std::filesystem::path(homeFolder) / kHomeFolderName));
 }
 
-QString ProgramFolder::homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) return QDir::homePath();
-    // A service, or "env -i": the user's home in the user database, never
-    // the root folder that Qt falls back to.
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir && *entry->pw_dir) {
-        return QFile::decodeName(entry->pw_dir);
-    }
-    return QDir::homePath();
+std::string ProgramFolder::homeFolder() { return userHomeFolder(); }
+
+ProgramFolder ProgramFolder::ofThisProgram() {
+    return decide(std::filesystem::path(executablePath()).parent_path().string(), homeFolder());
 }
 
-ProgramFolder ProgramFolder::ofThisProgram() { return decide(QCoreApplication::applicationDirPath(), homeFolder()); }
+std::string ProgramFolder::settingsPath() const {
+    return (std::filesystem::path(path_) / Settings::kFileName).string();
+}
 
-QString ProgramFolder::settingsPath() const { return QDir(path_).filePath(QString::fromLatin1(Settings::kFileName)); }
+std::string ProgramFolder::readMePath() const { return (std::filesystem::path(path_) / kReadMeName).string(); }
 
-QString ProgramFolder::readMePath() const { return QDir(path_).filePath(QString::fromLatin1(kReadMeName)); }
-
-std::optional<QString> ProgramFolder::prepare() const {
+std::optional<std::string> ProgramFolder::prepare() const {
     if (mode_ == Mode::Portable) return std::nullopt;
     std::error_code error;
-    const std::filesystem::path folder(QFile::encodeName(path_).toStdString());
+    const std::filesystem::path folder(path_);
     std::filesystem::create_directories(folder, error);
     if (!error && !std::filesystem::is_directory(folder, error)) {
         error = std::make_error_code(std::errc::not_a_directory);
     }
-    if (error) {
-        return QStringLiteral("Programın Klasörü Oluşturulamadı: %1 (%2)")
-            .arg(QDir::toNativeSeparators(path_), QString::fromLocal8Bit(error.message()));
-    }
-    if (std::optional<QString> problem = writeNewFile(settingsPath(), settingsTemplate())) return problem;
+    if (error) return "Programın Klasörü Oluşturulamadı: " + path_ + " (" + error.message() + ")";
+    if (std::optional<std::string> problem = writeNewFile(settingsPath(), settingsTemplate())) return problem;
     return writeNewFile(readMePath(), readMe());
 }
 
-QByteArray ProgramFolder::settingsTemplate() { return QByteArray(kSettingsTemplate); }
+std::string ProgramFolder::settingsTemplate() { return kSettingsTemplate; }
 
-QByteArray ProgramFolder::readMe() { return QByteArray(kReadMe); }
+std::string ProgramFolder::readMe() { return kReadMe; }
 
 } // namespace tesvira

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <optional>
+#include <string>
 
 namespace tesvira {
 
@@ -28,37 +27,38 @@ public:
 
     // Portable when executableFolder holds tesvira.ini, else installed in
     // homeFolder/Tesvira.
-    static ProgramFolder decide(const QString& executableFolder, const QString& homeFolder);
-    // The running program's: the executable's folder and homeFolder() (needs
-    // the application object).
+    static ProgramFolder decide(const std::string& executableFolder, const std::string& homeFolder);
+    // The running program's: the executable's folder and homeFolder().
     static ProgramFolder ofThisProgram();
     // The user's home: the one HOME names, or, when HOME is unset or empty (a
-    // service, "env -i"), the one the user database gives this user.
-    static QString homeFolder();
+    // service, "env -i"), the one the user database gives this user
+    // (app/ThisProgram.h).
+    static std::string homeFolder();
 
     Mode mode() const noexcept { return mode_; }
     bool installed() const noexcept { return mode_ == Mode::Installed; }
-    // Absolute, without a trailing separator.
-    const QString& path() const noexcept { return path_; }
-    QString settingsPath() const; // tesvira.ini (Settings::kFileName)
-    QString readMePath() const;
+    // Absolute, without a trailing separator (UTF-8, as the file system
+    // names it).
+    const std::string& path() const noexcept { return path_; }
+    std::string settingsPath() const; // tesvira.ini (Settings::kFileName)
+    std::string readMePath() const;
 
     // Installed mode: makes the folder when missing and writes the settings
     // template and OKUBENI.txt where they are missing; an existing file is
     // never overwritten. Nothing when all is well (and always in portable
     // mode); otherwise what went wrong, a Turkish text naming the folder or
     // the file.
-    std::optional<QString> prepare() const;
+    std::optional<std::string> prepare() const;
 
     // The contents of the two files prepare() writes (UTF-8).
-    static QByteArray settingsTemplate();
-    static QByteArray readMe();
+    static std::string settingsTemplate();
+    static std::string readMe();
 
 private:
-    ProgramFolder(Mode mode, QString path) : mode_(mode), path_(std::move(path)) {}
+    ProgramFolder(Mode mode, std::string path) : mode_(mode), path_(std::move(path)) {}
 
     Mode mode_;
-    QString path_;
+    std::string path_;
 };
 
 } // namespace tesvira

@@ -4,22 +4,20 @@
 #include "app/LoginRefusal.h"
 #include "import/StopRequest.h"
 
-#include <QDir>
-#include <QFile>
-
+#include <filesystem>
 #include <utility>
 
 namespace tesvira {
 
-ProgramStart::ProgramStart(ProgramFolder folder, Settings settings, QStringList problems)
+ProgramStart::ProgramStart(ProgramFolder folder, Settings settings, std::vector<std::string> problems)
     : folder_(std::move(folder)), settings_(std::move(settings)), problems_(std::move(problems)) {}
 
 ProgramStart ProgramStart::inProgramFolder() {
     ProgramFolder folder = ProgramFolder::ofThisProgram();
-    const std::optional<QString> folderProblem = folder.prepare();
+    const std::optional<std::string> folderProblem = folder.prepare();
     Settings settings = Settings::load(folder.settingsPath());
-    QStringList problems = settings.problems;
-    if (folderProblem) problems.prepend(*folderProblem);
+    std::vector<std::string> problems = settings.problems;
+    if (folderProblem) problems.insert(problems.begin(), *folderProblem);
     return ProgramStart(std::move(folder), std::move(settings), std::move(problems));
 }
 
@@ -36,19 +34,17 @@ ConnectionSettings ProgramStart::connection(AccessMode access, const std::option
     return connection;
 }
 
-std::string ProgramStart::stockListFolder() const { return QFile::encodeName(folder_.path()).toStdString(); }
+std::string ProgramStart::stockListFolder() const { return folder_.path(); }
 
-std::string ProgramStart::listFolderShown() const {
-    return folder_.installed() ? QDir::toNativeSeparators(folder_.path()).toStdString() : std::string();
-}
+std::string ProgramStart::listFolderShown() const { return folder_.installed() ? folder_.path() : std::string(); }
 
-QString ProgramStart::stateFilePath() const {
-    return QDir(folder_.path()).filePath(QString::fromLatin1(GroupMemory::kFileName));
+std::string ProgramStart::stateFilePath() const {
+    return (std::filesystem::path(folder_.path()) / GroupMemory::kFileName).string();
 }
 
 StoredPassword readStoredPassword() {
     StoredPassword stored;
-    stored.read = PasswordStore::read(QString::fromLatin1(ConnectionSettings::kUserName));
+    stored.read = credentialStore().read(ConnectionSettings::kUserName);
     stored.loginRefusalHint = loginRefusalHint(stored.read);
     return stored;
 }

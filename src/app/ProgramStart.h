@@ -1,17 +1,15 @@
 #pragma once
 
-#include "app/PasswordStore.h"
+#include "app/CredentialStore.h"
 #include "app/ProgramFolder.h"
 #include "app/Settings.h"
 #include "dbaccess/Database.h"
 #include "dbaccess/FbClient.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tesvira {
 
@@ -23,15 +21,14 @@ namespace tesvira {
 // reports the problems in its own way and decides which steps to take.
 class ProgramStart {
 public:
-    // The running program's folder, prepared, and its settings (needs the
-    // application object).
+    // The running program's folder, prepared, and its settings.
     static ProgramStart inProgramFolder();
 
     const ProgramFolder& folder() const noexcept { return folder_; }
     const Settings& settings() const noexcept { return settings_; }
     // What is wrong, each a Turkish text for the user: a folder that could
     // not be prepared first, then the settings' problems (Settings::problems).
-    const QStringList& problems() const noexcept { return problems_; }
+    const std::vector<std::string>& problems() const noexcept { return problems_; }
 
     // Loads the client library the settings name, then installs the stop
     // request's signal handlers (after the library, whose own handlers call
@@ -50,21 +47,22 @@ public:
     // the installed program's; empty when portable.
     std::string listFolderShown() const;
     // The program's own state file in its folder (app/GroupMemory.h).
-    QString stateFilePath() const;
+    std::string stateFilePath() const;
 
 private:
-    ProgramStart(ProgramFolder folder, Settings settings, QStringList problems);
+    ProgramStart(ProgramFolder folder, Settings settings, std::vector<std::string> problems);
 
     ProgramFolder folder_;
     Settings settings_;
-    QStringList problems_;
+    std::vector<std::string> problems_;
 };
 
-// The password kept in the credential store, and what the report of a login
-// that the server refuses says first about how it was obtained.
+// The password kept in the program's credential store (credentialStore()),
+// and what the report of a login that the server refuses says first about
+// how it was obtained.
 struct StoredPassword {
     PasswordRead read;
-    QString loginRefusalHint;
+    std::string loginRefusalHint;
 };
 StoredPassword readStoredPassword();
 

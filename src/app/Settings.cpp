@@ -4,13 +4,12 @@
 #include "dbaccess/Database.h"
 #include "dbaccess/FbClient.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -28,121 +27,122 @@ const KnownSection kKnownSections[] = {
     {"list", {"date_order"}},
 };
 
-const KnownSection* sectionNamed(const QString& name, Qt::CaseSensitivity sensitivity) {
+enum class Case { Sensitive, Insensitive };
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b, Case sensitivity) {
+    if (sensitivity == Case::Sensitive) return a == b;
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+const KnownSection* sectionNamed(const std::string& name, Case sensitivity) {
     for (const KnownSection& section : kKnownSections) {
-        if (name.compare(QLatin1String(section.name), sensitivity) == 0) return &section;
+        if (sameName(name, section.name, sensitivity)) return &section;
     }
     return nullptr;
 }
 
-const char* keyNamed(const KnownSection& section, const QString& name, Qt::CaseSensitivity sensitivity) {
+const char* keyNamed(const KnownSection& section, const std::string& name, Case sensitivity) {
     for (const char* key : section.keys) {
-        if (name.compare(QLatin1String(key), sensitivity) == 0) return key;
+        if (sameName(name, key, sensitivity)) return key;
     }
     return nullptr;
 }
-
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // A name as the file gives it, cut short when it is long (a file that is not
-// a settings file at all gives names of any length).
-QString shown(const QString& name) {
-    constexpr qsizetype kLongest = 40;
-    return name.size() <= kLongest ? name : name.left(kLongest) + QStringLiteral("…");
+// a settings file at all gives names of any length): at most 40 characters.
+std::string shown(const std::string& name) {
+    constexpr std::size_t kLongest = 40;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+        if (++characters > kLongest) return name.substr(0, i) + "…";
+    }
+    return name;
 }
 
-QString pathMustBeSet() {
-    return QStringLiteral("\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır");
-}
+std::string pathMustBeSet() { return "\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır"; }
 
 // The start of a problem of one line of the file.
-QString atLine(const QString& where, int line) { return where + QStringLiteral("Satır %1: ").arg(line); }
+std::string atLine(const std::string& where, int line) { return where + "Satır " + std::to_string(line) + ": "; }
 
-QString readingProblem(const QString& where, const IniFile::Problem& problem) {
+std::string readingProblem(const std::string& where, const IniFile::Problem& problem) {
     switch (problem.kind) {
     case IniFile::Problem::Kind::Utf16:
         return where +
-               QStringLiteral(
-                   "Dosya UTF-16 (Unicode) Olarak Kaydedilmiş, Okunamadı: UTF-8 Ya Da ANSI "
-                   "(Windows-1254) Olarak Kaydedilmelidir") +
+               "Dosya UTF-16 (Unicode) Olarak Kaydedilmiş, Okunamadı: UTF-8 Ya Da ANSI "
+               "(Windows-1254) Olarak Kaydedilmelidir" +
                pathMustBeSet();
     case IniFile::Problem::Kind::QuoteNotClosed:
-        return atLine(where, problem.line) +
-               QStringLiteral("%1= Değeri Tırnakla Başlıyor, Sonunda Tırnakla Bitmiyor: %2")
-                   .arg(shown(text(problem.name)), shown(text(problem.text)));
+        return atLine(where, problem.line) + shown(problem.name) +
+               "= Değeri Tırnakla Başlıyor, Sonunda Tırnakla Bitmiyor: " + shown(problem.text);
     case IniFile::Problem::Kind::UnknownEscape:
-        return atLine(where, problem.line) +
-               QStringLiteral(
-                   "%1= Değerinde Tırnak İçinde Tek Ters Bölü Var, Okunurken Düşer: %2 (Tırnak İçinde Ters "
-                   "Bölü İki Kez Yazılır; Tırnaksız Değer Olduğu Gibi Okunur)")
-                   .arg(shown(text(problem.name)), shown(text(problem.text)));
+        return atLine(where, problem.line) + shown(problem.name) +
+               "= Değerinde Tırnak İçinde Tek Ters Bölü Var, Okunurken Düşer: " + shown(problem.text) +
+               " (Tırnak İçinde Ters Bölü İki Kez Yazılır; Tırnaksız Değer Olduğu Gibi Okunur)";
     case IniFile::Problem::Kind::NotUnderstood:
         break;
     }
-    return atLine(where, problem.line) +
-           QStringLiteral(
-               "Ayar Satırı Değil: %1 (Ayarlar [bölüm] Ve ad=değer Satırlarıdır, Açıklama Satırı ; Ya Da "
-               "# İle Başlar)")
-               .arg(shown(text(problem.text)));
+    return atLine(where, problem.line) + "Ayar Satırı Değil: " + shown(problem.text) +
+           " (Ayarlar [bölüm] Ve ad=değer Satırlarıdır, Açıklama Satırı ; Ya Da # İle Başlar)";
 }
 
 // Keys outside every section, section lines, and the keys of each section:
 // the unknown ones, with the right spelling where only the case differs, in
 // the order of their lines.
-void reportUnknownNames(const IniFile& file, const QString& where, QStringList& problems) {
-    std::vector<std::pair<int, QString>> unknown;
+void reportUnknownNames(const IniFile& file, const std::string& where, std::vector<std::string>& problems) {
+    std::vector<std::pair<int, std::string>> unknown;
     for (const IniFile::SectionLine& line : file.sections) {
-        const QString group = text(line.name);
-        if (sectionNamed(group, Qt::CaseSensitive)) continue;
-        const KnownSection* similar = sectionNamed(group, Qt::CaseInsensitive);
-        unknown.emplace_back(
-            line.line, atLine(where, line.line) + QStringLiteral("Bilinmeyen Bölüm [%1]").arg(shown(group)) +
-                           (similar ? QStringLiteral(" (Doğrusu [%1])").arg(QLatin1String(similar->name)) : QString()));
+        const std::string& group = line.name;
+        if (sectionNamed(group, Case::Sensitive)) continue;
+        const KnownSection* similar = sectionNamed(group, Case::Insensitive);
+        unknown.emplace_back(line.line, atLine(where, line.line) + "Bilinmeyen Bölüm [" + shown(group) + "]" +
+                                            (similar ? " (Doğrusu [" + std::string(similar->name) + "])" : ""));
     }
     for (const IniFile::Entry& entry : file.entries) {
-        const QString key = text(entry.name);
+        const std::string& key = entry.name;
         if (entry.section.empty()) {
-            QString known;
+            std::string known;
             for (const KnownSection& section : kKnownSections) {
-                if (const char* name = keyNamed(section, key, Qt::CaseInsensitive)) {
-                    known = QStringLiteral(" (Doğrusu [%1] Bölümünde %2=)")
-                                .arg(QLatin1String(section.name), QLatin1String(name));
+                if (const char* name = keyNamed(section, key, Case::Insensitive)) {
+                    known = " (Doğrusu [" + std::string(section.name) + "] Bölümünde " + name + "=)";
                 }
             }
-            unknown.emplace_back(entry.line,
-                                 atLine(where, entry.line) +
-                                     QStringLiteral("Bölüm Dışında Bilinmeyen Anahtar %1=%2").arg(shown(key), known));
+            unknown.emplace_back(
+                entry.line, atLine(where, entry.line) + "Bölüm Dışında Bilinmeyen Anahtar " + shown(key) + "=" + known);
             continue;
         }
         // The keys of a section that is only misspelt are looked at as if it
         // were spelt right: a key right there needs no second report.
-        const QString group = text(entry.section);
-        const KnownSection* similar = sectionNamed(group, Qt::CaseInsensitive);
-        if (!similar || keyNamed(*similar, key, Qt::CaseSensitive)) continue;
-        const char* right = keyNamed(*similar, key, Qt::CaseInsensitive);
-        unknown.emplace_back(entry.line,
-                             atLine(where, entry.line) +
-                                 QStringLiteral("[%1] Bölümünde Bilinmeyen Anahtar %2=").arg(shown(group), shown(key)) +
-                                 (right ? QStringLiteral(" (Doğrusu %1=)").arg(QLatin1String(right)) : QString()));
+        const std::string& group = entry.section;
+        const KnownSection* similar = sectionNamed(group, Case::Insensitive);
+        if (!similar || keyNamed(*similar, key, Case::Sensitive)) continue;
+        const char* right = keyNamed(*similar, key, Case::Insensitive);
+        unknown.emplace_back(entry.line, atLine(where, entry.line) + "[" + shown(group) +
+                                             "] Bölümünde Bilinmeyen Anahtar " + shown(key) + "=" +
+                                             (right ? " (Doğrusu " + std::string(right) + "=)" : ""));
     }
     std::stable_sort(unknown.begin(), unknown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [line, problem] : unknown) problems << std::move(problem);
+    for (auto& [line, problem] : unknown) problems.push_back(std::move(problem));
 }
 
 } // namespace
 
-Settings Settings::load(const QString& iniPath) {
+Settings Settings::load(const std::string& iniPath) {
     Settings result{{}, FbClient::kDefaultLibrary, std::nullopt, false, {}, {}};
-    const QString shownPath = QDir::toNativeSeparators(iniPath);
-    if (!QFileInfo(iniPath).isFile()) {
-        result.pathProblem = QStringLiteral("Ayar Dosyası Yok: %1").arg(shownPath) + pathMustBeSet();
-        result.problems << result.pathProblem;
+    const std::string& shownPath = iniPath;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(iniPath, error)) {
+        result.pathProblem = "Ayar Dosyası Yok: " + shownPath + pathMustBeSet();
+        result.problems.push_back(result.pathProblem);
         return result;
     }
-    const QString where = shownPath + QStringLiteral(": ");
-    const std::optional<IniFile> file = IniFile::read(std::filesystem::path(iniPath.toStdU16String()));
+    const std::string where = shownPath + ": ";
+    const std::optional<IniFile> file = IniFile::read(std::filesystem::path(iniPath));
     if (!file) {
-        result.problems << where + QStringLiteral("Dosya Okunamadı") + pathMustBeSet();
+        result.problems.push_back(where + "Dosya Okunamadı" + pathMustBeSet());
         return result;
     }
     // A file that is no settings file at all would give a problem for every
@@ -155,28 +155,25 @@ Settings Settings::load(const QString& iniPath) {
             if (firstNotNamed == 0) firstNotNamed = problem.line;
             continue;
         }
-        result.problems << readingProblem(where, problem);
+        result.problems.push_back(readingProblem(where, problem));
     }
     if (notUnderstood > kLinesNamed) {
-        result.problems << where + QStringLiteral("Ayar Satırı Olmayan %1 Satır Daha Var (İlki Satır %2)")
-                                       .arg(notUnderstood - kLinesNamed)
-                                       .arg(firstNotNamed);
+        result.problems.push_back(where + "Ayar Satırı Olmayan " + std::to_string(notUnderstood - kLinesNamed) +
+                                  " Satır Daha Var (İlki Satır " + std::to_string(firstNotNamed) + ")");
     }
     if (file->encoding == IniFile::Encoding::Utf16) return result;
 
     const IniFile::Entry* pathEntry = file->find("database", "path");
     const std::string path = pathEntry ? pathEntry->value : std::string();
     if (path.empty()) {
-        result.pathProblem = (pathEntry ? atLine(where, pathEntry->line) : where) +
-                             QStringLiteral("Veritabanının Yolu Yok") + pathMustBeSet();
-        result.problems << result.pathProblem;
+        result.pathProblem =
+            (pathEntry ? atLine(where, pathEntry->line) : where) + "Veritabanının Yolu Yok" + pathMustBeSet();
+        result.problems.push_back(result.pathProblem);
     } else if (isWindowsDrivePath(path)) {
         result.databasePath = path;
-        result.pathProblem =
-            atLine(where, pathEntry->line) +
-            QStringLiteral("path=%1 Bir Windows Sürücü Yolu, Bu Sistemde Kullanılamaz").arg(text(path)) +
-            pathMustBeSet();
-        result.problems << result.pathProblem;
+        result.pathProblem = atLine(where, pathEntry->line) + "path=" + path +
+                             " Bir Windows Sürücü Yolu, Bu Sistemde Kullanılamaz" + pathMustBeSet();
+        result.problems.push_back(result.pathProblem);
     } else {
         result.databasePath = path;
         result.databasePathUsable = true;
@@ -188,9 +185,8 @@ Settings Settings::load(const QString& iniPath) {
     if (const IniFile::Entry* dateOrder = file->find("list", "date_order"); dateOrder && !dateOrder->value.empty()) {
         result.listDateOrder = RegionalSettings::dateOrderNamed(dateOrder->value);
         if (!result.listDateOrder) {
-            result.problems << atLine(where, dateOrder->line) +
-                                   QStringLiteral("[list] date_order=%1 Geçersiz (DMY, MDY Ya Da YMD Olmalıdır)")
-                                       .arg(shown(text(dateOrder->value)));
+            result.problems.push_back(atLine(where, dateOrder->line) + "[list] date_order=" + shown(dateOrder->value) +
+                                      " Geçersiz (DMY, MDY Ya Da YMD Olmalıdır)");
         }
     }
     return result;

@@ -2,11 +2,9 @@
 
 #include "import/RegionalSettings.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tesvira {
 
@@ -40,22 +38,22 @@ struct Settings {
     // Whether databasePath may be handed to the client: the file gave one,
     // and it is not a Windows drive path.
     bool databasePathUsable = false;
-    // What is wrong with the file, one Turkish text each (its lines broken by
+    // What is wrong with the file, one Turkish text each (UTF-8, its lines broken by
     // "\n"), each naming the file, and the line where there is one ("Satır
     // 3: "): a missing or unreadable file, one saved as UTF-16, lines that
     // are not understood, no usable path, unknown sections and keys (with the
     // right spelling when only the case differs), values that are not valid.
     // Any front end shows them once at its start; empty when nothing is
     // wrong.
-    QStringList problems;
+    std::vector<std::string> problems;
     // The one of problems that only concerns the database path: no file, or
     // no path or a Windows drive path in it; empty when there is none. A
     // front end given a database path of its own leaves it out.
-    QString pathProblem;
+    std::string pathProblem;
 
     // Reads the file at iniPath; what it lacks or gets wrong keeps its
     // default (the database path then is not usable).
-    static Settings load(const QString& iniPath);
+    static Settings load(const std::string& iniPath);
 };
 
 } // namespace tesvira

@@ -15,10 +15,9 @@
 #include "import/StopDeadline.h"
 #include "import/StopRequest.h"
 
-#include <QCoreApplication>
-
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,6 +30,12 @@ namespace tesvira {
 namespace {
 
 using Options = CommandLineOptions;
+
+// The user's locale, for the texts of the operating system (its error
+// messages in Turkish on a Turkish desktop); the client calls run in a
+// locale of their own (dbaccess/FbClient.h), and the program parses numbers
+// itself.
+void takeTheUsersLocale() { std::setlocale(LC_ALL, ""); }
 
 void printError(const std::string& utf8Text) { std::fprintf(stderr, "tesvira: %s\n", utf8Text.c_str()); }
 
@@ -47,15 +52,14 @@ std::string summaryLine(const RunSummary& summary, const std::string& journalPat
 // window, the credential store; loginHint says which (and from the store how
 // that went), for the report of a login the server refuses. Nothing when a file or
 // standard input gave none; the reason is printed.
-std::optional<std::string> databasePassword(const Options& options, QString& loginHint) {
+std::optional<std::string> databasePassword(const Options& options, std::string& loginHint) {
     if (!options.passwordFile && !options.passwordFromStandardInput) {
         StoredPassword stored = readStoredPassword();
         loginHint = stored.loginRefusalHint;
         return std::move(stored.read.password);
     }
     PasswordInput input = options.passwordFile ? passwordFromFile(*options.passwordFile) : passwordFromStandardInput();
-    loginHint = options.passwordFile ? passwordFileRefusalHint(QString::fromStdString(*options.passwordFile))
-                                     : standardInputRefusalHint();
+    loginHint = options.passwordFile ? passwordFileRefusalHint(*options.passwordFile) : standardInputRefusalHint();
     if (!input.password) printError(input.refusal);
     return std::move(input.password);
 }
@@ -127,16 +131,16 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
                : exitStatus::kCompleted;
 }
 
-int run(const Options& options, int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+int run(const Options& options) {
+    takeTheUsersLocale();
     ConsoleHost console(stderr, ::isatty(STDERR_FILENO) == 1);
     const ProgramStart start = ProgramStart::inProgramFolder();
     // With --database the settings' path is not used: a missing file, or one
     // without a usable path (the template of a new program folder), is
     // nothing to warn of.
-    for (const QString& problem : start.problems()) {
+    for (const std::string& problem : start.problems()) {
         if (options.databasePath && problem == start.settings().pathProblem) continue;
-        console.report(problem, QStringLiteral("Dikkat"));
+        console.report(problem, "Dikkat");
     }
     if (!options.databasePath && !start.settings().databasePathUsable) return exitStatus::kRefused;
     std::unique_ptr<FbClient> client;
@@ -151,7 +155,7 @@ int run(const Options& options, int argc, char** argv) {
     const bool looksOnly = options.mode == Options::Mode::ListGroups || options.dryRun;
     ConnectionSettings connection =
         start.connection(looksOnly ? AccessMode::ReadOnly : AccessMode::ReadWrite, options.databasePath);
-    QString loginHint;
+    std::string loginHint;
     std::optional<std::string> password = databasePassword(options, loginHint);
     if (!password) return exitStatus::kRefused;
     connection.password = std::move(*password);
@@ -183,19 +187,17 @@ int runCommandLine(int argc, char** argv) {
     case Options::Mode::Version:
         std::printf("tesvira %s\n", TESVIRA_VERSION);
         return exitStatus::kCompleted;
-    case Options::Mode::SetPassword: {
-        QCoreApplication application(argc, argv);
+    case Options::Mode::SetPassword:
+        takeTheUsersLocale();
         return setPasswordCommand();
-    }
-    case Options::Mode::ForgetPassword: {
-        QCoreApplication application(argc, argv);
+    case Options::Mode::ForgetPassword:
+        takeTheUsersLocale();
         return forgetPasswordCommand();
-    }
     case Options::Mode::Import:
     case Options::Mode::ListGroups:
         break;
     }
-    return run(options, argc, argv);
+    return run(options);
 }
 
 } // namespace tesvira

@@ -37,9 +37,7 @@ void ConsoleHost::printLine(const std::string& line) {
 
 void ConsoleHost::show(const std::string& text, const std::string& title) { printLine(boxLine(title, text)); }
 
-void ConsoleHost::report(const QString& text, const QString& title) {
-    printLine(boxLine(title.toStdString(), text.toStdString()));
-}
+void ConsoleHost::report(const std::string& text, const std::string& title) { printLine(boxLine(title, text)); }
 
 void ConsoleHost::readingListNamed(const std::string& fileName) {
     printLine("tesvira: liste " + fileName + " adıyla okunuyor (KAMUSTOK.TXT yerine)");

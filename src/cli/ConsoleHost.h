@@ -41,7 +41,7 @@ public:
     // The shared message box.
     void show(const std::string& text, const std::string& title) override;
     // The general error report.
-    void report(const QString& text, const QString& title) override;
+    void report(const std::string& text, const std::string& title) override;
 
     // "Title: text" in one line: CR LF, CR and LF each become " / ".
     static std::string boxLine(std::string_view utf8Title, std::string_view utf8Text);

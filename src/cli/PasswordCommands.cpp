@@ -1,11 +1,9 @@
 #include "cli/PasswordCommands.h"
 
-#include "app/PasswordStore.h"
+#include "app/CredentialStore.h"
 #include "cli/TerminalInput.h"
 #include "dbaccess/Database.h"
 #include "dbaccess/SecretMemory.h"
-
-#include <QString>
 
 #include <unistd.h>
 
@@ -22,7 +20,7 @@ void sayStoreWaiting() {
 } // namespace
 
 int setPasswordCommand() {
-    const QString user = QString::fromLatin1(ConnectionSettings::kUserName);
+    const std::string user = ConnectionSettings::kUserName;
     SecretLine password = readSecretLine(STDIN_FILENO, "SYSDBA şifresi: ", Database::kMaxParameterBytes);
     const WipeOnExit wipePassword(password.text);
     if (password.outcome == SecretLine::Outcome::TooLong) {
@@ -34,39 +32,39 @@ int setPasswordCommand() {
         std::fputs("tesvira: standart girdide şifre yok; hiçbir şey kaydedilmedi\n", stderr);
         return 1;
     }
-    if (const std::optional<QString> failure =
-            PasswordStore::write(user, password.text, PasswordStore::kTimeout, sayStoreWaiting)) {
-        std::fprintf(stderr, "tesvira: şifre kimlik deposuna kaydedilemedi: %s\n", failure->toUtf8().constData());
+    if (const std::optional<std::string> failure =
+            credentialStore().write(user, password.text, CredentialStore::kTimeout, sayStoreWaiting)) {
+        std::fprintf(stderr, "tesvira: şifre kimlik deposuna kaydedilemedi: %s\n", failure->c_str());
         return 1;
     }
     std::printf("tesvira: %s şifresi kimlik deposuna kaydedildi (hizmet %s)\n", ConnectionSettings::kUserName,
-                PasswordStore::kService);
+                CredentialStore::kService);
     return 0;
 }
 
 int forgetPasswordCommand() {
-    const QString user = QString::fromLatin1(ConnectionSettings::kUserName);
-    const PasswordRemoval removal = PasswordStore::remove(user, PasswordStore::kTimeout, sayStoreWaiting);
+    const PasswordRemoval removal =
+        credentialStore().remove(ConnectionSettings::kUserName, CredentialStore::kTimeout, sayStoreWaiting);
     switch (removal.outcome) {
     case PasswordRemoval::Outcome::Removed:
         std::printf("tesvira: %s şifresi kimlik deposundan silindi (hizmet %s)\n", ConnectionSettings::kUserName,
-                    PasswordStore::kService);
+                    CredentialStore::kService);
         return 0;
     case PasswordRemoval::Outcome::NotStored:
         std::printf("tesvira: kimlik deposunda kayıtlı %s şifresi yok (hizmet %s); silinecek bir şey yok\n",
-                    ConnectionSettings::kUserName, PasswordStore::kService);
+                    ConnectionSettings::kUserName, CredentialStore::kService);
         return 0;
     case PasswordRemoval::Outcome::Locked:
         // The password stays behind: never a success.
         std::fprintf(stderr,
                      "tesvira: kimlik deposu kilitli; %s şifresi silinemedi (hizmet %s): deponun kilidini açın "
                      "(masaüstü oturumunda oturum açarak ya da bir şifre/anahtar yöneticisiyle) ve tekrar deneyin\n",
-                     ConnectionSettings::kUserName, PasswordStore::kService);
+                     ConnectionSettings::kUserName, CredentialStore::kService);
         return 1;
     case PasswordRemoval::Outcome::Failed:
         break;
     }
-    std::fprintf(stderr, "tesvira: şifre kimlik deposundan silinemedi: %s\n", removal.reason.toUtf8().constData());
+    std::fprintf(stderr, "tesvira: şifre kimlik deposundan silinemedi: %s\n", removal.reason.c_str());
     return 1;
 }
 

@@ -4,6 +4,8 @@
 
 namespace tesvira {
 
-void ErrorBox::report(const QString& text, const QString& title) { showModalBox(QMessageBox::Critical, text, title); }
+void ErrorBox::report(const std::string& text, const std::string& title) {
+    showModalBox(QMessageBox::Critical, QString::fromStdString(text), QString::fromStdString(title));
+}
 
 } // namespace tesvira

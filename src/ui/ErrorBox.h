@@ -8,7 +8,7 @@ namespace tesvira {
 // modal for the whole application, titled with the program's title.
 class ErrorBox final : public ErrorReporter {
 public:
-    void report(const QString& text, const QString& title) override;
+    void report(const std::string& text, const std::string& title) override;
 };
 
 } // namespace tesvira

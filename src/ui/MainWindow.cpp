@@ -55,7 +55,7 @@ QFont designFont(qreal points, bool bold) {
 // fonts are narrowed, and if that is not enough made smaller, until every
 // line fits the label's width.
 QFont fittedFont(QFont font, const QString& text, int width) {
-    const QStringList lines = withLineBreaks(text).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromStdString(withLineBreaks(text.toStdString())).split(QLatin1Char('\n'));
     const auto widest = [&lines](const QFont& candidate) {
         const QFontMetricsF metrics(candidate);
         qreal result = 0;
@@ -425,7 +425,7 @@ void MainWindow::startImport() {
             // the run had added.
             setStatus(kRunStoppedText);
             reportCurrentException(currentErrorReporter(),
-                                   QStringLiteral("Durmadan Önce Eklenen Ürün Adedi : %1\r\n").arg(importRun.count()));
+                                   "Durmadan Önce Eklenen Ürün Adedi : " + std::to_string(importRun.count()) + "\r\n");
             return;
         }
         closeStopQuestion();

@@ -35,7 +35,7 @@ void showModalBox(QMessageBox::Icon icon, const QString& text, const QString& ti
 }
 
 void ScreenMessageBox::show(const std::string& text, const std::string& title) {
-    showModalBox(QMessageBox::NoIcon, withLineBreaks(QString::fromStdString(text)), QString::fromStdString(title));
+    showModalBox(QMessageBox::NoIcon, QString::fromStdString(withLineBreaks(text)), QString::fromStdString(title));
 }
 
 } // namespace tesvira

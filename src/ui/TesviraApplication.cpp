@@ -1,9 +1,9 @@
 #include "ui/TesviraApplication.h"
 
+#include "app/CredentialStore.h"
 #include "app/ErrorReport.h"
 #include "app/GroupMemory.h"
 #include "app/LoginRefusal.h"
-#include "app/PasswordStore.h"
 #include "app/ProgramStart.h"
 #include "import/StopRequest.h"
 #include "ui/ErrorBox.h"
@@ -20,10 +20,16 @@ namespace {
 const char* const kStoredPasswordRefusedLabel =
     "Sunucu Kimlik Deposundaki SYSDBA Şifresini Kabul Etmedi, Doğru Şifreyi Giriniz:";
 
+QStringList lines(const std::vector<std::string>& texts) {
+    QStringList shown;
+    for (const std::string& text : texts) shown << QString::fromStdString(text);
+    return shown;
+}
+
 } // namespace
 
 TesviraApplication::TesviraApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(applicationTitle());
+    setApplicationName(QString::fromStdString(applicationTitle()));
     setDesktopFileName(QStringLiteral(TESVIRA_APPLICATION_ID));
     // Errors that nothing catches go to the error box.
     setDefaultErrorReporter(&errorBox_);
@@ -50,7 +56,7 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
     const ProgramStart start = ProgramStart::inProgramFolder();
     if (!runReported(currentErrorReporter(), [&] { client_ = start.loadClient(); })) return nullptr;
     ConnectionSettings connection = start.connection(AccessMode::ReadWrite);
-    QString loginHint;
+    std::string loginHint;
     // Whether the password comes from the credential store, and whether one
     // was read there.
     bool fromStore = false;
@@ -66,11 +72,11 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
     }
     window_ = std::make_unique<MainWindow>(*client_, std::move(connection), start.stockListFolder());
     window_->setListDateOrder(start.settings().listDateOrder);
-    window_->setSettingsProblems(start.problems(), start.settings().databasePathUsable);
+    window_->setSettingsProblems(lines(start.problems()), start.settings().databasePathUsable);
     window_->setSettingsSource([] {
         const ProgramStart again = ProgramStart::inProgramFolder();
         return MainWindow::SettingsReading{again.settings().databasePath, again.settings().databasePathUsable,
-                                           again.problems()};
+                                           lines(again.problems())};
     });
     groupMemory_ = std::make_unique<GroupMemory>(start.stateFilePath());
     window_->setGroupMemory(groupMemory_.get());
@@ -85,8 +91,10 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
         MainWindow* window = window_.get();
         window_->setPasswordRequest({[window](const QString& label) { return askPasswordOnScreen(window, label); },
                                      [](const std::string& accepted) {
-                                         return PasswordStore::write(QString::fromLatin1(ConnectionSettings::kUserName),
-                                                                     accepted);
+                                         const std::optional<std::string> problem =
+                                             credentialStore().write(ConnectionSettings::kUserName, accepted);
+                                         return problem ? std::optional<QString>(QString::fromStdString(*problem))
+                                                        : std::nullopt;
                                      },
                                      storedRead ? QString::fromUtf8(kStoredPasswordRefusedLabel) : QString()});
     }

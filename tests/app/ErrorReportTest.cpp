@@ -5,13 +5,10 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/FbClient.h"
 
-#include "CoreTestApp.h"
 #include "support/RecordingErrorReporter.h"
 #include "support/Sql.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
-
-#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +16,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tesvira {
 namespace {
@@ -35,7 +33,7 @@ TEST(ErrorReport, PeriodIsAddedOnlyAfterACharacterThatSortsAfterThePeriod) {
           Case{"Bağlantı", "Bağlantı."}, Case{"5", "5."}, Case{"a/b", "a/b."}, Case{"a-", "a-"}, Case{"a)", "a)"},
           Case{"a!", "a!"}, Case{"\"x\"", "\"x\""}, Case{"x;", "x;."}}) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(withClosingPeriod(QString::fromUtf8(c.message)).toStdString(), c.shown);
+        EXPECT_EQ(withClosingPeriod(c.message), c.shown);
     }
 }
 
@@ -48,12 +46,11 @@ TEST(ErrorReport, ApplicationTitleIsTheExecutableNameUpToItsFirstDotWithLaterLet
                           Case{"/opt/Tesvira/bin/teSVira", "tesvira"}, Case{"UI_TESTS", "Ui_tests"}, Case{"x", "x"},
                           Case{".hidden", ""}}) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(applicationTitleFor(QString::fromUtf8(c.file)).toStdString(), c.title);
+        EXPECT_EQ(applicationTitleFor(c.file), c.title);
     }
 }
 
 TEST(ErrorReport, AnEscapingErrorIsReportedDecodedWithItsPeriodAndTheProgramGoesOn) {
-    coreApp();
     struct Case {
         const char* name;
         std::function<void()> fail;
@@ -71,12 +68,12 @@ TEST(ErrorReport, AnEscapingErrorIsReportedDecodedWithItsPeriodAndTheProgramGoes
         SCOPED_TRACE(c.name);
         RecordingErrorReporter reporter;
         EXPECT_FALSE(runReported(reporter, c.fail));
-        EXPECT_EQ(reporter.texts(), QStringList{QString::fromUtf8(c.text)});
-        EXPECT_EQ(reporter.titles(), QStringList{applicationTitle()});
+        EXPECT_EQ(reporter.texts(), std::vector<std::string>{c.text});
+        EXPECT_EQ(reporter.titles(), std::vector<std::string>{applicationTitle()});
     }
     RecordingErrorReporter quiet;
     EXPECT_TRUE(runReported(quiet, [] {}));
-    EXPECT_TRUE(quiet.texts().isEmpty());
+    EXPECT_TRUE(quiet.texts().empty());
 }
 
 // Sets the process's character type and message language to Turkish for the
@@ -105,7 +102,6 @@ private:
 // which names the file), the database's through the WIN1254 connection; the
 // report shows each with its own letters.
 TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
-    coreApp();
     TurkishSystemMessages turkish;
     ASSERT_TRUE(turkish.isSet()) << "locale tr_TR.UTF-8 missing";
     test::TempDir dir;
@@ -137,7 +133,7 @@ TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
         RecordingErrorReporter reporter;
         EXPECT_FALSE(runReported(reporter, c.fail));
         ASSERT_EQ(reporter.texts().size(), 1);
-        EXPECT_TRUE(reporter.texts()[0].contains(QString::fromStdString(c.shown))) << reporter.texts()[0].toStdString();
+        EXPECT_NE(reporter.texts()[0].find(c.shown), std::string::npos) << reporter.texts()[0];
     }
 }
 

@@ -6,9 +6,6 @@
 
 #include "support/TempDir.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,6 +16,7 @@
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <vector>
 
 namespace tesvira {
 namespace {
@@ -26,11 +24,17 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-QString qPath(const fs::path& path) { return QString::fromStdString(path.string()); }
+std::string path(const fs::path& file) { return file.string(); }
 
 std::string fileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) all += line + '\n';
+    return all;
 }
 
 void writeFile(const fs::path& path, const std::string& text) {
@@ -43,7 +47,7 @@ protected:
         fs::create_directories(bin);
         fs::create_directories(home);
     }
-    ProgramFolder decide() const { return ProgramFolder::decide(qPath(bin), qPath(home)); }
+    ProgramFolder decide() const { return ProgramFolder::decide(path(bin), path(home)); }
 
     TempDir dir;
     fs::path bin = dir.path() / "bin";
@@ -56,8 +60,8 @@ TEST_F(ProgramFolderTest, SettingsBesideTheExecutableKeepEverythingThere) {
     const ProgramFolder folder = decide();
     EXPECT_EQ(folder.mode(), ProgramFolder::Mode::Portable);
     EXPECT_FALSE(folder.installed());
-    EXPECT_EQ(folder.path(), qPath(bin));
-    EXPECT_EQ(folder.settingsPath(), qPath(bin / "tesvira.ini"));
+    EXPECT_EQ(folder.path(), path(bin));
+    EXPECT_EQ(folder.settingsPath(), path(bin / "tesvira.ini"));
     EXPECT_EQ(folder.prepare(), std::nullopt);
     EXPECT_FALSE(fs::exists(homeFolder));
     EXPECT_FALSE(fs::exists(bin / "OKUBENI.txt"));
@@ -72,22 +76,22 @@ TEST_F(ProgramFolderTest, SettingsBesideTheExecutableKeepEverythingThere) {
 TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeWithItsFiles) {
     const ProgramFolder folder = decide();
     EXPECT_EQ(folder.mode(), ProgramFolder::Mode::Installed);
-    EXPECT_EQ(folder.path(), qPath(homeFolder));
-    EXPECT_EQ(folder.settingsPath(), qPath(homeFolder / "tesvira.ini"));
+    EXPECT_EQ(folder.path(), path(homeFolder));
+    EXPECT_EQ(folder.settingsPath(), path(homeFolder / "tesvira.ini"));
     EXPECT_FALSE(fs::exists(homeFolder)) << "deciding alone makes nothing";
 
     EXPECT_EQ(folder.prepare(), std::nullopt);
     ASSERT_TRUE(fs::is_directory(homeFolder));
     const std::string ini = fileText(homeFolder / "tesvira.ini");
-    EXPECT_EQ(ini, ProgramFolder::settingsTemplate().toStdString());
-    EXPECT_EQ(fileText(homeFolder / "OKUBENI.txt"), ProgramFolder::readMe().toStdString());
+    EXPECT_EQ(ini, ProgramFolder::settingsTemplate());
+    EXPECT_EQ(fileText(homeFolder / "OKUBENI.txt"), ProgramFolder::readMe());
     EXPECT_FALSE(fs::exists(bin / "tesvira.ini"));
 
     const Settings asWritten = Settings::load(folder.settingsPath());
-    ASSERT_EQ(asWritten.problems.size(), 1) << asWritten.problems.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(asWritten.problems[0], QDir::toNativeSeparators(folder.settingsPath()) +
-                                         QStringLiteral(": Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada "
-                                                        "[database] Bölümüne path= İle Yazılmalıdır"));
+    ASSERT_EQ(asWritten.problems.size(), 1u) << joined(asWritten.problems);
+    EXPECT_EQ(asWritten.problems[0], folder.settingsPath() +
+                                         ": Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada "
+                                         "[database] Bölümüne path= İle Yazılmalıdır");
     EXPECT_FALSE(asWritten.databasePathUsable);
 
     // The first example of each key, uncommented.
@@ -99,7 +103,7 @@ TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeW
     }
     writeFile(homeFolder / "tesvira.ini", filled);
     const Settings uncommented = Settings::load(folder.settingsPath());
-    EXPECT_TRUE(uncommented.problems.isEmpty()) << uncommented.problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(uncommented.problems.empty()) << joined(uncommented.problems);
     EXPECT_TRUE(uncommented.databasePathUsable);
     EXPECT_EQ(uncommented.databasePath, "/home/eczane/ECZANE.FDB");
     EXPECT_EQ(uncommented.clientLibrary, "libfbclient.so.2");
@@ -107,10 +111,10 @@ TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeW
 }
 
 TEST_F(ProgramFolderTest, ReadMeTellsWhatGoesInTheFolder) {
-    const QString readMe = QString::fromUtf8(ProgramFolder::readMe());
+    const std::string readMe = ProgramFolder::readMe();
     for (const char* topic :
          {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "kimlik deposu", "Raporlar"}) {
-        EXPECT_TRUE(readMe.contains(QString::fromUtf8(topic))) << topic;
+        EXPECT_NE(readMe.find(topic), std::string::npos) << topic;
     }
 }
 
@@ -122,13 +126,13 @@ TEST_F(ProgramFolderTest, ExistingFilesAreNeverOverwritten) {
     const ProgramFolder folder = decide();
     EXPECT_EQ(folder.prepare(), std::nullopt);
     EXPECT_EQ(fileText(homeFolder / "tesvira.ini"), "[database]\npath=/srv/ECZANE.FDB\n");
-    EXPECT_EQ(fileText(homeFolder / "OKUBENI.txt"), ProgramFolder::readMe().toStdString());
+    EXPECT_EQ(fileText(homeFolder / "OKUBENI.txt"), ProgramFolder::readMe());
 
     writeFile(homeFolder / "OKUBENI.txt", "notlarım");
     fs::remove(homeFolder / "tesvira.ini");
     EXPECT_EQ(folder.prepare(), std::nullopt);
     EXPECT_EQ(fileText(homeFolder / "OKUBENI.txt"), "notlarım");
-    EXPECT_EQ(fileText(homeFolder / "tesvira.ini"), ProgramFolder::settingsTemplate().toStdString());
+    EXPECT_EQ(fileText(homeFolder / "tesvira.ini"), ProgramFolder::settingsTemplate());
 }
 
 // A folder that cannot be made (a file of that name is in the way) or a file
@@ -136,21 +140,19 @@ TEST_F(ProgramFolderTest, ExistingFilesAreNeverOverwritten) {
 // followed) is told, naming it; nothing in the way is touched.
 TEST_F(ProgramFolderTest, WhatCannotBeMadeIsToldNamingIt) {
     writeFile(homeFolder, "bir dosya");
-    const std::optional<QString> folderProblem = decide().prepare();
+    const std::optional<std::string> folderProblem = decide().prepare();
     ASSERT_TRUE(folderProblem.has_value());
-    EXPECT_TRUE(folderProblem->startsWith(QStringLiteral("Programın Klasörü Oluşturulamadı: ") + qPath(homeFolder) +
-                                          QStringLiteral(" (")))
-        << folderProblem->toStdString();
+    EXPECT_TRUE(folderProblem->starts_with("Programın Klasörü Oluşturulamadı: " + path(homeFolder) + " ("))
+        << *folderProblem;
     EXPECT_EQ(fileText(homeFolder), "bir dosya");
 
     fs::remove(homeFolder);
     fs::create_directories(homeFolder);
     fs::create_symlink(dir.path() / "yok" / "tesvira.ini", homeFolder / "tesvira.ini");
-    const std::optional<QString> fileProblem = decide().prepare();
+    const std::optional<std::string> fileProblem = decide().prepare();
     ASSERT_TRUE(fileProblem.has_value());
-    EXPECT_TRUE(fileProblem->startsWith(QStringLiteral("Dosya Yazılamadı: ") + qPath(homeFolder / "tesvira.ini") +
-                                        QStringLiteral(" (")))
-        << fileProblem->toStdString();
+    EXPECT_TRUE(fileProblem->starts_with("Dosya Yazılamadı: " + path(homeFolder / "tesvira.ini") + " ("))
+        << *fileProblem;
     EXPECT_TRUE(fs::is_symlink(homeFolder / "tesvira.ini"));
     EXPECT_FALSE(fs::exists(dir.path() / "yok"));
 }
@@ -163,7 +165,7 @@ TEST_F(ProgramFolderTest, TheWorkingDirectoryPlaysNoPart) {
     const ProgramFolder folder = decide();
     fs::current_path(before);
     EXPECT_EQ(folder.mode(), ProgramFolder::Mode::Installed);
-    EXPECT_EQ(folder.path(), qPath(homeFolder));
+    EXPECT_EQ(folder.path(), path(homeFolder));
 }
 
 // The home is the one HOME names; without HOME (a service, "env -i") or with
@@ -172,9 +174,9 @@ TEST_F(ProgramFolderTest, TheWorkingDirectoryPlaysNoPart) {
 TEST(ProgramFolderHome, WithoutHomeIsTheUserDatabasesHome) {
     const char* saved = std::getenv("HOME");
     const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
-    const QString fromUserDatabase = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_dir);
+    const std::string fromUserDatabase = ::getpwuid(::geteuid())->pw_dir;
     ::setenv("HOME", "/srv/ev-klasoru", 1);
-    EXPECT_EQ(ProgramFolder::homeFolder(), QStringLiteral("/srv/ev-klasoru"));
+    EXPECT_EQ(ProgramFolder::homeFolder(), "/srv/ev-klasoru");
     ::setenv("HOME", "", 1);
     EXPECT_EQ(ProgramFolder::homeFolder(), fromUserDatabase);
     ::unsetenv("HOME");

@@ -4,9 +4,6 @@
 
 #include "support/TempDir.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,9 +17,15 @@ namespace {
 
 using test::TempDir;
 
+std::string joined(const std::vector<std::string>& lines, const char* between) {
+    std::string all;
+    for (std::size_t i = 0; i < lines.size(); ++i) all += (i == 0 ? "" : between) + lines[i];
+    return all;
+}
+
 TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {
     TempDir dir;
-    EXPECT_EQ(Settings::load(QString::fromStdString(dir.file("none.ini"))).listDateOrder, std::nullopt);
+    EXPECT_EQ(Settings::load(dir.file("none.ini")).listDateOrder, std::nullopt);
     using Order = RegionalSettings::DateOrder;
     struct Case {
         const char* ini;
@@ -37,13 +40,13 @@ TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {
         SCOPED_TRACE(c.ini);
         const std::string ini = dir.file("tesvira" + std::to_string(++file) + ".ini");
         std::ofstream(ini, std::ios::trunc) << c.ini;
-        EXPECT_EQ(Settings::load(QString::fromStdString(ini)).listDateOrder, c.order);
+        EXPECT_EQ(Settings::load(ini).listDateOrder, c.order);
     }
 }
 
 TEST(SettingsFile, KeysOverrideTheDefaults) {
     TempDir dir;
-    const Settings defaults = Settings::load(QString::fromStdString(dir.file("none.ini")));
+    const Settings defaults = Settings::load(dir.file("none.ini"));
     EXPECT_EQ(defaults.databasePath, ""); // not set
     EXPECT_EQ(defaults.clientLibrary, "libfbclient.so.2");
 
@@ -67,11 +70,11 @@ TEST(SettingsFile, KeysOverrideTheDefaults) {
         SCOPED_TRACE(c.line);
         const std::string ini = dir.file("tesvira" + std::to_string(++file) + ".ini");
         std::ofstream(ini, std::ios::trunc) << "[database]\n" << c.line << "\nclient_library=/opt/fb/libfbclient.so\n";
-        const Settings read = Settings::load(QString::fromStdString(ini));
+        const Settings read = Settings::load(ini);
         EXPECT_EQ(read.databasePath, c.path);
         EXPECT_EQ(read.clientLibrary, "/opt/fb/libfbclient.so");
         EXPECT_TRUE(read.databasePathUsable);
-        EXPECT_TRUE(read.problems.isEmpty()) << read.problems.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(read.problems.empty()) << joined(read.problems, "\n");
     }
 }
 
@@ -82,8 +85,8 @@ TEST(SettingsFile, IsReadInAFolderWithTurkishLettersInItsName) {
     const std::filesystem::path folder = dir.path() / u8"Şükrü Eczanesi";
     std::filesystem::create_directory(folder);
     std::ofstream(folder / "tesvira.ini", std::ios::binary) << "[database]\npath=/srv/eczane.fdb\n";
-    const Settings read = Settings::load(QString::fromStdU16String((folder / "tesvira.ini").u16string()));
-    EXPECT_TRUE(read.problems.isEmpty()) << read.problems.join(QLatin1Char('\n')).toStdString();
+    const Settings read = Settings::load((folder / "tesvira.ini").string());
+    EXPECT_TRUE(read.problems.empty()) << joined(read.problems, "\n");
     EXPECT_EQ(read.databasePath, "/srv/eczane.fdb");
 }
 
@@ -115,12 +118,16 @@ TEST_P(SettingsProblemTest, AreReportedWithTheFilesPath) {
     TempDir dir;
     const std::string ini = dir.file("tesvira.ini");
     if (c.ini) std::ofstream(ini, std::ios::binary) << *c.ini;
-    const Settings read = Settings::load(QString::fromStdString(ini));
-    QStringList expected;
+    const Settings read = Settings::load(ini);
+    std::vector<std::string> expected;
     for (const char* problem : c.problems) {
-        expected << QString::fromUtf8(problem).replace(QStringLiteral("{}"), QString::fromStdString(ini));
+        std::string text = problem;
+        for (std::size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at + ini.size())) {
+            text.replace(at, 2, ini);
+        }
+        expected.push_back(text);
     }
-    EXPECT_EQ(read.problems.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(joined(read.problems, "|"), joined(expected, "|"));
     EXPECT_EQ(read.databasePathUsable, c.pathUsable);
     if (c.path) {
         EXPECT_EQ(read.databasePath, c.path);

@@ -224,6 +224,22 @@ TEST_F(CommandLineTest, AWindowsDrivePathInTheSettingsIsRefusedAsWritten) {
                               "Yazılmalıdır\n");
 }
 
+// The command line takes the user's locale itself: the operating system's
+// texts in its reports are Turkish on a Turkish desktop (here the loader's,
+// for a client library that is not there).
+TEST_F(CommandLineTest, TheSystemsTextsInItsReportsAreInTheUsersLanguage) {
+    const std::string library = dir.file("yok/libfbclient.so.2");
+    std::ofstream(bin / "tesvira.ini", std::ios::binary | std::ios::trunc)
+        << "[database]\npath=" << dbPath << "\nclient_library=" << library << "\n";
+    test::ChildProcessOptions turkish;
+    turkish.environment = {"LC_ALL=tr_TR.UTF-8", "LANGUAGE="};
+    const ToolRun groups = run({"--list-groups"}, turkish);
+    EXPECT_EQ(groups.exitStatus(), 1) << groups.all();
+    EXPECT_NE(groups.err.find(library + ": paylaşımlı nesne dosyası açılamıyor: Böyle bir dosya ya da dizin yok"),
+              std::string::npos)
+        << groups.err;
+}
+
 // Installed: no tesvira.ini beside the program. --help and --version touch
 // no folder; the first run that reads the settings makes ~/Tesvira in HOME
 // with its files; without a path in them a run names the settings file there; the settings, the

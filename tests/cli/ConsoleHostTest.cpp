@@ -42,7 +42,7 @@ TEST(ConsoleHost, BoxesAndReportsArePrintedAsUtf8Lines) {
         console.reportProgress({.bytesRead = 10, .totalBytes = 100, .lines = 1});
         console.show("Stok Kartı Kaydedilemedi\r\nİLAÇ", "Dikkat");
         console.reportProgress({.bytesRead = 50, .totalBytes = 100, .lines = 5, .added = 2});
-        console.report(QStringLiteral("Bağlanılamadı\nsunucu yok"), QStringLiteral("Tesvira"));
+        console.report("Bağlanılamadı\nsunucu yok", "Tesvira");
         console.endProgress();
     }
     std::rewind(errors.get());

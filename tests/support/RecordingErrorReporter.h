@@ -2,30 +2,28 @@
 
 #include "app/ErrorReport.h"
 
-#include <QString>
-#include <QStringList>
-
+#include <string>
 #include <vector>
 
 namespace tesvira::test {
 
-// The general error report, recorded in order instead of shown.
+// The general error report, recorded in order instead of shown (UTF-8).
 class RecordingErrorReporter : public ErrorReporter {
 public:
     struct Report {
-        QString text;
-        QString title;
+        std::string text;
+        std::string title;
     };
-    void report(const QString& text, const QString& title) override { reports.push_back({text, title}); }
+    void report(const std::string& text, const std::string& title) override { reports.push_back({text, title}); }
 
-    QStringList texts() const {
-        QStringList all;
-        for (const Report& report : reports) all << report.text;
+    std::vector<std::string> texts() const {
+        std::vector<std::string> all;
+        for (const Report& report : reports) all.push_back(report.text);
         return all;
     }
-    QStringList titles() const {
-        QStringList all;
-        for (const Report& report : reports) all << report.title;
+    std::vector<std::string> titles() const {
+        std::vector<std::string> all;
+        for (const Report& report : reports) all.push_back(report.title);
         return all;
     }
 

@@ -10,10 +10,10 @@
 #include "ui/GroupChooser.h"
 #include "ui/MainWindow.h"
 #include "ui/PasswordDialog.h"
+#include "ui/QtRecordingErrorReporter.h"
 
 #include "QtTestApp.h"
 #include "support/LoopbackServer.h"
-#include "support/RecordingErrorReporter.h"
 #include "support/RecordingMessageBox.h"
 #include "support/Sql.h"
 #include "support/StockListWriter.h"
@@ -52,7 +52,7 @@ using test::Sql;
 using test::TempDir;
 using Rows = std::vector<std::vector<std::string>>;
 
-using test::RecordingErrorReporter;
+using test::QtRecordingErrorReporter;
 
 // Groups in name order: KOZMETİK (30), MAMA (10), İLAÇ (20); İ sorts after
 // the ASCII letters in Windows-1254.
@@ -166,7 +166,7 @@ protected:
     std::string dbPath = dir.file("eczane.fdb");
     std::string listPath = dir.file("KAMUSTOK.TXT");
     test::RecordingMessageBox messages;
-    RecordingErrorReporter errors;
+    QtRecordingErrorReporter errors;
     std::unique_ptr<MainWindow> mainWindow;
 };
 
@@ -304,7 +304,7 @@ TEST_F(MainWindowTest, UnreachableDatabaseIsReportedOnceAndTheWindowOpensWithout
     MainWindow& window = startUp(dir.file("absent.fdb"));
 
     ASSERT_EQ(errors.reports.size(), 1u);
-    EXPECT_EQ(errors.reports[0].title, applicationTitle());
+    EXPECT_EQ(errors.reports[0].title, QString::fromStdString(applicationTitle()));
     EXPECT_TRUE(errors.reports[0].text.contains(QStringLiteral("absent.fdb"))) << errors.reports[0].text.toStdString();
     EXPECT_TRUE(errors.reports[0].text.endsWith(QLatin1Char('.')));
     EXPECT_TRUE(window.isVisible());
@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, UpdateAfterAFailedStartUpConnectsAndWaitsForASecondPress)
 TEST_F(MainWindowTest, StartUpPresetsTheGroupOfTheLastCompletedRunOnThisDatabase) {
     createPharmacy();
     writeTwoNewProducts();
-    GroupMemory memory(QString::fromStdString(dir.file("tesvira-durum.ini")));
+    GroupMemory memory(dir.file("tesvira-durum.ini"));
     const auto start = [&] {
         showWindow(dbPath);
         mainWindow->setGroupMemory(&memory);
@@ -765,7 +765,7 @@ TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedWithItsCountAndTheNextPres
 
     clickButton();
     ASSERT_EQ(errors.reports.size(), 1u);
-    EXPECT_EQ(errors.reports[0].title, applicationTitle());
+    EXPECT_EQ(errors.reports[0].title, QString::fromStdString(applicationTitle()));
     EXPECT_EQ(errors.reports[0].text,
               "Durmadan Önce Eklenen Ürün Adedi : 1\nBağlantı Sunucuda Kapatıldı (Sunucu Ya Da "
               "Yönetici Tarafından)\nconnection shutdown.");
@@ -1059,9 +1059,10 @@ TEST_F(MainWindowServerTest, UpdateWhileTheServerIsDownReportsTheFailedAttach) {
 // A login that the server refuses is told with how the password was
 // obtained, then the server's own text; at the start and at Ctrl+R.
 TEST_F(MainWindowServerTest, RefusedLoginIsToldWithHowThePasswordWasObtained) {
-    const QString hint = loginRefusalHint(PasswordRead{PasswordRead::Outcome::Read, "yanlış", {}});
+    const QString hint =
+        QString::fromStdString(loginRefusalHint(PasswordRead{PasswordRead::Outcome::Read, "yanlış", {}}));
     MainWindow& window = showWindow(remote(), "yanlış");
-    setLoginRefusalHint(hint);
+    setLoginRefusalHint(hint.toStdString());
     window.startUp();
     press(Qt::Key_R, Qt::ControlModifier);
     ASSERT_EQ(errors.reports.size(), 2u);
@@ -1121,14 +1122,15 @@ TEST_F(MainWindowServerTest, RefusedLoginWithoutAStoredPasswordAsksUntilTheServe
 // server's text); nothing is kept. Ctrl+R then tries the password of before,
 // and asks again when the server refuses it.
 TEST_F(MainWindowServerTest, CancelledPasswordDialogLeavesTheRefusalToTheErrorReport) {
-    const QString hint = loginRefusalHint(PasswordRead{PasswordRead::Outcome::NotFound, {}, {}});
+    const QString hint =
+        QString::fromStdString(loginRefusalHint(PasswordRead{PasswordRead::Outcome::NotFound, {}, {}}));
     for (const std::vector<std::optional<std::string>>& answers :
          {std::vector<std::optional<std::string>>{std::nullopt},
           std::vector<std::optional<std::string>>{"yanlış", std::nullopt}}) {
         errors.reports.clear();
         PasswordRequestLog log;
         MainWindow& window = showWindow(remote(), "");
-        setLoginRefusalHint(hint);
+        setLoginRefusalHint(hint.toStdString());
         window.setPasswordRequest(scriptedRequest(log, answers));
         window.startUp();
 

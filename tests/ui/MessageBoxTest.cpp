@@ -40,14 +40,13 @@ TEST(ErrorReport, TheApplicationCatchesWhatEscapesAnEventAndReportsIt) {
     QEvent event(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &event));
     setErrorReporter(nullptr);
-    EXPECT_EQ(reporter.texts(), QStringList{"Kilit."});
-    EXPECT_EQ(reporter.titles(), QStringList{applicationTitle()});
+    EXPECT_EQ(reporter.texts(), std::vector<std::string>{"Kilit."});
+    EXPECT_EQ(reporter.titles(), std::vector<std::string>{applicationTitle()});
 }
 
 TEST(MessageBoxes, ShowTheTextPlainWithLineBreaksAndOnlyAnOkButton) {
     qtApp();
-    EXPECT_EQ(withLineBreaks(QStringLiteral("Stok Kartı Kaydedilemedi\rsatır\r\nson")),
-              "Stok Kartı Kaydedilemedi\nsatır\nson");
+    EXPECT_EQ(withLineBreaks("Stok Kartı Kaydedilemedi\rsatır\r\nson"), "Stok Kartı Kaydedilemedi\nsatır\nson");
 
     const auto box = makeModalBox(QMessageBox::NoIcon, QStringLiteral("<b>a</b>\nb"), QStringLiteral("Dikkat"));
     EXPECT_EQ(box->icon(), QMessageBox::NoIcon);

@@ -22,8 +22,10 @@
 // does; boxes of the start-up are confirmed at once, later ones are
 // real and wait for their OK. While it goes on it prints "progress N" when
 // the progress bar moves.
+#include "app/CredentialStore.h"
 #include "app/ErrorReport.h"
 #include "dbaccess/Cp1254.h"
+#include "keychain/KeychainStore.h"
 #include "ui/GroupChooser.h"
 #include "ui/MainWindow.h"
 #include "ui/TesviraApplication.h"
@@ -46,10 +48,12 @@ namespace {
 
 class PrintingReporter : public tesvira::ErrorReporter {
 public:
-    void report(const QString& text, const QString& title) override {
-        QString oneLine = text;
-        oneLine.replace(QLatin1Char('\n'), QLatin1Char('|'));
-        std::printf("error report [%s]: %s\n", title.toUtf8().constData(), oneLine.toUtf8().constData());
+    void report(const std::string& text, const std::string& title) override {
+        std::string oneLine = text;
+        for (char& c : oneLine) {
+            if (c == '\n') c = '|';
+        }
+        std::printf("error report [%s]: %s\n", title.c_str(), oneLine.c_str());
         std::fflush(stdout);
     }
 };
@@ -115,6 +119,9 @@ int main(int argc, char** argv) {
     const bool stay =
         argc > next && (std::strcmp(argv[next], "--stay") == 0 || std::strcmp(argv[next], "--import") == 0);
     const bool import = argc > next && std::strcmp(argv[next], "--import") == 0;
+    // The credential store as the program sets it (main.cpp).
+    tesvira::KeychainStore keychain;
+    tesvira::setCredentialStore(&keychain);
     tesvira::TesviraApplication app(argc, argv);
     PrintingReporter printing;
     tesvira::setErrorReporter(&printing);

@@ -1,7 +1,9 @@
-#include "app/PasswordStore.h"
+#include "keychain/KeychainStore.h"
 
+#include "app/ThisProgram.h"
 #include "dbaccess/SecretMemory.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -13,12 +15,37 @@
 
 #include <string.h>
 
+#include <string>
+
 namespace tesvira {
 namespace {
 
+// QtKeychain's jobs and Qt D-Bus need an application object; the window
+// program has one, the command line gets this one, made once and kept to
+// the end.
+void ensureApplication() {
+    if (QCoreApplication::instance()) return;
+    // Named as the program's own would be: by the executable's file name.
+    static std::string name = [] {
+        const std::string path = executablePath();
+        const std::string file = path.substr(path.rfind('/') + 1);
+        return file.empty() ? std::string("tesvira") : file;
+    }();
+    static int argc = 1;
+    static char* argv[] = {name.data(), nullptr};
+    static QCoreApplication* const application = new QCoreApplication(argc, argv);
+    (void)application;
+}
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+std::string noAnswerIn(std::chrono::milliseconds timeout) {
+    return std::to_string(timeout.count() / 1000) + " sn İçinde Yanıt Vermedi";
+}
+
 // Starts the job and waits until it has finished or the time is up; true when
 // it finished. stillWaiting, when given, is called once if the job has not
-// finished after PasswordStore::kWaitNotice. The job must not delete itself.
+// finished after CredentialStore::kWaitNotice. The job must not delete itself.
 bool runToEnd(QKeychain::Job& job, std::chrono::milliseconds timeout, const std::function<void()>& stillWaiting = {}) {
     bool finished = false;
     QEventLoop loop;
@@ -34,7 +61,7 @@ bool runToEnd(QKeychain::Job& job, std::chrono::milliseconds timeout, const std:
     if (stillWaiting) QObject::connect(&notice, &QTimer::timeout, &loop, stillWaiting);
     job.start();
     deadline.start(timeout);
-    if (stillWaiting) notice.start(PasswordStore::kWaitNotice);
+    if (stillWaiting) notice.start(CredentialStore::kWaitNotice);
     if (!finished) loop.exec();
     return finished;
 }
@@ -56,7 +83,7 @@ void wipe(QByteArray& bytes) {
 // (attributes "server" and "user"). The search reads the unencrypted
 // attributes, so it needs no unlock. False where there is no Secret Service
 // to ask or it does not answer in time.
-bool storedBehindLock(const QString& user, std::chrono::milliseconds timeout) {
+bool storedBehindLock(const std::string& user, std::chrono::milliseconds timeout) {
     qDBusRegisterMetaType<QMap<QString, QString>>();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
@@ -64,8 +91,8 @@ bool storedBehindLock(const QString& user, std::chrono::milliseconds timeout) {
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
     QMap<QString, QString> attributes;
-    attributes.insert(QStringLiteral("server"), QString::fromLatin1(PasswordStore::kService));
-    attributes.insert(QStringLiteral("user"), user);
+    attributes.insert(QStringLiteral("server"), QString::fromLatin1(CredentialStore::kService));
+    attributes.insert(QStringLiteral("user"), text(user));
     search << QVariant::fromValue(attributes);
     const QDBusMessage reply = bus.call(search, QDBus::Block, static_cast<int>(timeout.count()));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return false;
@@ -75,25 +102,26 @@ bool storedBehindLock(const QString& user, std::chrono::milliseconds timeout) {
 
 } // namespace
 
-PasswordRead PasswordStore::read(const QString& user, std::chrono::milliseconds timeout) {
+PasswordRead KeychainStore::read(const std::string& user, std::chrono::milliseconds timeout) {
     keepSecretsOutOfDumps();
+    ensureApplication();
     QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
     job.setAutoDelete(false);
-    job.setKey(user);
+    job.setKey(text(user));
     PasswordRead result;
     if (!runToEnd(job, timeout)) {
         result.outcome = PasswordRead::Outcome::StoreUnreachable;
-        result.reason = QStringLiteral("%1 sn İçinde Yanıt Vermedi").arg(timeout.count() / 1000);
+        result.reason = noAnswerIn(timeout);
         return result;
     }
     switch (job.error()) {
     case QKeychain::NoError: {
         result.outcome = PasswordRead::Outcome::Read;
-        QString text = job.textData();
-        QByteArray utf8 = text.toUtf8();
+        QString password = job.textData();
+        QByteArray utf8 = password.toUtf8();
         result.password.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
         wipe(utf8);
-        wipe(text);
+        wipe(password);
         break;
     }
     // A store that answers but gives nothing: none stored, a locked keyring,
@@ -105,28 +133,28 @@ PasswordRead PasswordStore::read(const QString& user, std::chrono::milliseconds 
         break;
     default:
         result.outcome = PasswordRead::Outcome::StoreUnreachable;
-        result.reason = job.errorString();
+        result.reason = job.errorString().toStdString();
         break;
     }
     return result;
 }
 
-std::optional<QString> PasswordStore::write(const QString& user, const std::string& password,
-                                            std::chrono::milliseconds timeout,
-                                            const std::function<void()>& stillWaiting) {
+std::optional<std::string> KeychainStore::write(const std::string& user, const std::string& password,
+                                                std::chrono::milliseconds timeout,
+                                                const std::function<void()>& stillWaiting) {
+    ensureApplication();
     QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
     job.setAutoDelete(false);
-    job.setKey(user);
-    QString text = QString::fromStdString(password);
-    job.setTextData(text);
-    wipe(text);
-    if (!runToEnd(job, timeout, stillWaiting))
-        return QStringLiteral("%1 sn İçinde Yanıt Vermedi").arg(timeout.count() / 1000);
-    if (job.error() != QKeychain::NoError) return job.errorString();
+    job.setKey(text(user));
+    QString secret = QString::fromStdString(password);
+    job.setTextData(secret);
+    wipe(secret);
+    if (!runToEnd(job, timeout, stillWaiting)) return noAnswerIn(timeout);
+    if (job.error() != QKeychain::NoError) return job.errorString().toStdString();
     return std::nullopt;
 }
 
-PasswordRemoval PasswordStore::remove(const QString& user, std::chrono::milliseconds timeout,
+PasswordRemoval KeychainStore::remove(const std::string& user, std::chrono::milliseconds timeout,
                                       const std::function<void()>& stillWaiting) {
     PasswordRemoval removal;
     PasswordRead stored = read(user, timeout);
@@ -146,9 +174,9 @@ PasswordRemoval PasswordStore::remove(const QString& user, std::chrono::millisec
     }
     QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
     job.setAutoDelete(false);
-    job.setKey(user);
+    job.setKey(text(user));
     if (!runToEnd(job, timeout, stillWaiting)) {
-        removal.reason = QStringLiteral("%1 sn İçinde Yanıt Vermedi").arg(timeout.count() / 1000);
+        removal.reason = noAnswerIn(timeout);
         return removal;
     }
     switch (job.error()) {
@@ -159,7 +187,7 @@ PasswordRemoval PasswordStore::remove(const QString& user, std::chrono::millisec
         removal.outcome = PasswordRemoval::Outcome::NotStored;
         break;
     default:
-        removal.reason = job.errorString();
+        removal.reason = job.errorString().toStdString();
         break;
     }
     return removal;

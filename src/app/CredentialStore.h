@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -24,7 +22,7 @@ struct PasswordRead {
     };
     Outcome outcome = Outcome::NotFound;
     std::string password; // UTF-8; empty unless read
-    QString reason;       // the store's own explanation when unreachable
+    std::string reason;   // the store's own explanation when unreachable (UTF-8)
 };
 
 // What removing the stored password came to.
@@ -40,14 +38,14 @@ struct PasswordRemoval {
         Failed,
     };
     Outcome outcome = Outcome::Failed;
-    QString reason;
+    std::string reason;
 };
 
-// The database password in the operating system's credential store (the
-// Secret Service on a Linux desktop), under the service "Tesvira" and the
-// database user's name. Both calls wait for the store, at most `timeout`;
-// they need an application object and run its events meanwhile.
-class PasswordStore {
+// The database password in the operating system's credential store, under
+// the service "Tesvira" and the database user's name. Each call waits for
+// the store, at most `timeout`. The Linux one (the Secret Service through
+// QtKeychain) is keychain/KeychainStore.h; main.cpp sets it.
+class CredentialStore {
 public:
     static constexpr const char* kService = "Tesvira";
     // Long enough for the user to answer the store's own unlock prompt.
@@ -56,24 +54,30 @@ public:
     // After this long without an answer, --set-password says that it waits.
     static constexpr std::chrono::milliseconds kWaitNotice{2000};
 
+    virtual ~CredentialStore() = default;
+
     // The stored password and how it was obtained; without one the caller
     // connects with an empty password.
-    static PasswordRead read(const QString& user, std::chrono::milliseconds timeout = kTimeout);
+    virtual PasswordRead read(const std::string& user, std::chrono::milliseconds timeout = kTimeout) = 0;
 
     // Stores the password; on failure returns the store's explanation.
     // stillWaiting, when given, is called once if the store has not answered
     // after kWaitNotice.
-    static std::optional<QString> write(const QString& user, const std::string& password,
-                                        std::chrono::milliseconds timeout = kTimeout,
-                                        const std::function<void()>& stillWaiting = {});
+    virtual std::optional<std::string> write(const std::string& user, const std::string& password,
+                                             std::chrono::milliseconds timeout = kTimeout,
+                                             const std::function<void()>& stillWaiting = {}) = 0;
 
     // Removes the stored password. The store is asked first whether it holds
     // one, so that "none there" never depends on how a store answers the
-    // removal of nothing. A store that gives none is asked (on the Secret
-    // Service) whether it holds one behind a lock: then it is Locked, not
-    // NotStored.
-    static PasswordRemoval remove(const QString& user, std::chrono::milliseconds timeout = kTimeout,
-                                  const std::function<void()>& stillWaiting = {});
+    // removal of nothing. A store that gives none is asked whether it holds
+    // one behind a lock: then it is Locked, not NotStored.
+    virtual PasswordRemoval remove(const std::string& user, std::chrono::milliseconds timeout = kTimeout,
+                                   const std::function<void()>& stillWaiting = {}) = 0;
 };
+
+// The program's credential store: the one set with setCredentialStore, else
+// one that cannot be reached (a build without a store of its system).
+CredentialStore& credentialStore() noexcept;
+void setCredentialStore(CredentialStore* store) noexcept;
 
 } // namespace tesvira

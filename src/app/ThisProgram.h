@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace tesvira {
+
+// What the operating system tells about the running program and its user,
+// each in a function of its own (paths as the file system names them, UTF-8
+// on a UTF-8 desktop).
+
+// The running executable's absolute path; empty when the system cannot say.
+std::string executablePath();
+
+// The user's home: the one HOME names, or, when HOME is unset or empty (a
+// service, "env -i"), the one the user database gives this user; "/" when
+// neither gives one.
+std::string userHomeFolder();
+
+// The text of the operating system's error number, in the user's language
+// once the locale is set.
+std::string systemErrorText(int errorNumber);
+
+} // namespace tesvira
