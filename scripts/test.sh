@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite from a clean clone: installs what is needed, checks
-# that the C++ sources are formatted (scripts/check-format.sh), builds,
+# that the C++ sources are formatted (scripts/check-format.sh) and that the
+# core compiles for Windows (scripts/check-windows-syntax.sh), builds,
 # runs every test under the Turkish locale our users have (Qt on its offscreen
 # platform), then checks under Wine that a 32-bit Windows program reaches a
 # real Firebird through the tests' client bridge, then makes the Debian
@@ -19,14 +20,20 @@ bash "$root/scripts/install-deps.sh"
 echo "== format"
 bash "$root/scripts/check-format.sh"
 
+echo "== Windows syntax of the core"
+# mingw-w64 compiles every source of the core but the OS floor's POSIX side:
+# no POSIX call hides behind a standard header.
+bash "$root/scripts/install-windows-deps.sh"
+bash "$root/scripts/check-windows-syntax.sh"
+
 echo "== build and test"
 bash "$root/scripts/build.sh" default
 (cd "$root" && ctest --preset default)
 
 echo "== Windows: the test-only client bridge under Wine"
 # A 32-bit Windows program (mingw-w64) reaches this machine's Firebird under
-# Wine through the test-only fbclient.dll (tests/windows/bridge_test.sh).
-bash "$root/scripts/install-windows-deps.sh"
+# Wine through the test-only fbclient.dll (tests/windows/bridge_test.sh);
+# scripts/install-windows-deps.sh ran before the syntax check.
 LOOPBACK_SERVER="$root/build/tests/support/loopback_server" bash "$root/tests/windows/bridge_test.sh" i686
 
 echo "== Debian package"

@@ -124,7 +124,10 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
     std::fflush(stdout);
 
     if (!ended || outcome == ImportRun::Outcome::Refused) return exitStatus::kRefused;
-    if (outcome == ImportRun::Outcome::Stopped) return stopSignal() ? 128 + stopSignal() : exitStatus::kRefused;
+    if (outcome == ImportRun::Outcome::Stopped) {
+        const std::optional<StopSignal> signal = stopSignal();
+        return signal ? signal->exitStatus : exitStatus::kRefused;
+    }
     const RunSummary& summary = importRun.summary();
     return summary.cardFailed > 0 || summary.priceFailed > 0 || summary.barcodeTooLong > 0
                ? exitStatus::kSomeLinesFailed

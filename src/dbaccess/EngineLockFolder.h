@@ -1,6 +1,7 @@
 #pragma once
 
-#include <locale.h>
+#include "platform/ClientCallConditions.h"
+#include "platform/SharedLibrary.h"
 
 #include <string>
 
@@ -37,9 +38,10 @@ struct EngineLockFolder {
     static constexpr const char* kSharedFolder = "/tmp/firebird";
 
     // The choice of this process, made by the first call with the client
-    // library just loaded (its dlopen handle), and the thread locale its
+    // library just loaded, and the conditions (its thread locale) its
     // configuration is read under; later calls return the same.
-    static const EngineLockFolder& choose(void* library, locale_t clientLocale);
+    static const EngineLockFolder& choose(platform::LibraryHandle library,
+                                          const platform::ClientCallConditions& conditions);
 };
 
 } // namespace tesvira

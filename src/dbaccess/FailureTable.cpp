@@ -1,10 +1,10 @@
 #include "dbaccess/FailureTable.h"
 
+#include "platform/User.h"
+
 #include <ibase.h>
-#include <unistd.h>
 
 #include <array>
-#include <pwd.h>
 #include <vector>
 
 namespace tesvira {
@@ -77,11 +77,6 @@ constexpr std::array kEmbeddedAttachFailureKinds = {
                 "adduser {user} firebird, Ve Oturumu Kapatıp Yeniden Açınız)"},
 };
 
-std::string userName() {
-    if (const passwd* entry = ::getpwuid(::geteuid())) return entry->pw_name;
-    return std::to_string(::geteuid());
-}
-
 bool carries(const DbError& error, long code) {
     for (const long carried : error.gdsCodes()) {
         if (carried == code) return true;
@@ -138,7 +133,7 @@ std::string causeLine(const DbError& error, const std::string& databasePath, Fai
             if (line.empty()) return line;
             fill(line, "{host}", host.empty() ? std::string("Bu Bilgisayar") : host);
             fill(line, "{file}", file);
-            if (line.find("{user}") != std::string::npos) fill(line, "{user}", userName());
+            if (line.find("{user}") != std::string::npos) fill(line, "{user}", platform::userName());
             return line;
         }
     }

@@ -4,38 +4,21 @@
 #include "dbaccess/EngineLockFolder.h"
 #include "dbaccess/Error.h"
 
-#include <dlfcn.h>
-#include <locale.h>
-#include <pthread.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 namespace tesvira {
 namespace {
 
 template <typename Fn>
-void bind(void* handle, const std::string& path, Fn& target, const char* symbol) {
-    void* address = ::dlsym(handle, symbol);
+void bindEntry(platform::LibraryHandle library, const std::string& path, Fn& target, const char* symbol) {
+    void* address = platform::librarySymbol(library, symbol);
     if (!address) {
         throw SystemError("Firebird İstemci Kütüphanesi " + path + " İçinde " + symbol +
                           " İşlevi Yok\r\nFirebird 3.0 Ya Da Sonraki Bir İstemci Kütüphanesini Kurunuz "
                           "(Debian: sudo apt-get install libfbclient2)");
     }
     target = reinterpret_cast<Fn>(address);
-}
-
-// The signals a program ends on when asked to (session end, Ctrl-C, closed
-// terminal), which it may handle itself.
-const sigset_t& heldBackSignals() {
-    static const sigset_t set = [] {
-        sigset_t signals;
-        sigemptyset(&signals);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
-        return signals;
-    }();
-    return set;
 }
 
 // Asked by the library before it shuts down; a signal never shuts it down.
@@ -69,7 +52,8 @@ thread_local int openUntimedScopes = 0;
 
 } // namespace
 
-FbClient::CallScope::CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt, bool untimed) noexcept
+FbClient::CallScope::CallScope(const platform::ClientCallConditions& conditions, std::atomic<std::int64_t>& startedAt,
+                               bool untimed) noexcept
     : outermost_(openCallScopes++ == 0), untimed_(untimed), timed_(!untimed && openUntimedScopes == 0),
       startedAt_(startedAt) {
     if (untimed_) ++openUntimedScopes;
@@ -77,11 +61,8 @@ FbClient::CallScope::CallScope(locale_t locale, std::atomic<std::int64_t>& start
         start_ = std::chrono::steady_clock::now().time_since_epoch().count();
         startedAt_.store(start_);
     }
-    if (outermost_) {
-        ::pthread_sigmask(SIG_BLOCK, &heldBackSignals(), &previousMask_);
-        previousLocale_ = ::uselocale(locale);
-    }
-    errno = 0;
+    if (outermost_) conditions.enter();
+    platform::ClientCallConditions::beforeEachCall();
 }
 
 FbClient::CallScope::~CallScope() {
@@ -92,9 +73,7 @@ FbClient::CallScope::~CallScope() {
         std::int64_t mine = start_;
         startedAt_.compare_exchange_strong(mine, 0);
     }
-    if (!outermost_) return;
-    ::uselocale(previousLocale_);
-    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    if (outermost_) platform::ClientCallConditions::leave();
 }
 
 std::chrono::steady_clock::duration FbClient::currentCallDuration() const noexcept {
@@ -106,45 +85,43 @@ std::chrono::steady_clock::duration FbClient::currentCallDuration() const noexce
 }
 
 FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
-    handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-        const char* why = ::dlerror();
+    std::string why;
+    library_ = platform::loadLibrary(path_, why);
+    if (!library_) {
         throw SystemError("Firebird İstemci Kütüphanesi " + path_ + " Yüklenemedi" +
-                          (why ? std::string(" (") + why + ")" : std::string()) +
+                          (!why.empty() ? " (" + why + ")" : std::string()) +
                           "\r\nKütüphaneyi Kurunuz (Debian: sudo apt-get install libfbclient2) Ya Da Dosyasını "
                           "tesvira.ini İçinde Belirtiniz");
     }
-    clientLocale_ = ::newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
-    if (!clientLocale_) {
-        ::dlclose(handle_);
+    if (!conditions_.ready()) {
+        platform::unloadLibrary(library_);
         throw Error("Firebird İstemci Kütüphanesi İçin C.UTF-8 Yerel Ayarı Oluşturulamadı");
     }
     // Before any call into the library, which fixes its lock folder.
-    embeddedRefusal_ = EngineLockFolder::choose(handle_, clientLocale_).refusal;
+    embeddedRefusal_ = EngineLockFolder::choose(library_, conditions_).refusal;
     try {
-        bind(handle_, path_, api_.attachDatabase, "isc_attach_database");
-        bind(handle_, path_, api_.detachDatabase, "isc_detach_database");
-        bind(handle_, path_, api_.startMultiple, "isc_start_multiple");
-        bind(handle_, path_, api_.commitRetaining, "isc_commit_retaining");
-        bind(handle_, path_, api_.rollbackRetaining, "isc_rollback_retaining");
-        bind(handle_, path_, api_.commitTransaction, "isc_commit_transaction");
-        bind(handle_, path_, api_.rollbackTransaction, "isc_rollback_transaction");
-        bind(handle_, path_, api_.dsqlAllocateStatement, "isc_dsql_allocate_statement");
-        bind(handle_, path_, api_.dsqlPrepare, "isc_dsql_prepare");
-        bind(handle_, path_, api_.dsqlDescribeBind, "isc_dsql_describe_bind");
-        bind(handle_, path_, api_.dsqlDescribe, "isc_dsql_describe");
-        bind(handle_, path_, api_.dsqlExecute2, "isc_dsql_execute2");
-        bind(handle_, path_, api_.dsqlFetch, "isc_dsql_fetch");
-        bind(handle_, path_, api_.dsqlFreeStatement, "isc_dsql_free_statement");
-        bind(handle_, path_, api_.dsqlSqlInfo, "isc_dsql_sql_info");
-        bind(handle_, path_, api_.sqlCode, "isc_sqlcode");
-        bind(handle_, path_, api_.interpret, "fb_interpret");
-        bind(handle_, path_, api_.shutdownCallback, "fb_shutdown_callback");
+        bindEntry(library_, path_, api_.attachDatabase, "isc_attach_database");
+        bindEntry(library_, path_, api_.detachDatabase, "isc_detach_database");
+        bindEntry(library_, path_, api_.startMultiple, "isc_start_multiple");
+        bindEntry(library_, path_, api_.commitRetaining, "isc_commit_retaining");
+        bindEntry(library_, path_, api_.rollbackRetaining, "isc_rollback_retaining");
+        bindEntry(library_, path_, api_.commitTransaction, "isc_commit_transaction");
+        bindEntry(library_, path_, api_.rollbackTransaction, "isc_rollback_transaction");
+        bindEntry(library_, path_, api_.dsqlAllocateStatement, "isc_dsql_allocate_statement");
+        bindEntry(library_, path_, api_.dsqlPrepare, "isc_dsql_prepare");
+        bindEntry(library_, path_, api_.dsqlDescribeBind, "isc_dsql_describe_bind");
+        bindEntry(library_, path_, api_.dsqlDescribe, "isc_dsql_describe");
+        bindEntry(library_, path_, api_.dsqlExecute2, "isc_dsql_execute2");
+        bindEntry(library_, path_, api_.dsqlFetch, "isc_dsql_fetch");
+        bindEntry(library_, path_, api_.dsqlFreeStatement, "isc_dsql_free_statement");
+        bindEntry(library_, path_, api_.dsqlSqlInfo, "isc_dsql_sql_info");
+        bindEntry(library_, path_, api_.sqlCode, "isc_sqlcode");
+        bindEntry(library_, path_, api_.interpret, "fb_interpret");
+        bindEntry(library_, path_, api_.shutdownCallback, "fb_shutdown_callback");
         ISC_STATUS_ARRAY status{};
         if (call(api_.shutdownCallback, status, refuseShutdownOnSignal, fb_shut_confirmation, nullptr)) raise(status);
     } catch (...) {
-        ::freelocale(clientLocale_);
-        ::dlclose(handle_);
+        platform::unloadLibrary(library_);
         throw;
     }
 }
@@ -152,7 +129,6 @@ FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
 FbClient::~FbClient() {
     // The library stays mapped: its own exit handlers still run at process end
     // and must find their code there.
-    ::freelocale(clientLocale_);
 }
 
 std::string FbClient::message(const ISC_STATUS* status) const {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dbaccess/Error.h"
+#include "platform/ClientCallConditions.h"
+#include "platform/SharedLibrary.h"
 
 #include <ibase.h>
-#include <locale.h>
-#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,11 +24,8 @@ namespace tesvira {
 // The library would shut down every attachment on SIGINT or SIGTERM and leave
 // the program running without its connection; it is told to refuse that, so
 // the program handles these signals itself (see import/StopRequest.h). While
-// the library works, SIGINT, SIGTERM and SIGHUP are held back (the threads it
-// starts inherit that), and errno is cleared before each call: the library
-// retries some file calls for as long as errno says EINTR, even when the call
-// succeeded, so an EINTR left behind by a signal (in the window's event loop,
-// or inside the library) would make it spin for ever.
+// the library works, SIGINT, SIGTERM and SIGHUP are held back, and errno is
+// cleared before each call (platform/ClientCallConditions.h says why).
 //
 // A call into the library cannot be interrupted: one that waits for a server
 // that does not answer waits until the server answers or the operating
@@ -72,29 +69,28 @@ public:
     class CallScope {
     public:
         explicit CallScope(const FbClient& client) noexcept
-            : CallScope(client.clientLocale_, client.callStartedAt_, false) {}
+            : CallScope(client.conditions_, client.callStartedAt_, false) {}
         CallScope(const FbClient& client, Untimed) noexcept
-            : CallScope(client.clientLocale_, client.callStartedAt_, true) {}
+            : CallScope(client.conditions_, client.callStartedAt_, true) {}
         ~CallScope();
         CallScope(const CallScope&) = delete;
         CallScope& operator=(const CallScope&) = delete;
 
     private:
         friend class FbClient;
-        CallScope(locale_t locale, std::atomic<std::int64_t>& startedAt, bool untimed) noexcept;
+        CallScope(const platform::ClientCallConditions& conditions, std::atomic<std::int64_t>& startedAt,
+                  bool untimed) noexcept;
 
         bool outermost_;
         bool untimed_; // made untimed itself, not only through an outer scope
         bool timed_;   // records its start
-        sigset_t previousMask_;
-        locale_t previousLocale_;
         std::atomic<std::int64_t>& startedAt_;
         std::int64_t start_ = 0;
     };
 
     template <typename Fn, typename... Args>
     auto call(Fn fn, Args&&... args) const {
-        CallScope scope(clientLocale_, callStartedAt_, false);
+        CallScope scope(conditions_, callStartedAt_, false);
         return fn(std::forward<Args>(args)...);
     }
 
@@ -144,8 +140,8 @@ private:
     std::string path_;
     std::string embeddedRefusal_;
     Api api_;
-    void* handle_ = nullptr;
-    locale_t clientLocale_ = nullptr;
+    platform::LibraryHandle library_;
+    platform::ClientCallConditions conditions_;
     // steady_clock ticks at the start of the call in progress; 0: none.
     mutable std::atomic<std::int64_t> callStartedAt_{0};
 };

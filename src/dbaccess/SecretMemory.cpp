@@ -1,17 +1,16 @@
 #include "dbaccess/SecretMemory.h"
 
-#include <string.h>
-#include <sys/prctl.h>
+#include "platform/ProcessSecrets.h"
 
 namespace tesvira {
 
-void keepSecretsOutOfDumps() noexcept { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+void keepSecretsOutOfDumps() noexcept { platform::makeProcessNonDumpable(); }
 
 void wipe(std::string& text) noexcept {
     // Within its capacity a resize never reallocates, so the bytes past the
     // text's end are overwritten too.
     text.resize(text.capacity());
-    ::explicit_bzero(text.data(), text.size());
+    platform::wipeMemory(text.data(), text.size());
     text.clear();
 }
 

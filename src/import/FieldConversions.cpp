@@ -1,5 +1,7 @@
 #include "import/FieldConversions.h"
 
+#include "platform/LocalTime.h"
+
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -187,9 +189,8 @@ double parseDateField(std::string_view text, const RegionalSettings& settings, i
 
 int currentYear() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return 1970;
-    return local.tm_year + 1900;
+    const std::optional<std::tm> local = platform::localTime(now);
+    return local ? local->tm_year + 1900 : 1970;
 }
 
 } // namespace tesvira

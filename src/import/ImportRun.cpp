@@ -29,10 +29,7 @@ constexpr const char* kPriceFailed = "Stok Fiyatı Kaydedilemedi";
 // The journal's word for a stop request, naming the signal that made it.
 std::string stopRequestText() {
     std::string text = "Durdurma isteği";
-    if (const int signal = stopSignal()) {
-        const char* name = ::sigabbrev_np(signal);
-        text += name ? " (SIG" + std::string(name) + ")" : " (" + std::to_string(signal) + ")";
-    }
+    if (const std::optional<StopSignal> signal = stopSignal()) text += " (" + signal->name + ")";
     return text;
 }
 

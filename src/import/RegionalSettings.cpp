@@ -1,8 +1,7 @@
 #include "import/RegionalSettings.h"
 
-#include <locale.h>
+#include "platform/RegionalDateFormat.h"
 
-#include <langinfo.h>
 #include <string>
 
 namespace tesvira {
@@ -112,16 +111,11 @@ DateOrder RegionalSettings::orderFromStrftimeFormat(std::string_view format) {
 }
 
 RegionalSettings RegionalSettings::fromSystemLocale() {
-    std::string dateFormat;
-    if (locale_t fromEnvironment = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0))) {
-        dateFormat = nl_langinfo_l(D_FMT, fromEnvironment);
-        freelocale(fromEnvironment);
-    } else {
-        dateFormat = nl_langinfo(D_FMT);
-    }
-
+    const platform::RegionalDateFormat format = platform::regionalDateFormat();
     RegionalSettings settings;
-    settings.dateOrder = orderFromStrftimeFormat(dateFormat);
+    settings.dateOrder = format.style == platform::RegionalDateFormat::Style::Picture
+                             ? orderFromShortDateFormat(format.text)
+                             : orderFromStrftimeFormat(format.text);
     return settings;
 }
 

@@ -1,13 +1,11 @@
 #include "import/RunJournal.h"
 
 #include "dbaccess/Cp1254.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Folder.h"
+#include "platform/LocalTime.h"
+#include "platform/SystemErrorText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -27,14 +25,6 @@ constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 std::string folderOf(const std::string& listPath) {
     const std::size_t slash = listPath.rfind('/');
     return slash == std::string::npos ? std::string() : listPath.substr(0, slash + 1);
-}
-
-// The operating system's text for an errno code, in the locale's language
-// and encoding.
-std::string systemText(int code) {
-    char buffer[256];
-    // GNU strerror_r: returns the text, in buffer or elsewhere.
-    return ::strerror_r(code, buffer, sizeof buffer);
 }
 
 // A text cell: after an apostrophe when it starts as a spreadsheet formula
@@ -161,25 +151,25 @@ bool RunJournal::create(const std::string& listPath, std::time_t startedAt) {
     created_ = false;
     failure_.reset();
     buffer_.clear();
-    std::tm local{};
-    if (::localtime_r(&startedAt, &local) == nullptr) local = std::tm{};
+    const std::tm local = platform::localTime(startedAt).value_or(std::tm{});
     const std::string folder = folderOf(listPath) + kFolderName;
     path_ = folder + "/" + fileName(local, 1);
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        fail(errno);
+    if (const int error = platform::makeFolder(folder)) {
+        fail(error);
         return false;
     }
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         path_ = folder + "/" + fileName(local, attempt);
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd_ >= 0) break;
-        if (errno != EEXIST) {
-            fail(errno);
+        int error = 0;
+        const platform::File::Created created = file_.createNew(path_, error);
+        if (created == platform::File::Created::Yes) break;
+        if (created == platform::File::Created::Failed) {
+            fail(error);
             return false;
         }
     }
-    if (fd_ < 0) {
-        fail(EEXIST);
+    if (!file_.isOpen()) {
+        fail(platform::alreadyExistsError());
         return false;
     }
     created_ = true;
@@ -192,7 +182,7 @@ bool RunJournal::create(const std::string& listPath, std::time_t startedAt) {
 void RunJournal::write(const JournalRow& row) { write(std::span<const JournalRow>(&row, 1)); }
 
 void RunJournal::write(std::span<const JournalRow> rows) {
-    if (fd_ < 0 || failure_) return;
+    if (!file_.isOpen() || failure_) return;
     bool wroteToDatabase = false;
     for (const JournalRow& row : rows) {
         appendRow(buffer_, row);
@@ -205,34 +195,28 @@ void RunJournal::write(std::span<const JournalRow> rows) {
 
 bool RunJournal::flush() {
     if (failure_) return false;
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
+    if (const int error = file_.writeAll(buffer_.data(), buffer_.size())) {
+        fail(error);
+        return false;
     }
     buffer_.clear();
     return true;
 }
 
 void RunJournal::close() noexcept {
-    if (fd_ < 0) return;
+    if (!file_.isOpen()) return;
     try {
         flush();
-        if (::close(fd_) != 0 && !failure_) fail(errno);
+        if (const int error = file_.close(); error != 0 && !failure_) fail(error);
     } catch (...) {
         // Out of memory while keeping the failure: the journal just ends.
     }
-    fd_ = -1;
+    file_.close();
     buffer_.clear();
 }
 
 void RunJournal::fail(int code) {
-    if (!failure_) failure_.emplace(systemText(code));
+    if (!failure_) failure_.emplace(platform::systemErrorText(code));
     buffer_.clear();
 }
 

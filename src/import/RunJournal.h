@@ -2,6 +2,7 @@
 
 #include "dbaccess/Error.h"
 #include "import/RunSummary.h"
+#include "platform/File.h"
 
 #include <cstdint>
 #include <ctime>
@@ -103,7 +104,7 @@ private:
     // Hands the buffer to the operating system; false after a failure.
     bool flush();
 
-    int fd_ = -1;
+    platform::File file_;
     std::string path_;
     std::string buffer_;
     bool created_ = false;

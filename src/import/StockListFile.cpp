@@ -1,15 +1,9 @@
 #include "import/StockListFile.h"
 
 #include "dbaccess/Cp1254.h"
-
-#include <fcntl.h>
-#include <locale.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/SystemErrorText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -22,20 +16,13 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfData = 26; // Ctrl-Z
 
-// strerror text in the C locale, so the message stays ASCII under every locale.
-std::string describeErrno(int code) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    const char* text = cLocale != static_cast<locale_t>(0) ? strerror_l(code, cLocale) : nullptr;
-    return text != nullptr ? std::string(text) : std::string("unknown error");
-}
-
 std::string ioErrorMessage(int code, std::string_view operation) {
     std::string message = "I/O error " + std::to_string(code);
     if (!operation.empty()) {
         message += ' ';
         message += operation;
     }
-    message += " (" + describeErrno(code) + ")";
+    message += " (" + platform::systemErrorTextInEnglish(code) + ")";
     return message;
 }
 
@@ -56,7 +43,7 @@ bool appendWithoutCarriageReturns(std::string& line, const char* text, std::size
 }
 
 // A UTF-8 byte-order mark opens a list saved as UTF-8; it is not text.
-constexpr off_t kByteOrderMarkSize = 3;
+constexpr std::uint64_t kByteOrderMarkSize = 3;
 // The bytes at the file's start that tell UTF-16 without a byte-order mark.
 constexpr std::size_t kUtf16Sample = 4096;
 
@@ -81,10 +68,7 @@ std::optional<ListEncoding> utf16EncodingOf(std::string_view start) {
     return std::nullopt;
 }
 
-bool stockListExists(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
+bool stockListExists(const std::string& path) { return platform::isRegularFile(path); }
 
 IoError::IoError(int code, std::string_view operation) : SystemError(ioErrorMessage(code, operation)), code_(code) {}
 
@@ -93,19 +77,19 @@ StockListFile::StockListFile(std::size_t bufferSize) : bufferSize_(bufferSize > 
 StockListFile::~StockListFile() { close(); }
 
 StockListFile::StockListFile(StockListFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), bufferSize_(other.bufferSize_), buffer_(std::move(other.buffer_)),
+    : file_(std::move(other.file_)), bufferSize_(other.bufferSize_), buffer_(std::move(other.buffer_)),
       begin_(std::exchange(other.begin_, 0)), end_(std::exchange(other.end_, 0)),
       eof_(std::exchange(other.eof_, false)), encodingDecided_(std::exchange(other.encodingDecided_, false)),
       utf8_(std::exchange(other.utf8_, false)), encoding_(std::exchange(other.encoding_, ListEncoding::Windows1254)),
       textStart_(std::exchange(other.textStart_, 0)), openFailure_(other.openFailure_), openErrno_(other.openErrno_),
       consumed_(std::exchange(other.consumed_, 0)), fileSize_(std::exchange(other.fileSize_, 0)),
       lineLimit_(other.lineLimit_), decoder_(std::exchange(other.decoder_, Utf8Decoder())),
-      path_(std::move(other.path_)), opened_(std::exchange(other.opened_, Identity())) {}
+      path_(std::move(other.path_)), opened_(std::exchange(other.opened_, platform::FileIdentity())) {}
 
 StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
     if (this != &other) {
         close();
-        fd_ = std::exchange(other.fd_, -1);
+        file_ = std::move(other.file_);
         bufferSize_ = other.bufferSize_;
         buffer_ = std::move(other.buffer_);
         begin_ = std::exchange(other.begin_, 0);
@@ -122,50 +106,18 @@ StockListFile& StockListFile::operator=(StockListFile&& other) noexcept {
         lineLimit_ = other.lineLimit_;
         decoder_ = std::exchange(other.decoder_, Utf8Decoder());
         path_ = std::move(other.path_);
-        opened_ = std::exchange(other.opened_, Identity());
+        opened_ = std::exchange(other.opened_, platform::FileIdentity());
     }
     return *this;
 }
 
 bool StockListFile::open(const std::string& path) {
     close();
-    openFailure_ = OpenFailure::None;
-    openErrno_ = 0;
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
-    // cleared again once the file is known to be a regular one.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        openErrno_ = errno;
-        openFailure_ = errno == EACCES || errno == EPERM ? OpenFailure::NoPermission : OpenFailure::Other;
-        return false;
-    }
-
-    struct stat status {};
-    struct flock readLock {};
-    readLock.l_type = F_RDLCK;
-    readLock.l_whence = SEEK_SET;
-    readLock.l_start = 0;
-    readLock.l_len = 0; // the whole file, however far it grows
-    const auto fail = [this, fd](OpenFailure failure, int code) {
-        openFailure_ = failure;
-        openErrno_ = code;
-        ::close(fd);
-        return false;
-    };
-    if (::fstat(fd, &status) != 0) return fail(OpenFailure::Other, errno);
-    if (!S_ISREG(status.st_mode)) return fail(OpenFailure::NotRegularFile, 0);
-    // A lock that another program holds gives EWOULDBLOCK, which is EAGAIN
-    // (flock, fcntl), or EACCES (fcntl).
-    const auto lockFailure = [](int code) {
-        return code == EAGAIN || code == EACCES ? OpenFailure::HeldForWriting : OpenFailure::Other;
-    };
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return fail(lockFailure(errno), errno);
-    if (::fcntl(fd, F_OFD_SETLK, &readLock) != 0) return fail(lockFailure(errno), errno);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(OpenFailure::Other, errno);
+    platform::FileIdentity identity;
+    openFailure_ = file_.openForSharedReading(path, openErrno_, identity);
+    if (openFailure_ != OpenFailure::None) return false;
 
     if (!buffer_) buffer_ = std::make_unique<char[]>(bufferSize_);
-    fd_ = fd;
     begin_ = 0;
     end_ = 0;
     eof_ = false;
@@ -174,53 +126,42 @@ bool StockListFile::open(const std::string& path) {
     encoding_ = ListEncoding::Windows1254;
     textStart_ = 0;
     consumed_ = 0;
-    fileSize_ = static_cast<std::uint64_t>(status.st_size);
+    fileSize_ = identity.size;
     decoder_ = Utf8Decoder();
     path_ = path;
-    opened_ = {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+    opened_ = identity;
     return true;
 }
 
 bool StockListFile::changedSinceOpen() const noexcept {
-    if (fd_ < 0) return false;
-    struct stat now {};
-    if (::fstat(fd_, &now) != 0 || now.st_size != opened_.size || now.st_mtim.tv_sec != opened_.modified.tv_sec ||
-        now.st_mtim.tv_nsec != opened_.modified.tv_nsec)
-        return true;
-    struct stat named {};
-    return ::stat(path_.c_str(), &named) != 0 || named.st_dev != opened_.device || named.st_ino != opened_.inode;
+    if (!file_.isOpen()) return false;
+    const std::optional<platform::FileIdentity> now = file_.identity();
+    if (!now || !now->sameContent(opened_)) return true;
+    const std::optional<platform::FileIdentity> named = platform::identityOf(path_);
+    return !named || !named->sameFile(opened_);
 }
 
 void StockListFile::close() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_); // releases both locks
-        fd_ = -1;
-    }
+    file_.close(); // releases its locks
     begin_ = 0;
     end_ = 0;
     eof_ = true;
 }
 
 std::size_t StockListFile::readChunk() {
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.get(), bufferSize_);
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) throw IoError(errno, "reading the stock list");
-    }
+    const platform::IoResult got = file_.read(buffer_.get(), bufferSize_);
+    if (got.error != 0) throw IoError(got.error, "reading the stock list");
+    return got.bytes;
 }
-
 void StockListFile::decideEncoding() {
     encodingDecided_ = true;
     char start[kUtf16Sample];
     std::size_t sampled = 0;
     while (sampled < sizeof start) {
-        const ssize_t got = ::pread(fd_, start + sampled, sizeof start - sampled, static_cast<off_t>(sampled));
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw IoError(errno, "reading the stock list");
-        }
-        sampled += static_cast<std::size_t>(got);
+        const platform::IoResult got = file_.readAt(sampled, start + sampled, sizeof start - sampled);
+        if (got.error != 0) throw IoError(got.error, "reading the stock list");
+        if (got.bytes == 0) break;
+        sampled += got.bytes;
     }
     if (const std::optional<ListEncoding> utf16 = utf16EncodingOf(std::string_view(start, sampled))) {
         encoding_ = *utf16;
@@ -236,29 +177,29 @@ void StockListFile::decideEncoding() {
     utf8_ = scan.readsAsUtf8();
     encoding_ = utf8_ ? ListEncoding::Utf8 : ListEncoding::Windows1254;
     textStart_ = scan.startsWithByteOrderMark() ? kByteOrderMarkSize : 0;
-    if (::lseek(fd_, textStart_, SEEK_SET) != textStart_) throw IoError(errno, "reading the stock list");
-    consumed_ = static_cast<std::uint64_t>(textStart_);
+    if (const int error = file_.seek(textStart_)) throw IoError(error, "reading the stock list");
+    consumed_ = textStart_;
 }
 
 ListEncoding StockListFile::encoding() {
-    if (fd_ >= 0 && !encodingDecided_) decideEncoding();
+    if (file_.isOpen() && !encodingDecided_) decideEncoding();
     return encoding_;
 }
 
 void StockListFile::rewind() {
-    if (fd_ < 0) return;
+    if (!file_.isOpen()) return;
     if (!encodingDecided_) return; // nothing read yet
-    if (::lseek(fd_, textStart_, SEEK_SET) != textStart_) throw IoError(errno, "reading the stock list");
+    if (const int error = file_.seek(textStart_)) throw IoError(error, "reading the stock list");
     begin_ = 0;
     end_ = 0;
     eof_ = false;
-    consumed_ = static_cast<std::uint64_t>(textStart_);
+    consumed_ = textStart_;
     decoder_ = Utf8Decoder();
 }
 
 bool StockListFile::fill() {
     if (begin_ < end_) return true;
-    if (eof_ || fd_ < 0) return false;
+    if (eof_ || !file_.isOpen()) return false;
     if (!encodingDecided_) decideEncoding();
     const std::size_t got = readChunk();
     if (got == 0) {

@@ -2,9 +2,7 @@
 
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
-
-#include <sys/types.h>
-#include <time.h>
+#include "platform/File.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +18,7 @@ namespace tesvira {
 bool stockListExists(const std::string& path);
 
 // A failing system call on the stock list. The message names the failure by
-// its errno code, in ASCII: "I/O error 5 reading the stock list (Input/output
+// the system's error code (errno), in ASCII: "I/O error 5 reading the stock list (Input/output
 // error)".
 class IoError : public SystemError {
 public:
@@ -85,11 +83,10 @@ std::optional<ListEncoding> utf16EncodingOf(std::string_view start);
 // changedSinceOpen() can tell whether the list was written, cut, replaced or
 // removed while it was read.
 //
-// open() shares the file with readers only, as far as Linux advisory locks
-// allow: it takes both a flock(2) shared lock and an open-file-description
-// read lock without waiting, so a program holding either kind of write lock
-// makes open() fail, and a program asking for either kind of write lock while
-// the file is open is refused.
+// open() shares the file with readers only, as far as the system's locks
+// allow (platform::File::openForSharedReading): on Linux a program holding a
+// write lock makes open() fail, and a program asking for one while the file
+// is open is refused.
 class StockListFile {
 public:
     static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
@@ -101,14 +98,11 @@ public:
     StockListFile(StockListFile&& other) noexcept;
     StockListFile& operator=(StockListFile&& other) noexcept;
 
-    // Why the last open() failed.
-    enum class OpenFailure {
-        None,
-        NoPermission,   // the user may not read it
-        HeldForWriting, // another program holds a write lock on it
-        NotRegularFile, // a directory, a FIFO, a device...
-        Other,          // any other system error (openErrno())
-    };
+    // Why the last open() failed: None, NoPermission (the user may not read
+    // it), HeldForWriting (another program holds a write lock on it),
+    // NotRegularFile (a directory, a FIFO, a device...) or Other (any other
+    // system error, openErrno()).
+    using OpenFailure = platform::File::OpenFailure;
 
     // Opens path for reading. False when it cannot: missing, no permission,
     // not a regular file, or locked for writing by another open; openFailure()
@@ -148,7 +142,7 @@ public:
     bool changedSinceOpen() const noexcept;
 
     void close() noexcept;
-    bool isOpen() const noexcept { return fd_ >= 0; }
+    bool isOpen() const noexcept { return file_.isOpen(); }
 
     // Bytes of the file consumed so far, for a progress display.
     std::uint64_t bytesConsumed() const noexcept { return consumed_; }
@@ -170,15 +164,7 @@ private:
     // becomes '?'.
     void endText(std::string& line);
 
-    // What open() found, for changedSinceOpen().
-    struct Identity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-    };
-
-    int fd_ = -1;
+    platform::File file_;
     std::size_t bufferSize_;
     std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0; // first unread byte of buffer_
@@ -187,7 +173,7 @@ private:
     bool encodingDecided_ = false;
     bool utf8_ = false; // lines are converted from UTF-8
     ListEncoding encoding_ = ListEncoding::Windows1254;
-    off_t textStart_ = 0; // the first byte of text: past a byte-order mark
+    std::uint64_t textStart_ = 0; // the first byte of text: past a byte-order mark
     OpenFailure openFailure_ = OpenFailure::None;
     int openErrno_ = 0;
     std::uint64_t consumed_ = 0;
@@ -195,7 +181,7 @@ private:
     std::size_t lineLimit_ = 0;
     Utf8Decoder decoder_; // a UTF-8 line's characters, with a line limit
     std::string path_;
-    Identity opened_;
+    platform::FileIdentity opened_; // what open() found, for changedSinceOpen()
 };
 
 } // namespace tesvira

@@ -1,22 +1,22 @@
 #include "import/StockListLocation.h"
 
 #include "import/StockListFile.h"
+#include "platform/Folder.h"
 
 #include <algorithm>
-#include <cstring>
-#include <dirent.h>
-#include <memory>
+#include <optional>
 
 namespace tesvira {
 namespace {
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool sameLettersInAnyAsciiCase(const char* name, const char* wanted) {
-    for (; *name && *wanted; ++name, ++wanted) {
-        if (asciiLower(*name) != asciiLower(*wanted)) return false;
+bool sameLettersInAnyAsciiCase(const std::string& name, std::string_view wanted) {
+    if (name.size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (asciiLower(name[i]) != asciiLower(wanted[i])) return false;
     }
-    return *name == *wanted;
+    return true;
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
@@ -34,12 +34,12 @@ StockListLocation locateStockList(const std::string& folder) {
         location.fileName = StockListLocation::kName;
         return location;
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-    if (!directory) return location;
+    const std::optional<std::vector<std::string>> entries = platform::folderEntryNames(folder.empty() ? "." : folder);
+    if (!entries) return location;
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(directory.get())) {
-        if (!sameLettersInAnyAsciiCase(entry->d_name, StockListLocation::kName)) continue;
-        if (stockListExists(joined(folder, entry->d_name))) names.emplace_back(entry->d_name);
+    for (const std::string& entry : *entries) {
+        if (!sameLettersInAnyAsciiCase(entry, StockListLocation::kName)) continue;
+        if (stockListExists(joined(folder, entry))) names.push_back(entry);
     }
     if (names.size() == 1) {
         location.fileName = names.front();

@@ -110,8 +110,8 @@ void StopDeadline::expire() {
             }
         }
         std::fflush(nullptr);
-        const int signal = stopSignal();
-        std::_Exit(signal != 0 ? 128 + signal : 0);
+        const std::optional<StopSignal> signal = stopSignal();
+        std::_Exit(signal ? signal->exitStatus : 0);
     }
 }
 

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "platform/StopSignals.h"
+
+#include <optional>
+
 namespace tesvira {
 
-// A request to stop the program: from a signal (SIGTERM when the desktop
-// session ends, SIGINT on Ctrl-C in a terminal, SIGHUP when the terminal goes
-// away) or from the program itself. The signal handlers only record it. The
-// import run looks at it between lines, so the line in progress is always
-// finished; the front end ends the program when it sees it.
+// A request to stop the program: from the operating system (a signal on
+// POSIX: SIGTERM when the desktop session ends, SIGINT on Ctrl-C in a
+// terminal, SIGHUP when the terminal goes away; see platform/StopSignals.h)
+// or from the program itself. The signal handlers only record it. The import
+// run looks at it between lines, so the line in progress is always finished;
+// the front end ends the program when it sees it.
 
-// Installs the handlers for SIGTERM, SIGINT and SIGHUP in place of the
+// Installs the handlers for the system's stop signals in place of the
 // default action, which would end the program at once. Throws Error when the
 // system refuses.
 void installStopSignalHandlers();
@@ -19,10 +24,11 @@ void requestStop() noexcept;
 // Whether a stop was requested, by a signal or by requestStop().
 bool stopRequested() noexcept;
 
-// The first signal that requested the stop; 0 when none did. A front end that
-// ends because of it exits with 128 + this number, as a shell reports a
-// program ended by that signal.
-int stopSignal() noexcept;
+// The first signal that requested the stop, by name, with the status a front
+// end that ends because of it exits with (as a shell reports a program ended
+// by that signal); nothing when no signal did.
+using StopSignal = platform::StopSignal;
+std::optional<StopSignal> stopSignal();
 
 // Forgets the request and its signal.
 void clearStopRequest() noexcept;

@@ -432,7 +432,7 @@ void MainWindow::startImport() {
         if (outcome == ImportRun::Outcome::Completed && group) rememberGroup(*group);
         if (outcome == ImportRun::Outcome::Stopped) {
             // The run has finished its line and committed; the program ends.
-            if (stopAskedInWindow_ && stopSignal() == 0) {
+            if (stopAskedInWindow_ && !stopSignal()) {
                 // The user asked for it here: the box waits for them, and
                 // the stop is done.
                 stopDeadline_.cancel();
@@ -506,7 +506,7 @@ void MainWindow::followStopRequest() {
     if (busy_) stopDeadline_.arm();
     bool confirmed = false;
     // A stop the user asked for here leaves the boxes to the user.
-    if (stopSignal() != 0) {
+    if (stopSignal()) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             // The password dialog is cancelled.
             if (auto* dialog = qobject_cast<QInputDialog*>(top); dialog && dialog->isVisible()) {

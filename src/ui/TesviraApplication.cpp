@@ -106,8 +106,8 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
 
 int TesviraApplication::runEventLoop() {
     const int status = exec();
-    const int signal = stopSignal();
-    return signal != 0 ? 128 + signal : status;
+    const std::optional<StopSignal> signal = stopSignal();
+    return signal ? signal->exitStatus : status;
 }
 
 std::unique_ptr<QTranslator> installQtTranslation() {

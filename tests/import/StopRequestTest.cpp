@@ -27,27 +27,35 @@ protected:
 
 TEST_F(StopRequestTest, SignalsAreRecordedAndTheFirstOneIsRemembered) {
     EXPECT_FALSE(stopRequested());
-    EXPECT_EQ(stopSignal(), 0);
+    EXPECT_FALSE(stopSignal());
 
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        ASSERT_EQ(std::raise(signal), 0); // the process goes on
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::raise(c.signal), 0); // the process goes on
         EXPECT_TRUE(stopRequested());
-        EXPECT_EQ(stopSignal(), signal);
+        ASSERT_TRUE(stopSignal());
+        EXPECT_EQ(stopSignal()->name, c.name);
+        EXPECT_EQ(stopSignal()->exitStatus, 128 + c.signal);
         ASSERT_EQ(std::raise(SIGTERM), 0);
-        EXPECT_EQ(stopSignal(), signal);
+        ASSERT_TRUE(stopSignal());
+        EXPECT_EQ(stopSignal()->name, c.name);
         clearStopRequest();
         EXPECT_FALSE(stopRequested());
-        EXPECT_EQ(stopSignal(), 0);
+        EXPECT_FALSE(stopSignal());
     }
 }
 
 TEST_F(StopRequestTest, RequestWithoutASignalNamesNone) {
     requestStop();
     EXPECT_TRUE(stopRequested());
-    EXPECT_EQ(stopSignal(), 0);
+    EXPECT_FALSE(stopSignal());
     ASSERT_EQ(std::raise(SIGINT), 0);
-    EXPECT_EQ(stopSignal(), SIGINT) << "a signal after a request is still remembered";
+    ASSERT_TRUE(stopSignal()) << "a signal after a request is still remembered";
+    EXPECT_EQ(stopSignal()->name, "SIGINT");
 }
 
 // A process whose stop hangs ends when the deadline passes, with the status

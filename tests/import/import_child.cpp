@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         const tesvira::ImportRun::Outcome outcome = importRun.run(session.firstGroupKey());
         if (outcome == tesvira::ImportRun::Outcome::Stopped) {
             std::printf("stopped %d\n", importRun.count());
-            return 128 + tesvira::stopSignal();
+            return tesvira::stopSignal()->exitStatus;
         }
         if (outcome == tesvira::ImportRun::Outcome::Refused) std::printf("refused\n");
         std::printf("count %d\n", importRun.count());

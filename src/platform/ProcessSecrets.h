@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tesvira::platform {
+
+// Makes the process non-dumpable (prctl PR_SET_DUMPABLE 0 on Linux): no core
+// dump is written, and other processes of the same user can no longer attach
+// to it or read its memory. Lasts until the process ends or runs another
+// program; calling it again is harmless.
+void makeProcessNonDumpable() noexcept;
+
+// Overwrites size bytes at memory with zeros in a way the compiler keeps
+// (explicit_bzero).
+void wipeMemory(void* memory, std::size_t size) noexcept;
+
+} // namespace tesvira::platform

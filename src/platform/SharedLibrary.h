@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace tesvira::platform {
+
+// A shared library loaded at run time (dlopen on POSIX). The handle is the
+// system's, opaque here; an empty one is no library.
+struct LibraryHandle {
+    void* opaque = nullptr;
+    explicit operator bool() const noexcept { return opaque != nullptr; }
+};
+
+// Loads the library at path (UTF-8), its symbols bound at once and kept to
+// itself. An empty handle when it cannot be loaded, and the loader's text in
+// why (empty when it gives none).
+LibraryHandle loadLibrary(const std::string& path, std::string& why);
+
+// The address of the library's symbol; nullptr when it has none.
+void* librarySymbol(LibraryHandle library, const char* name) noexcept;
+
+// Gives the library back; its handle is no longer valid.
+void unloadLibrary(LibraryHandle library) noexcept;
+
+} // namespace tesvira::platform
