@@ -35,24 +35,6 @@ bool isUtf16(std::string_view bytes) {
     return pairs > 0 && (nulAtEven == 0) != (nulAtOdd == 0) && 4 * (nulAtEven + nulAtOdd) >= pairs;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The UTF-16 code units that \x and octal escapes give, written out as UTF-8:
 // a surrogate pair becomes its character, a surrogate alone U+FFFD.
 class CodeUnitWriter {

@@ -1,23 +1,12 @@
 #include "app/TurkishCase.h"
 
+#include "dbaccess/Cp1254.h"
+
 #include <cstdint>
 
 namespace tesvira {
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The capital of a small letter of the Windows-1254 repertoire; the letter
 // itself for anything else ("ß", whose capital is two letters, too).

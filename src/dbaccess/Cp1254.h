@@ -48,6 +48,9 @@ private:
 // Windows-1254 to UTF-8; the five unassigned bytes become U+FFFD.
 std::string utf8FromCp1254(std::string_view cp1254);
 
+// Appends one character (a code point up to U+10FFFF) as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // Looks at a text fed in pieces of any size (a sequence may be split between
 // two pieces) and tells whether it starts with the UTF-8 byte-order mark,
 // whether it is well-formed UTF-8 as a whole, and whether it holds at least one
