@@ -1,5 +1,6 @@
 #include "app/GroupMemory.h"
 
+#include "app/QtIniEscapes.h"
 #include "dbaccess/Cp1254.h"
 
 #include <charconv>
@@ -46,85 +47,29 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A value as Qt's INI form writes it: parts in double quotes and parts
 // without, both with backslash escapes (\a \b \f \n \r \t \v \' \" \? \\,
 // \x and hex digits, \ and octal digits: one UTF-16 unit each), UTF-8
 // otherwise; a string that starts with "@" has it doubled.
 std::string unescaped(std::string_view raw) {
     std::string out;
-    std::u16string pendingHigh; // a high surrogate waiting for its low one
-    const auto code = [&](char32_t unit) {
-        if (unit >= 0xD800 && unit < 0xDC00) {
-            pendingHigh.assign(1, static_cast<char16_t>(unit));
-            return;
-        }
-        if (unit >= 0xDC00 && unit < 0xE000 && !pendingHigh.empty()) {
-            unit = 0x10000 + ((static_cast<char32_t>(pendingHigh[0]) - 0xD800) << 10) + (unit - 0xDC00);
-        }
-        pendingHigh.clear();
-        appendUtf8(out, unit);
-    };
-    for (std::size_t i = 0; i < raw.size(); ++i) {
+    CodeUnitWriter units(out);
+    bool unknown = false;
+    for (std::size_t i = 0; i < raw.size();) {
         const char c = raw[i];
-        if (c == '"') continue;
-        if (c != '\\' || i + 1 == raw.size()) {
-            pendingHigh.clear();
-            out += c;
+        if (c == '"') {
+            ++i;
             continue;
         }
-        const char e = raw[++i];
-        switch (e) {
-        case 'a':
-            code('\a');
-            break;
-        case 'b':
-            code('\b');
-            break;
-        case 'f':
-            code('\f');
-            break;
-        case 'n':
-            code('\n');
-            break;
-        case 'r':
-            code('\r');
-            break;
-        case 't':
-            code('\t');
-            break;
-        case 'v':
-            code('\v');
-            break;
-        case '\'':
-        case '"':
-        case '?':
-        case '\\':
-            code(static_cast<unsigned char>(e));
-            break;
-        case 'x': {
-            char32_t unit = 0;
-            while (i + 1 < raw.size() && hexDigit(raw[i + 1]) >= 0) unit = unit * 16 + hexDigit(raw[++i]);
-            code(unit & 0xFFFF);
-            break;
+        if (c != '\\' || i + 1 == raw.size()) {
+            units.flush();
+            out += c;
+            ++i;
+            continue;
         }
-        default:
-            if (e >= '0' && e <= '7') {
-                char32_t unit = e - '0';
-                while (i + 1 < raw.size() && raw[i + 1] >= '0' && raw[i + 1] <= '7') unit = unit * 8 + (raw[++i] - '0');
-                code(unit & 0xFFFF);
-            }
-            // Any other character after a backslash: both are dropped, as Qt
-            // reads them.
-            break;
-        }
+        i = readEscape(raw, i + 1, units, unknown);
     }
+    units.flush();
     if (out.size() >= 2 && out[0] == '@' && out[1] == '@') out.erase(0, 1);
     return out;
 }

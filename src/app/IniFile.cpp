@@ -1,5 +1,6 @@
 #include "app/IniFile.h"
 
+#include "app/QtIniEscapes.h"
 #include "dbaccess/Cp1254.h"
 
 #include <algorithm>
@@ -35,54 +36,6 @@ bool isUtf16(std::string_view bytes) {
     return pairs > 0 && (nulAtEven == 0) != (nulAtOdd == 0) && 4 * (nulAtEven + nulAtOdd) >= pairs;
 }
 
-// The UTF-16 code units that \x and octal escapes give, written out as UTF-8:
-// a surrogate pair becomes its character, a surrogate alone U+FFFD.
-class CodeUnitWriter {
-public:
-    explicit CodeUnitWriter(std::string& out) : out_(out) {}
-    void unit(char16_t u) {
-        if (u >= 0xDC00 && u <= 0xDFFF && high_) {
-            appendUtf8(out_, 0x10000 + ((char32_t{high_} - 0xD800) << 10) + (u - 0xDC00));
-            high_ = 0;
-            return;
-        }
-        flush();
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            high_ = u;
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            appendUtf8(out_, 0xFFFD);
-        } else {
-            appendUtf8(out_, u);
-        }
-    }
-    // Before any other character, and at the end.
-    void flush() {
-        if (high_) appendUtf8(out_, 0xFFFD);
-        high_ = 0;
-    }
-
-private:
-    std::string& out_;
-    char16_t high_ = 0;
-};
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// How many bytes the UTF-8 character that starts with lead takes (the text is
-// well-formed by now).
-std::size_t characterLength(char lead) {
-    const auto byte = static_cast<unsigned char>(lead);
-    if (byte >= 0xF0) return 4;
-    if (byte >= 0xE0) return 3;
-    if (byte >= 0xC0) return 2;
-    return 1;
-}
-
 // The value inside the quotes of quoted (which starts with '"'), its escapes
 // undone; nothing when its closing quote is missing or not its last
 // character. unknownEscape tells whether a backslash stood before a character
@@ -105,59 +58,7 @@ std::optional<std::string> unquoted(std::string_view quoted, bool& unknownEscape
             continue;
         }
         if (++i == quoted.size()) return std::nullopt; // the backslash was last: no closing quote
-        const char e = quoted[i++];
-        switch (e) {
-        case 'a':
-            units.unit(u'\a');
-            continue;
-        case 'b':
-            units.unit(u'\b');
-            continue;
-        case 'f':
-            units.unit(u'\f');
-            continue;
-        case 'n':
-            units.unit(u'\n');
-            continue;
-        case 'r':
-            units.unit(u'\r');
-            continue;
-        case 't':
-            units.unit(u'\t');
-            continue;
-        case 'v':
-            units.unit(u'\v');
-            continue;
-        case '"':
-        case '?':
-        case '\'':
-        case '\\':
-            units.unit(static_cast<char16_t>(e));
-            continue;
-        default:
-            break;
-        }
-        if (e == 'x') {
-            // As many hex digits as follow, the value kept to 16 bits; \x
-            // without one gives nothing.
-            if (i < quoted.size() && hexDigit(quoted[i]) >= 0) {
-                char16_t value = 0;
-                while (i < quoted.size() && hexDigit(quoted[i]) >= 0) {
-                    value = static_cast<char16_t>((value << 4) + hexDigit(quoted[i++]));
-                }
-                units.unit(value);
-            }
-        } else if (e >= '0' && e <= '7') {
-            auto value = static_cast<char16_t>(e - '0');
-            while (i < quoted.size() && quoted[i] >= '0' && quoted[i] <= '7') {
-                value = static_cast<char16_t>((value << 3) + (quoted[i++] - '0'));
-            }
-            units.unit(value);
-        } else {
-            // Any other character is dropped with its backslash, all of it.
-            i += characterLength(e) - 1;
-            unknownEscape = true;
-        }
+        i = readEscape(quoted, i, units, unknownEscape);
     }
     return std::nullopt;
 }
