@@ -49,18 +49,35 @@ int hexDigit(char c) {
 std::size_t readEscape(std::string_view text, std::size_t at, CodeUnitWriter& units, bool& unknown) {
     const char e = text[at++];
     switch (e) {
-    case 'a': units.unit(u'\a'); return at;
-    case 'b': units.unit(u'\b'); return at;
-    case 'f': units.unit(u'\f'); return at;
-    case 'n': units.unit(u'\n'); return at;
-    case 'r': units.unit(u'\r'); return at;
-    case 't': units.unit(u'\t'); return at;
-    case 'v': units.unit(u'\v'); return at;
+    case 'a':
+        units.unit(u'\a');
+        return at;
+    case 'b':
+        units.unit(u'\b');
+        return at;
+    case 'f':
+        units.unit(u'\f');
+        return at;
+    case 'n':
+        units.unit(u'\n');
+        return at;
+    case 'r':
+        units.unit(u'\r');
+        return at;
+    case 't':
+        units.unit(u'\t');
+        return at;
+    case 'v':
+        units.unit(u'\v');
+        return at;
     case '"':
     case '?':
     case '\'':
-    case '\\': units.unit(static_cast<char16_t>(e)); return at;
-    default: break;
+    case '\\':
+        units.unit(static_cast<char16_t>(e));
+        return at;
+    default:
+        break;
     }
     if (e == 'x') {
         if (at < text.size() && hexDigit(text[at]) >= 0) {

@@ -20,6 +20,8 @@
 namespace tesvira {
 namespace {
 
+using test::fileText;
+
 using test::TempDir;
 
 // The state file as the earlier version wrote it: QSettings, a section named
@@ -38,11 +40,6 @@ void rememberAsEarlierVersion(const std::string& file, const std::string& databa
     settings.setValue(QStringLiteral("ad"), QByteArray::fromStdString(group.name).toHex());
     settings.endGroup();
     settings.sync();
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct Remembered {

@@ -21,15 +21,12 @@
 namespace tesvira {
 namespace {
 
+using test::fileText;
+
 namespace fs = std::filesystem;
 using test::TempDir;
 
 std::string path(const fs::path& file) { return file.string(); }
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string all;

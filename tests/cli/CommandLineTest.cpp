@@ -17,6 +17,7 @@
 #include "support/SummaryLine.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@
 namespace tesvira {
 namespace {
 
+using test::fileText;
+
 namespace fs = std::filesystem;
 using test::listLine;
 using test::Sql;
@@ -52,30 +55,7 @@ constexpr auto kTimeout = std::chrono::seconds(120);
 
 using test::summaryValues;
 
-struct ToolRun {
-    std::optional<int> status;    // wait status
-    std::vector<std::string> out; // standard output, by line
-    std::string err;              // standard error
-
-    int exitStatus() const { return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1; }
-    std::string summary() const { return out.empty() ? std::string() : out.back(); }
-    // The summary line without its journal.
-    std::string counts() const { return summary().substr(0, summary().find(" journal=")); }
-    std::string journal() const {
-        const std::optional<std::vector<std::string>> values = summaryValues(summary());
-        return values ? values->back() : "<no summary line>";
-    }
-    std::string all() const {
-        std::string text;
-        for (const std::string& line : out) text += line + "\n";
-        return text + err;
-    }
-};
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ToolRun;
 
 class CommandLineTest : public ::testing::Test {
 public:

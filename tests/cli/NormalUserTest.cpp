@@ -10,8 +10,10 @@
 #include "support/FirebirdTools.h"
 #include "support/Sql.h"
 #include "support/StockListWriter.h"
+#include "support/TempDir.h"
 #include "support/TestDatabase.h"
 #include "support/TestUser.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -35,29 +37,15 @@
 namespace tesvira {
 namespace {
 
+using test::fileText;
+
 namespace fs = std::filesystem;
 using test::Sql;
 using test::TestUserDir;
 
 constexpr auto kTimeout = std::chrono::seconds(120);
 
-struct ToolRun {
-    std::optional<int> status;
-    std::vector<std::string> out;
-    std::string err;
-
-    int exitStatus() const { return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1; }
-    std::string all() const {
-        std::string text;
-        for (const std::string& line : out) text += line + "\n";
-        return text + err;
-    }
-};
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ToolRun;
 
 gid_t firebirdGroup() {
     const group* entry = ::getgrnam("firebird");

@@ -19,4 +19,7 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole content of a file, as bytes; empty when it cannot be read.
+std::string fileText(const std::filesystem::path& path);
+
 } // namespace tesvira::test
