@@ -21,7 +21,6 @@ namespace tesvira {
 namespace {
 
 using test::fileText;
-
 using test::TempDir;
 
 // The state file as the earlier version wrote it: QSettings, a section named

@@ -21,9 +21,8 @@
 namespace tesvira {
 namespace {
 
-using test::fileText;
-
 namespace fs = std::filesystem;
+using test::fileText;
 using test::TempDir;
 
 std::string path(const fs::path& file) { return file.string(); }

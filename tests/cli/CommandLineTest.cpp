@@ -42,20 +42,17 @@
 namespace tesvira {
 namespace {
 
-using test::fileText;
-
 namespace fs = std::filesystem;
+using test::fileText;
 using test::listLine;
 using test::Sql;
+using test::summaryValues;
 using test::TempDir;
+using test::ToolRun;
 using Rows = std::vector<std::vector<std::string>>;
 
 // Only guards against a hang.
 constexpr auto kTimeout = std::chrono::seconds(120);
-
-using test::summaryValues;
-
-using test::ToolRun;
 
 class CommandLineTest : public ::testing::Test {
 public:

@@ -37,15 +37,13 @@
 namespace tesvira {
 namespace {
 
-using test::fileText;
-
 namespace fs = std::filesystem;
+using test::fileText;
 using test::Sql;
 using test::TestUserDir;
+using test::ToolRun;
 
 constexpr auto kTimeout = std::chrono::seconds(120);
-
-using test::ToolRun;
 
 gid_t firebirdGroup() {
     const group* entry = ::getgrnam("firebird");
