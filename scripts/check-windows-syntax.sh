@@ -50,9 +50,13 @@ if offending="$(grep -EnH "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($os_he
   exit 1
 fi
 
+# The definitions the build gives the checked sources (src/cli's
+# CMakeLists.txt: the program's version); their values do not matter here.
+definitions=(-DTESVIRA_VERSION='"0"')
+
 failed=()
 for file in "${sources[@]}"; do
-  if ! "$compiler" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -Isrc -isystem "$firebird" "$file"; then
+  if ! "$compiler" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -Isrc -isystem "$firebird" "${definitions[@]}" "$file"; then
     failed+=("$file")
   fi
 done

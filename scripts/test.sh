@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite from a clean clone: installs what is needed, checks
 # that the C++ sources are formatted (scripts/check-format.sh) and that the
-# core compiles for Windows (scripts/check-windows-syntax.sh), builds,
+# core, the shared floor and the command line compile for Windows
+# (scripts/check-windows-syntax.sh), builds,
 # runs every test under the Turkish locale our users have (Qt on its offscreen
 # platform), then checks under Wine that a 32-bit Windows program reaches a
 # real Firebird through the tests' client bridge, then makes the Debian
@@ -20,11 +21,11 @@ bash "$root/scripts/install-deps.sh"
 echo "== format"
 bash "$root/scripts/check-format.sh"
 
-echo "== Windows syntax of the core"
-# mingw-w64 compiles every source of the core but the OS floor's POSIX side:
-# no POSIX call hides behind a standard header.
+echo "== Windows syntax of the core, the shared floor and the command line"
+# mingw-w64 compiles every source of these folders (the OS floor's POSIX side
+# is below them): no POSIX call hides behind a standard header.
 bash "$root/scripts/install-windows-deps.sh"
-bash "$root/scripts/check-windows-syntax.sh"
+bash "$root/scripts/check-windows-syntax.sh" src/dbaccess src/import src/app src/cli
 
 echo "== build and test"
 bash "$root/scripts/build.sh" default

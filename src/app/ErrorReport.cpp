@@ -1,8 +1,8 @@
 #include "app/ErrorReport.h"
 
 #include "app/LoginRefusal.h"
-#include "app/ThisProgram.h"
 #include "dbaccess/Error.h"
+#include "platform/ProgramPaths.h"
 
 #include <atomic>
 #include <cstdio>
@@ -85,7 +85,7 @@ std::string applicationTitleFor(const std::string& executableFileName) {
     return title;
 }
 
-std::string applicationTitle() { return applicationTitleFor(executablePath()); }
+std::string applicationTitle() { return applicationTitleFor(platform::executablePath()); }
 
 std::string withClosingPeriod(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';

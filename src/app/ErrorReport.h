@@ -31,7 +31,7 @@ std::string withLineBreaks(std::string text);
 // up to its first dot, its first letter as written and every other letter
 // lower case ("TESVIRA.EXE" gives "Tesvira", "tesvira" gives "tesvira").
 std::string applicationTitleFor(const std::string& executableFileName);
-// The title of the running program (app/ThisProgram.h: its executable).
+// The title of the running program (platform/ProgramPaths.h: its executable).
 std::string applicationTitle();
 
 // The message with a period added when its last character sorts after "."

@@ -1,7 +1,8 @@
 #include "app/ProgramFolder.h"
 
 #include "app/Settings.h"
-#include "app/ThisProgram.h"
+#include "platform/ProgramPaths.h"
+#include "platform/SystemErrorText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -92,7 +93,7 @@ std::string cleanAbsolute(const std::filesystem::path& path) {
 }
 
 std::string cannotWrite(const std::string& path, int errorNumber) {
-    return "Dosya Yazılamadı: " + path + " (" + systemErrorText(errorNumber) + ")";
+    return "Dosya Yazılamadı: " + path + " (" + platform::systemErrorText(errorNumber) + ")";
 }
 
 // Writes contents to a new file at path; an existing file is left as it is.
@@ -129,10 +130,10 @@ ProgramFolder ProgramFolder::decide(const std::string& executableFolder, const s
     return ProgramFolder(Mode::Installed, cleanAbsolute(std::filesystem::path(homeFolder) / kHomeFolderName));
 }
 
-std::string ProgramFolder::homeFolder() { return userHomeFolder(); }
+std::string ProgramFolder::homeFolder() { return platform::userHomeFolder(); }
 
 ProgramFolder ProgramFolder::ofThisProgram() {
-    return decide(std::filesystem::path(executablePath()).parent_path().string(), homeFolder());
+    return decide(std::filesystem::path(platform::executablePath()).parent_path().string(), homeFolder());
 }
 
 std::string ProgramFolder::settingsPath() const {

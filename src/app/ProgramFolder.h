@@ -32,7 +32,7 @@ public:
     static ProgramFolder ofThisProgram();
     // The user's home: the one HOME names, or, when HOME is unset or empty (a
     // service, "env -i"), the one the user database gives this user
-    // (app/ThisProgram.h).
+    // (platform/ProgramPaths.h).
     static std::string homeFolder();
 
     Mode mode() const noexcept { return mode_; }

@@ -14,10 +14,10 @@
 #include "import/StockListFile.h"
 #include "import/StopDeadline.h"
 #include "import/StopRequest.h"
+#include "platform/StandardStreams.h"
+#include "platform/Terminal.h"
+#include "platform/UserLocale.h"
 
-#include <unistd.h>
-
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -35,7 +35,7 @@ using Options = CommandLineOptions;
 // messages in Turkish on a Turkish desktop); the client calls run in a
 // locale of their own (dbaccess/FbClient.h), and the program parses numbers
 // itself.
-void takeTheUsersLocale() { std::setlocale(LC_ALL, ""); }
+void takeTheUsersLocale() { platform::useUserLocale(); }
 
 void printError(const std::string& utf8Text) { std::fprintf(stderr, "tesvira: %s\n", utf8Text.c_str()); }
 
@@ -136,7 +136,7 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
 
 int run(const Options& options) {
     takeTheUsersLocale();
-    ConsoleHost console(stderr, ::isatty(STDERR_FILENO) == 1);
+    ConsoleHost console(stderr, platform::isTerminal(platform::kStandardError));
     const ProgramStart start = ProgramStart::inProgramFolder();
     // With --database the settings' path is not used: a missing file, or one
     // without a usable path (the template of a new program folder), is

@@ -4,8 +4,7 @@
 #include "cli/TerminalInput.h"
 #include "dbaccess/Database.h"
 #include "dbaccess/SecretMemory.h"
-
-#include <unistd.h>
+#include "platform/StandardStreams.h"
 
 #include <cstdio>
 
@@ -21,7 +20,7 @@ void sayStoreWaiting() {
 
 int setPasswordCommand() {
     const std::string user = ConnectionSettings::kUserName;
-    SecretLine password = readSecretLine(STDIN_FILENO, "SYSDBA şifresi: ", Database::kMaxParameterBytes);
+    SecretLine password = readSecretLine(platform::kStandardInput, "SYSDBA şifresi: ", Database::kMaxParameterBytes);
     const WipeOnExit wipePassword(password.text);
     if (password.outcome == SecretLine::Outcome::TooLong) {
         std::fprintf(stderr, "tesvira: şifre çok uzun; bağlantı en çok %zu bayt (UTF-8) taşır, şifre kaydedilmedi\n",

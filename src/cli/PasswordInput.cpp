@@ -2,14 +2,11 @@
 
 #include "cli/TerminalInput.h"
 #include "dbaccess/Database.h"
+#include "platform/PrivateFile.h"
+#include "platform/StandardStreams.h"
+#include "platform/SystemErrorText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace tesvira {
 namespace {
@@ -21,52 +18,38 @@ std::string tooLongReason() {
 
 PasswordInput refused(std::string reason) { return {std::nullopt, std::move(reason)}; }
 
-std::string octal(mode_t mode) {
+std::string octal(unsigned permissions) {
     char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    std::snprintf(text, sizeof text, "%04o", permissions & 07777);
     return text;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 } // namespace
 
 PasswordInput passwordFromFile(const std::string& path) {
-    // O_NONBLOCK: a FIFO or a device of that name must not hold the program
-    // up before it is refused.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        if (errno == ELOOP) return refused("şifre dosyası sembolik bağ olamaz: " + path);
-        return refused("şifre dosyası açılamadı: " + path + " (" + std::strerror(errno) + ")");
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
-        return refused("şifre dosyası okunamadı: " + path + " (" + std::strerror(errno) + ")");
-    }
-    if (!S_ISREG(status.st_mode)) return refused("şifre dosyası düz bir dosya değil: " + path);
-    if (status.st_uid != ::geteuid()) return refused("şifre dosyası size ait değil: " + path);
-    const mode_t permissions = status.st_mode & 07777;
-    if (permissions != 0600 && permissions != 0400) {
-        return refused("şifre dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri " + octal(permissions) +
-                       "; 0600 ya da 0400 olmalı): " + path);
+    const platform::PrivateFile file(path);
+    switch (file.refusal()) {
+    case platform::PrivateFile::Refusal::SymbolicLink:
+        return refused("şifre dosyası sembolik bağ olamaz: " + path);
+    case platform::PrivateFile::Refusal::OpenFailed:
+        return refused("şifre dosyası açılamadı: " + path + " (" + platform::systemErrorText(file.error()) + ")");
+    case platform::PrivateFile::Refusal::StatusFailed:
+        return refused("şifre dosyası okunamadı: " + path + " (" + platform::systemErrorText(file.error()) + ")");
+    case platform::PrivateFile::Refusal::NotRegularFile:
+        return refused("şifre dosyası düz bir dosya değil: " + path);
+    case platform::PrivateFile::Refusal::OtherOwner:
+        return refused("şifre dosyası size ait değil: " + path);
+    case platform::PrivateFile::Refusal::OpenToOthers:
+        return refused("şifre dosyasını başkaları da okuyabilir ya da değiştirebilir (izinleri " +
+                       octal(file.permissions()) + "; 0600 ya da 0400 olmalı): " + path);
+    case platform::PrivateFile::Refusal::None:
+        break;
     }
 
-    SecretLine line = readSecretLine(file.get(), nullptr, Database::kMaxParameterBytes);
+    SecretLine line = readSecretLine(file.fd(), nullptr, Database::kMaxParameterBytes);
     switch (line.outcome) {
     case SecretLine::Outcome::Failed:
-        return refused("şifre dosyası okunamadı: " + path + " (" + std::strerror(line.error) + ")");
+        return refused("şifre dosyası okunamadı: " + path + " (" + platform::systemErrorText(line.error) + ")");
     case SecretLine::Outcome::TooLong:
         return refused("şifre dosyasının ilk satırı çok uzun; " + tooLongReason() + ": " + path);
     case SecretLine::Outcome::NoInput:
@@ -78,7 +61,7 @@ PasswordInput passwordFromFile(const std::string& path) {
 }
 
 PasswordInput passwordFromStandardInput() {
-    SecretLine line = readSecretLine(STDIN_FILENO, "SYSDBA şifresi: ", Database::kMaxParameterBytes);
+    SecretLine line = readSecretLine(platform::kStandardInput, "SYSDBA şifresi: ", Database::kMaxParameterBytes);
     if (line.outcome == SecretLine::Outcome::TooLong) {
         return refused("standart girdideki şifre çok uzun; " + tooLongReason());
     }

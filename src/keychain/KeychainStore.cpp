@@ -1,7 +1,7 @@
 #include "keychain/KeychainStore.h"
 
-#include "app/ThisProgram.h"
 #include "dbaccess/SecretMemory.h"
+#include "platform/ProgramPaths.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -27,7 +27,7 @@ void ensureApplication() {
     if (QCoreApplication::instance()) return;
     // Named as the program's own would be: by the executable's file name.
     static std::string name = [] {
-        const std::string path = executablePath();
+        const std::string path = platform::executablePath();
         const std::string file = path.substr(path.rfind('/') + 1);
         return file.empty() ? std::string("tesvira") : file;
     }();

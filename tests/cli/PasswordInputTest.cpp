@@ -1,7 +1,7 @@
 // Reading a password in the process itself: a line is read up to the limit
 // and not a byte further, the process that reads one can no longer be
 // dumped or traced, and a password file is taken only when nobody else may
-// read it. Every reading runs in a forked child, so this test
+// read it, and only when it is a regular file. Every reading runs in a forked child, so this test
 // process stays dumpable; the child writes what it found as one text.
 #include "cli/PasswordInput.h"
 #include "cli/TerminalInput.h"
@@ -206,6 +206,36 @@ TEST(PasswordInput, PasswordFileIsTakenOnlyWhenNobodyElseMayReadIt) {
                       return "password=" + input.password.value_or("<none>") + " refusal=" + input.refusal;
                   }),
                   expected);
+    }
+}
+
+// A name that holds no regular file is refused at once, by what it is: a
+// FIFO with no writer never holds the program up, and a missing file says the
+// system's reason in the user's language.
+TEST(PasswordInput, PasswordFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string fifo = dir.file("sifre-fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.file("sifre-klasoru");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    const std::string missing = dir.file("yok");
+    const struct {
+        const char* name;
+        std::string path;
+        std::string refusal;
+    } cases[] = {
+        {"FIFO", fifo, "şifre dosyası düz bir dosya değil: " + fifo},
+        {"Folder", folder, "şifre dosyası düz bir dosya değil: " + folder},
+        {"Missing", missing, "şifre dosyası açılamadı: " + missing + " (Böyle bir dosya ya da dizin yok)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inChild([&] {
+                      const PasswordInput input = passwordFromFile(c.path);
+                      return "password=" + input.password.value_or("<none>") + " refusal=" + input.refusal;
+                  }),
+                  "password=<none> refusal=" + c.refusal);
     }
 }
 

@@ -1,13 +1,11 @@
-#include "app/ThisProgram.h"
+#include "platform/ProgramPaths.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <pwd.h>
-#include <system_error>
 
-namespace tesvira {
+namespace tesvira::platform {
 
 std::string executablePath() {
     std::string path(256, '\0');
@@ -32,6 +30,4 @@ std::string userHomeFolder() {
     return "/";
 }
 
-std::string systemErrorText(int errorNumber) { return std::generic_category().message(errorNumber); }
-
-} // namespace tesvira
+} // namespace tesvira::platform
