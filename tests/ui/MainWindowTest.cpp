@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -431,10 +432,10 @@ TEST_F(MainWindowTest, EveryStatusTextIsReadableWholeInItsRow) {
     };
     // The list's name stays once named, as in a run.
     for (const char* note : {"", "Kamustok.txt"}) {
-        if (*note) window.readingListNamed(note);
+        if (*note) window.presenter().readingListNamed(note);
         for (const bool withCounts : {false, true}) {
             countsLabel()->setVisible(withCounts);
-            window.reportProgress(RunProgress{1, 2, 9'999'999, 9'999'999, false});
+            window.presenter().reportProgress(RunProgress{1, 2, 9'999'999, 9'999'999, false});
             for (const char* status : statuses) {
                 SCOPED_TRACE(std::string(status) + (withCounts ? ", counts" : "") + (*note ? ", list named" : ""));
                 window.setStatus(status);
