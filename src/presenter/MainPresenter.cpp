@@ -36,8 +36,10 @@ std::string joined(const std::vector<std::string>& lines) {
 // Digits grouped by threes with a dot, as Turkish writes them: "12.345".
 std::string turkishNumber(std::int64_t value) {
     const bool negative = value < 0;
-    std::string digits = std::to_string(negative ? -static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), 1, '.');
+    std::string digits =
+        std::to_string(negative ? -static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, '.');
     return negative ? "-" + digits : digits;
 }
 
@@ -392,8 +394,7 @@ void MainPresenter::closeForRun() {
 // the final message.
 void MainPresenter::reportProgress(const RunProgress& progress) {
     const std::uint64_t done = std::min(progress.bytesRead, progress.totalBytes);
-    view_.showProgress(progress.totalBytes == 0 ? 0
-                                                : static_cast<int>(done * kProgressSteps / progress.totalBytes));
+    view_.showProgress(progress.totalBytes == 0 ? 0 : static_cast<int>(done * kProgressSteps / progress.totalBytes));
     const bool lastLine = progress.finished || progress.bytesRead >= progress.totalBytes;
     const auto now = std::chrono::steady_clock::now();
     if (lastLine || !countsShown_ || now - *countsShown_ >= kCountsInterval) {

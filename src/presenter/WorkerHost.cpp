@@ -28,8 +28,7 @@ void runBesideEvents(WindowView& view, const std::function<void()>& work) {
     if (failure) std::rethrow_exception(failure);
 }
 
-WorkerHost::WorkerHost(WindowView& view, ImportHost& host, MessageBox& messages,
-                       std::function<void()> beforeEachCall)
+WorkerHost::WorkerHost(WindowView& view, ImportHost& host, MessageBox& messages, std::function<void()> beforeEachCall)
     : view_(view), host_(host), messages_(messages), beforeEachCall_(std::move(beforeEachCall)) {}
 
 void WorkerHost::setStatus(const std::string& text) {
