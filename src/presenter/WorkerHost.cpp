@@ -1,5 +1,6 @@
 #include "presenter/WorkerHost.h"
 
+#include "app/ErrorReport.h"
 #include "presenter/WindowView.h"
 
 #include <atomic>
@@ -51,9 +52,12 @@ void WorkerHost::reportProgress(const RunProgress& progress) {
     // Not waited for: it may run after this object is gone, never after the
     // view (which drops what it has not run when it goes).
     ImportHost* host = &host_;
-    view_.post([host, before = beforeEachCall_, progress] {
-        if (before) before();
-        host->reportProgress(progress);
+    WindowView* view = &view_;
+    view_.post([view, host, before = beforeEachCall_, progress] {
+        runReported(view->errors(), [&] {
+            if (before) before();
+            host->reportProgress(progress);
+        });
     });
 }
 
@@ -65,21 +69,17 @@ void WorkerHost::onWindow(const std::function<void()>& action) {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
-    std::exception_ptr failure;
     view_.post([&] {
-        try {
+        runReported(view_.errors(), [&] {
             if (beforeEachCall_) beforeEachCall_();
             action();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        });
         const std::lock_guard<std::mutex> lock(mutex);
         done = true;
         finished.notify_one();
     });
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [&done] { return done; });
-    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace tesvira

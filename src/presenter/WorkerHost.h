@@ -23,8 +23,9 @@ void runBesideEvents(WindowView& view, const std::function<void()>& work);
 
 // The run's host and message box as the worker thread sees them. Each call is
 // carried out on the window's thread (WindowView::post) while the worker
-// waits (a message box until its OK), raising there what the call raised;
-// beforeEachCall runs there first (a run that calls its host is not waiting
+// waits (a message box until its OK); what a call raises there goes to the
+// view's error report, as an event handler's error does, and the worker goes
+// on. beforeEachCall runs there first (a run that calls its host is not waiting
 // for the server). Progress goes without waiting, at most every
 // kRepaintInterval and always for the last line, and reaches the window
 // before anything the run asks afterwards. host and messages must live as
