@@ -4,6 +4,7 @@
 // password loop, the settings' problems, the stop question's decisions, the
 // run's status and counts, and the program's end. What the Qt window draws
 // of it is tests/ui/MainWindowTest.cpp.
+#include "RecordingView.h"
 #include "app/ErrorReport.h"
 #include "app/GroupMemory.h"
 #include "app/LoginRefusal.h"
@@ -13,7 +14,6 @@
 #include "import/StopRequest.h"
 #include "presenter/MainPresenter.h"
 
-#include "RecordingView.h"
 #include "support/LoopbackServer.h"
 #include "support/Sql.h"
 #include "support/StockListWriter.h"
@@ -119,8 +119,9 @@ protected:
     Shown shown() const { return view->shown(); }
     Rows cards(Sql& sql) { return sql.rows("SELECT BARKOD1, STOKGRUP FROM STOK ORDER BY BARKOD1"); }
     int otherAttachments(Sql& sql) {
-        return sql.count("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                         "AND MON$SYSTEM_FLAG = 0");
+        return sql.count(
+            "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+            "AND MON$SYSTEM_FLAG = 0");
     }
 
     TempDir dir;
@@ -141,8 +142,7 @@ TEST_F(MainPresenterTest, StartUpPresetsTheFirstGroupAndAPressImportsIntoItAndCl
     startUp(dbPath);
     EXPECT_TRUE(reports().empty());
     EXPECT_EQ(view->calls, (std::vector<std::string>{"status: Veritabanına Bağlanılıyor...", "busy: on", "busy: off",
-                                                     "busy: on", "busy: off", "status: ", "groups: 3",
-                                                     "chosen: 30"}));
+                                                     "busy: on", "busy: off", "status: ", "groups: 3", "chosen: 30"}));
     view->calls.clear();
 
     press();
@@ -678,8 +678,9 @@ TEST_F(MainPresenterTest, SettingsProblemsAreShownOnceBeforeConnecting) {
     std::optional<bool> connectedMeanwhile;
     view->boxes.whileShown = [&] { connectedMeanwhile = window.session().isConnected(); };
     window.startUp();
-    EXPECT_EQ(shown(),
-              (Shown{{"tesvira.ini: Bilinmeyen Bölüm [yedek]\ntesvira.ini: [list] date_order=XYZ Geçersiz", "Dikkat"}}));
+    EXPECT_EQ(
+        shown(),
+        (Shown{{"tesvira.ini: Bilinmeyen Bölüm [yedek]\ntesvira.ini: [list] date_order=XYZ Geçersiz", "Dikkat"}}));
     EXPECT_EQ(connectedMeanwhile, false);
     EXPECT_TRUE(window.session().isConnected());
     EXPECT_EQ(view->chosen, 30);
@@ -694,8 +695,8 @@ TEST_F(MainPresenterTest, SettingsProblemsWithoutAUsablePathAreTheStartUpsError)
         const char* path;
         const char* refusal;
     };
-    for (const Case& c : {Case{"", "Veritabanının Yolu Yok"},
-                          Case{"C:\\KOVRANT\\DATABASE\\ECZANE.FDB", "Bir Windows Sürücü Yolu"}}) {
+    for (const Case& c :
+         {Case{"", "Veritabanının Yolu Yok"}, Case{"C:\\KOVRANT\\DATABASE\\ECZANE.FDB", "Bir Windows Sürücü Yolu"}}) {
         SCOPED_TRACE(c.path);
         MainPresenter& window = open(c.path);
         const std::string problem =
@@ -889,7 +890,8 @@ TEST_F(MainPresenterServerTest, CancelledPasswordDialogLeavesTheRefusalToTheErro
         view->calls.clear();
         view->passwords = {server.password()};
         ASSERT_TRUE(reload());
-        EXPECT_EQ(view->callsStartingWith("password"), (std::vector<std::string>{std::string("password: ") + kAskLabel}));
+        EXPECT_EQ(view->callsStartingWith("password"),
+                  (std::vector<std::string>{std::string("password: ") + kAskLabel}));
         EXPECT_EQ(keeping.kept, (std::vector<std::string>{server.password()}));
         EXPECT_EQ(reports().size(), 1u);
         EXPECT_TRUE(window.session().isConnected());
@@ -932,13 +934,14 @@ TEST_F(MainPresenterServerTest, StopRequestWhileThePasswordIsStoredEndsTheProgra
     bool closedWhileStoring = false;
     bool busyWhileStoring = false;
     window.setPasswordRequest(MainPresenter::PasswordRequest{[&](const std::string&) {
-                                   requestStop();
-                                   busyWhileStoring = view->busy;
-                                   view->handleEventsFor(2 * MainPresenter::kStopPollInterval);
-                                   closedWhileStoring = view->closed;
-                                   return std::optional<std::string>();
-                               },
-                               {}});
+                                                                 requestStop();
+                                                                 busyWhileStoring = view->busy;
+                                                                 view->handleEventsFor(
+                                                                     2 * MainPresenter::kStopPollInterval);
+                                                                 closedWhileStoring = view->closed;
+                                                                 return std::optional<std::string>();
+                                                             },
+                                                             {}});
     view->passwords = {server.password()};
     window.startUp();
     EXPECT_TRUE(busyWhileStoring);
