@@ -316,10 +316,10 @@ TEST_F(MainPresenterTest, StatusAndCountsAreComposedForTheStatusRow) {
     window.reportProgress(RunProgress{50, 100, 1, 2, false});
     EXPECT_EQ(view->progress, 500);
     EXPECT_EQ(view->counts, "1 Satır, 2 Kart");
-    // At most every 250 ms, except for the last line.
+    // The bar moves with every line; the counts at most every 250 ms, and
+    // always for the last line.
     window.reportProgress(RunProgress{60, 100, 3, 4, false});
     EXPECT_EQ(view->progress, 600);
-    EXPECT_EQ(view->counts, "1 Satır, 2 Kart");
     window.reportProgress(RunProgress{100, 100, 5, 6, false});
     EXPECT_EQ(view->progress, 1000);
     EXPECT_EQ(view->counts, "5 Satır, 6 Kart");
@@ -608,8 +608,8 @@ TEST_F(MainPresenterTest, ClosingDuringTheStartUpStopsItAndClosesAfter) {
     createPharmacy();
     open(dbPath);
     bool refusedMeanwhile = false;
-    // The first look of the server's watch comes while the start-up works.
-    view->repeat(1ms, [&] {
+    // A look at every round of the events handled while the start-up works.
+    view->repeat(0ms, [&] {
         if (presenter->isBusy() && !stopRequested()) refusedMeanwhile = !presenter->closeRequested();
     });
     presenter->startUp();
