@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails, naming the files, when a C++ source of the given folders (by default
-# the core: src/dbaccess and src/import) does not compile for 32-bit Windows
+# every floor below the front ends' toolkits: src/dbaccess, src/import,
+# src/app, src/presenter and src/cli) does not compile for 32-bit Windows
 # with Debian's mingw-w64 (i686-w64-mingw32-g++-posix, C++20, -Wall -Wextra
 # -Werror, syntax only), so that no POSIX call hides behind a standard header,
 # or includes an operating system's header (mingw-w64 has some POSIX ones:
@@ -22,7 +23,7 @@ fi
 
 folders=("$@")
 if [ "${#folders[@]}" -eq 0 ]; then
-  folders=(src/dbaccess src/import)
+  folders=(src/dbaccess src/import src/app src/presenter src/cli)
 fi
 
 firebird="$(mktemp -d)"

@@ -21,11 +21,11 @@ bash "$root/scripts/install-deps.sh"
 echo "== format"
 bash "$root/scripts/check-format.sh"
 
-echo "== Windows syntax of the core, the shared floor and the command line"
+echo "== Windows syntax of the core, the shared floor, the presenter and the command line"
 # mingw-w64 compiles every source of these folders (the OS floor's POSIX side
 # is below them): no POSIX call hides behind a standard header.
 bash "$root/scripts/install-windows-deps.sh"
-bash "$root/scripts/check-windows-syntax.sh" src/dbaccess src/import src/app src/cli
+bash "$root/scripts/check-windows-syntax.sh"
 
 echo "== build and test"
 bash "$root/scripts/build.sh" default

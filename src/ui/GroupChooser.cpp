@@ -1,6 +1,7 @@
 #include "ui/GroupChooser.h"
 
 #include "app/ErrorReport.h"
+#include "presenter/ChooserKeys.h"
 #include "ui/GroupChooserParts.h"
 
 #include <QFocusEvent>
@@ -20,9 +21,9 @@
 namespace tesvira {
 namespace {
 
-constexpr int kVisibleRows = 8;  // rows the open list shows before it scrolls
-constexpr int kButtonWidth = 17; // the drop-down button inside the border
-constexpr int kIconSize = 12;    // the magnifying glass on the button
+constexpr int kVisibleRows = kChooserVisibleRows; // rows the open list shows before it scrolls
+constexpr int kButtonWidth = 17;                  // the drop-down button inside the border
+constexpr int kIconSize = 12;                     // the magnifying glass on the button
 
 // A small magnifying glass: a light lens in a dark ring with a handle to the
 // lower right.
@@ -132,7 +133,7 @@ void GroupChooser::setGroups(std::vector<StockGroup> groups) {
     change([&] {
         model_.setGroups(std::move(groups));
         list_->clear();
-        list_->addItems(model_.names());
+        for (const std::u16string& name : model_.names()) list_->addItem(QString::fromStdU16String(name));
         return true;
     });
 }
@@ -141,7 +142,7 @@ void GroupChooser::setValue(std::optional<std::int32_t> key) {
     change([&] { return model_.setValue(key); });
 }
 
-QString GroupChooser::text() const { return model_.text(); }
+QString GroupChooser::text() const { return QString::fromStdU16String(model_.text()); }
 
 bool GroupChooser::isListOpen() const { return popup_->isVisible(); }
 
@@ -163,14 +164,14 @@ void GroupChooser::reload() {
 }
 
 void GroupChooser::showChoice() {
-    edit_->showName(model_.text());
+    edit_->showName(text());
     showSelection();
 }
 
 // With the focus in the chooser, the part of the name that was not typed is
 // selected (all of it when nothing was typed); without it, nothing is.
 void GroupChooser::showSelection() {
-    if (!hasFocus() || model_.text().isEmpty()) {
+    if (!hasFocus() || model_.text().empty()) {
         edit_->selectName(0, 0);
         return;
     }
@@ -249,85 +250,105 @@ void GroupChooser::type(const QString& text) {
     if (model_.rowCount() == 0) return;
     openList();
     for (const QChar c : text) {
-        change([&] { return model_.type(c); });
+        change([&] { return model_.type(c.unicode()); });
     }
 }
 
+namespace {
+
+ChooserKey chooserKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (event.key() == Qt::Key_R && modifiers == Qt::ControlModifier) return ChooserKey::Reload;
+    switch (event.key()) {
+    case Qt::Key_Up:
+        return ChooserKey::Up;
+    case Qt::Key_Down:
+        return ChooserKey::Down;
+    case Qt::Key_PageUp:
+        return ChooserKey::PageUp;
+    case Qt::Key_PageDown:
+        return ChooserKey::PageDown;
+    case Qt::Key_Home:
+        return ChooserKey::Home;
+    case Qt::Key_End:
+        return ChooserKey::End;
+    case Qt::Key_Right:
+        return ChooserKey::Right;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return ChooserKey::Enter;
+    case Qt::Key_Escape:
+        return ChooserKey::Escape;
+    case Qt::Key_Delete:
+        return ChooserKey::Delete;
+    case Qt::Key_Backspace:
+        return ChooserKey::Backspace;
+    case Qt::Key_Tab:
+        return modifiers & Qt::ShiftModifier ? ChooserKey::Backtab : ChooserKey::Tab;
+    case Qt::Key_Backtab:
+        return ChooserKey::Backtab;
+    default:
+        break;
+    }
+    const QString text = event.text();
+    if (text.isEmpty() || !typesText(modifiers & Qt::ControlModifier, modifiers & Qt::AltModifier)) {
+        return ChooserKey::Other;
+    }
+    for (const QChar c : text) {
+        if (!c.isPrint()) return ChooserKey::Other;
+    }
+    return ChooserKey::Text;
+}
+
+} // namespace
+
 bool GroupChooser::handleKey(QKeyEvent* event) {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    if (event->key() == Qt::Key_R && modifiers == Qt::ControlModifier) {
+    using Action = ChooserKeyStep::Action;
+    const ChooserKeyStep step = chooserKeyStep(chooserKey(*event), isListOpen());
+    switch (step.action) {
+    case Action::Ignore:
+        return false;
+    case Action::Reload:
         // What fails goes to the general error report here, not through Qt's
         // delivery of the key, which is not built to pass exceptions on.
         runReported(currentErrorReporter(), [this] { reload(); });
-        return true;
-    }
-    const bool open = isListOpen();
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        const int step = event->key() == Qt::Key_Down ? 1 : -1;
-        if (open) {
-            if (model_.moveHighlight(step)) showHighlight();
-        } else {
-            change([&] { return model_.chooseNeighbour(step); });
-        }
-        return true;
-    }
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        if (!open) return false;
-        if (model_.moveHighlight(event->key() == Qt::Key_PageDown ? kVisibleRows - 1 : 1 - kVisibleRows)) {
-            showHighlight();
-        }
-        return true;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        if (!open) return false;
-        if (model_.highlight(event->key() == Qt::Key_Home ? 0 : model_.rowCount() - 1)) showHighlight();
-        return true;
-    case Qt::Key_Right:
+        break;
+    case Action::ChooseNeighbour:
+        change([&] { return model_.chooseNeighbour(step.step); });
+        break;
+    case Action::MoveHighlight:
+        if (model_.moveHighlight(step.step)) showHighlight();
+        break;
+    case Action::HighlightRow:
+        if (model_.highlight(step.row < 0 ? model_.rowCount() - 1 : step.row)) showHighlight();
+        break;
+    case Action::OpenList:
         openList();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!open) return false;
+        break;
+    case Action::ChooseHighlighted:
         chooseRow(model_.highlightedRow());
-        return true;
-    case Qt::Key_Escape:
-        if (!open) return false;
+        break;
+    case Action::CloseList:
         closeList();
-        return true;
-    case Qt::Key_Delete:
+        break;
+    case Action::Clear:
         change([&] {
             model_.clear();
             return false;
         });
-        return true;
-    case Qt::Key_Backspace:
+        break;
+    case Action::Backspace:
         change([&] { return model_.backspace(); });
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        // Reaches here only through the open popup; the chooser itself passes
-        // Tab to the focus chain before its key handler.
-        if (!open) return false;
+        break;
+    case Action::CloseAndFocusNext:
+    case Action::CloseAndFocusPrevious:
         closeList();
-        focusNextPrevChild(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
-        return true;
-    default:
+        focusNextPrevChild(step.action == Action::CloseAndFocusNext);
+        break;
+    case Action::Type:
+        type(event->text());
         break;
     }
-
-    // Ctrl or Alt alone make a shortcut, not a character (AltGr may arrive as
-    // both together).
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    const bool alt = modifiers & Qt::AltModifier;
-    const QString text = event->text();
-    if (text.isEmpty() || ctrl != alt) return false;
-    for (const QChar c : text) {
-        if (!c.isPrint()) return false;
-    }
-    type(text);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dbaccess/StockGroup.h"
-#include "ui/GroupTypeAhead.h"
+#include "presenter/GroupTypeAhead.h"
 
 #include <QWidget>
 
@@ -31,8 +31,8 @@ class ShownText;
 // or the list's row is cut short there with "…" and shows whole in a tooltip.
 // Names arrive as Windows-1254
 // bytes and are decoded only for display. What it knows and the typing rules
-// are in GroupTypeAhead; the widget turns keys and clicks into its calls and
-// shows its state.
+// are in GroupTypeAhead and the keys' rules in presenter/ChooserKeys.h; the
+// widget turns Qt's keys and clicks into their calls and shows the state.
 class GroupChooser : public QWidget {
     Q_OBJECT
 public:

@@ -7,7 +7,6 @@
 #include "app/ProgramStart.h"
 #include "import/StopRequest.h"
 #include "ui/ErrorBox.h"
-#include "ui/PasswordDialog.h"
 
 #include <QLibraryInfo>
 
@@ -19,12 +18,6 @@ namespace {
 
 const char* const kStoredPasswordRefusedLabel =
     "Sunucu Kimlik Deposundaki SYSDBA Şifresini Kabul Etmedi, Doğru Şifreyi Giriniz:";
-
-QStringList lines(const std::vector<std::string>& texts) {
-    QStringList shown;
-    for (const std::string& text : texts) shown << QString::fromStdString(text);
-    return shown;
-}
 
 } // namespace
 
@@ -71,32 +64,29 @@ MainWindow* TesviraApplication::startUp(std::optional<std::string> password) {
         storedRead = stored.read.outcome == PasswordRead::Outcome::Read;
     }
     window_ = std::make_unique<MainWindow>(*client_, std::move(connection), start.stockListFolder());
-    window_->setListDateOrder(start.settings().listDateOrder);
-    window_->setSettingsProblems(lines(start.problems()), start.settings().databasePathUsable);
-    window_->setSettingsSource([] {
+    MainPresenter& presenter = window_->presenter();
+    presenter.setListDateOrder(start.settings().listDateOrder);
+    presenter.setSettingsProblems(start.problems(), start.settings().databasePathUsable);
+    presenter.setSettingsSource([] {
         const ProgramStart again = ProgramStart::inProgramFolder();
-        return MainWindow::SettingsReading{again.settings().databasePath, again.settings().databasePathUsable,
-                                           lines(again.problems())};
+        return MainPresenter::SettingsReading{again.settings().databasePath, again.settings().databasePathUsable,
+                                              again.problems()};
     });
     groupMemory_ = std::make_unique<GroupMemory>(start.stateFilePath());
-    window_->setGroupMemory(groupMemory_.get());
+    presenter.setGroupMemory(groupMemory_.get());
     setLoginRefusalHint(loginHint);
     // In ~/Tesvira the user cannot guess where the list goes.
-    window_->setListFolderShown(start.listFolderShown());
+    presenter.setListFolderShown(start.listFolderShown());
     // Started from the menu, the user has no terminal for --set-password:
     // when the server refuses the password of the credential store, or when
     // none could be read there, the window asks for it, and the one that the
     // server accepts replaces what was stored.
     if (fromStore) {
-        MainWindow* window = window_.get();
-        window_->setPasswordRequest({[window](const QString& label) { return askPasswordOnScreen(window, label); },
-                                     [](const std::string& accepted) {
-                                         const std::optional<std::string> problem =
-                                             credentialStore().write(ConnectionSettings::kUserName, accepted);
-                                         return problem ? std::optional<QString>(QString::fromStdString(*problem))
-                                                        : std::nullopt;
-                                     },
-                                     storedRead ? QString::fromUtf8(kStoredPasswordRefusedLabel) : QString()});
+        presenter.setPasswordRequest(MainPresenter::PasswordRequest{[](const std::string& accepted) {
+                                                                        return credentialStore().write(
+                                                                            ConnectionSettings::kUserName, accepted);
+                                                                    },
+                                                                    storedRead ? kStoredPasswordRefusedLabel : ""});
     }
     // Shown before it connects, so that the user sees it do so.
     window_->show();

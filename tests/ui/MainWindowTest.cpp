@@ -1,8 +1,11 @@
-// The main window end to end on the embedded engine: start-up, the button, the
-// chooser's part in a run, and the end of the program. Message boxes and the
-// error report are recorded, never shown.
+// The Qt main window as its presenter's view, end to end on the embedded
+// engine and the loopback server: its layout, the status row, the chooser's
+// keys in a run, input swallowed and painting while the database works, the
+// stop question's box and the password dialog under a stop signal. The
+// decisions themselves are the presenter's tests
+// (tests/presenter/MainPresenterTest.cpp). Message boxes and the error report
+// are recorded, never shown.
 #include "app/ErrorReport.h"
-#include "app/GroupMemory.h"
 #include "app/LoginRefusal.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
@@ -32,13 +35,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -170,47 +172,7 @@ protected:
     std::unique_ptr<MainWindow> mainWindow;
 };
 
-const std::pair<std::string, std::string> kNoConnection{"Database Bağlantısı Yok", "Hata"};
 const std::pair<std::string, std::string> kNoGroup{"Ürün Grubu Seçilmemiş", "Hata"};
-
-// The list's "01.02.2008" read on a desktop whose regional date format puts
-// the day first (tr_TR) or the month first (the C locale, like English), with
-// and without the list's date order set.
-TEST_F(MainWindowTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
-    using Order = RegionalSettings::DateOrder;
-    struct Case {
-        const char* desktop;
-        std::optional<Order> setting;
-        const char* stored; // day count of the price date
-    };
-    const Case cases[] = {
-        {"tr_TR.UTF-8", std::nullopt, "39479"}, // 1 February 2008
-        {"C", std::nullopt, "39449"},           // 2 January 2008
-        {"C", Order::DayMonthYear, "39479"},
-        {"tr_TR.UTF-8", Order::MonthDayYear, "39449"},
-    };
-    createPharmacy();
-    const char* previous = std::getenv("LC_ALL");
-    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    int line = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.desktop) + (c.setting ? ", date_order set" : ""));
-        const std::string barcode = "869300000000" + std::to_string(++line);
-        writeList({listLine(barcode, "KREM", "25", "8", "01.02.2008", "10")});
-        ::setenv("LC_ALL", c.desktop, 1);
-        startUp(dbPath).setListDateOrder(c.setting);
-        clickButton();
-        if (saved)
-            ::setenv("LC_ALL", saved->c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
-        Sql other(dbPath);
-        EXPECT_EQ(other.value("SELECT F.TARIH FROM STOKFIYAT F JOIN STOK S ON S.SKOD = F.SKOD WHERE S.BARKOD1 = '" +
-                              barcode + "'"),
-                  c.stored);
-    }
-    EXPECT_TRUE(errors.reports.empty());
-}
 
 TEST_F(MainWindowTest, WindowLayoutNamesAndTexts) {
     createPharmacy();
@@ -299,102 +261,6 @@ TEST_F(MainWindowTest, StartUpShowsTheFirstGroupByNameAndAClickImportsIntoIt) {
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKFIYAT"), 2);
 }
 
-TEST_F(MainWindowTest, UnreachableDatabaseIsReportedOnceAndTheWindowOpensWithoutAChoice) {
-    writeTwoNewProducts();
-    MainWindow& window = startUp(dir.file("absent.fdb"));
-
-    ASSERT_EQ(errors.reports.size(), 1u);
-    EXPECT_EQ(errors.reports[0].title, QString::fromStdString(applicationTitle()));
-    EXPECT_TRUE(errors.reports[0].text.contains(QStringLiteral("absent.fdb"))) << errors.reports[0].text.toStdString();
-    EXPECT_TRUE(errors.reports[0].text.endsWith(QLatin1Char('.')));
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(window.session().isConnected());
-    EXPECT_EQ(chooser()->value(), std::nullopt);
-    EXPECT_EQ(chooser()->text(), "");
-
-    // "Güncelle" tries to connect first: the report says why it cannot,
-    // then the button's answer.
-    clickButton();
-    ASSERT_EQ(errors.reports.size(), 2u);
-    EXPECT_TRUE(errors.reports[1].text.contains(QStringLiteral("absent.fdb"))) << errors.reports[1].text.toStdString();
-    EXPECT_EQ(shown(), (std::vector{kNoConnection}));
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(statusLabel()->text(), "");
-}
-
-// After a start-up that could not connect, "Güncelle" reads the settings
-// again (the path fixed meanwhile), connects, presets the chooser as at the
-// start-up, and waits: the status line asks to check the group and press
-// again. The second press runs.
-TEST_F(MainWindowTest, UpdateAfterAFailedStartUpConnectsAndWaitsForASecondPress) {
-    createPharmacy();
-    writeTwoNewProducts();
-    showWindow(dir.file("absent.fdb"));
-    std::string fixedPath = dir.file("still-absent.fdb");
-    mainWindow->setSettingsSource([&fixedPath] { return MainWindow::SettingsReading{fixedPath, true, {}}; });
-    mainWindow->startUp();
-    ASSERT_EQ(errors.reports.size(), 1u);
-
-    fixedPath = dbPath;
-    clickButton();
-    EXPECT_EQ(errors.reports.size(), 1u) << errors.reports.back().text.toStdString();
-    EXPECT_TRUE(shown().empty());
-    ASSERT_TRUE(mainWindow->session().isConnected());
-    EXPECT_EQ(chooser()->value(), 30);
-    expectStatusReadableWhole("Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız");
-    EXPECT_EQ(Sql(dbPath).count("SELECT COUNT(*) FROM STOK"), 0) << "the run started without a second press";
-
-    clickButton();
-    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
-                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}}));
-}
-
-// The chooser presets to the group of the last completed run in the window on
-// this database, while that group is still there with its key and name;
-// otherwise to the first group by name, as on a database made anew at the
-// same path. A run that does not complete changes nothing.
-TEST_F(MainWindowTest, StartUpPresetsTheGroupOfTheLastCompletedRunOnThisDatabase) {
-    createPharmacy();
-    writeTwoNewProducts();
-    GroupMemory memory(dir.file("tesvira-durum.ini"));
-    const auto start = [&] {
-        showWindow(dbPath);
-        mainWindow->setGroupMemory(&memory);
-        mainWindow->startUp();
-        return chooser()->value();
-    };
-    EXPECT_EQ(start(), 30) << "nothing remembered: the first group by name";
-    chooser()->setValue(10);
-    clickButton();
-    ASSERT_EQ(shown().back().second, "Bilgi");
-    mainWindow.reset();
-
-    EXPECT_EQ(start(), 10);
-    // A run that is refused (no list) leaves the memory as it was.
-    std::filesystem::remove(listPath);
-    chooser()->setValue(20);
-    clickButton();
-    mainWindow.reset();
-    EXPECT_EQ(start(), 10);
-    mainWindow.reset();
-
-    Sql(dbPath).exec("UPDATE STOKGRUP SET ADI = 'YENI MAMA' WHERE KAYNO = 10");
-    EXPECT_EQ(start(), 30) << "the group remembered was renamed";
-    mainWindow.reset();
-    Sql(dbPath).exec("UPDATE STOKGRUP SET ADI = 'MAMA' WHERE KAYNO = 10");
-    EXPECT_EQ(start(), 10);
-    mainWindow.reset();
-
-    // Another database at the same path, with the same groups.
-    test::createDatabase(dbPath, "pharmacy_schema_variant.sql");
-    {
-        Sql setup(dbPath);
-        addGroups(setup);
-    }
-    EXPECT_EQ(start(), 30) << "a database made anew starts from the first group";
-    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().text.toStdString();
-}
-
 // A list that arrived as "Kamustok.txt" is read, and the status line names
 // it after its text while the run goes on and at its end, the status and the
 // name whole beside the run's counts.
@@ -431,10 +297,10 @@ TEST_F(MainWindowTest, EveryStatusTextIsReadableWholeInItsRow) {
     };
     // The list's name stays once named, as in a run.
     for (const char* note : {"", "Kamustok.txt"}) {
-        if (*note) window.readingListNamed(note);
+        if (*note) window.presenter().readingListNamed(note);
         for (const bool withCounts : {false, true}) {
             countsLabel()->setVisible(withCounts);
-            window.reportProgress(RunProgress{1, 2, 9'999'999, 9'999'999, false});
+            window.presenter().reportProgress(RunProgress{1, 2, 9'999'999, 9'999'999, false});
             for (const char* status : statuses) {
                 SCOPED_TRACE(std::string(status) + (withCounts ? ", counts" : "") + (*note ? ", list named" : ""));
                 window.setStatus(status);
@@ -473,9 +339,7 @@ TEST_P(MainWindowNoGroupTest, ButtonRefusesWithoutAChosenGroup) {
     EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MainWindowNoGroupTest,
-                         ::testing::Values(NoGroupCase{"DeleteInTheChooser", true, true},
-                                           NoGroupCase{"EmptyGroupTable", false, false}),
+INSTANTIATE_TEST_SUITE_P(Cases, MainWindowNoGroupTest, ::testing::Values(NoGroupCase{"DeleteInTheChooser", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, EscapeAfterMovingThroughTheListKeepsTheGroupOfNewCards) {
@@ -531,54 +395,6 @@ TEST_F(MainWindowTest, ReloadThatCannotConnectPassesItsErrorOn) {
     EXPECT_THROW(chooser()->reload(), DbError);
     EXPECT_FALSE(mainWindow->session().isConnected());
     EXPECT_EQ(chooser()->value(), std::nullopt);
-}
-
-TEST_F(MainWindowTest, ClosingWithoutARunImportsNothingAndEndsWithACommit) {
-    createPharmacy();
-    writeTwoNewProducts();
-    MainWindow& window = startUp(dbPath);
-    {
-        // Work of the window's transaction that nothing has committed yet.
-        Statement write(window.session().transaction());
-        write.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (40, 'ACIK')");
-        write.execute();
-    }
-
-    EXPECT_TRUE(window.close());
-    EXPECT_FALSE(window.isVisible());
-    mainWindow.reset(); // the program's end
-
-    Sql other(dbPath);
-    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOK"), 0);
-    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKGRUP WHERE KAYNO = 40"), 1);
-    EXPECT_EQ(other.count("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                          "AND MON$SYSTEM_FLAG = 0"),
-              0);
-}
-
-// A stop request (a signal at the end of the desktop session) while the
-// window waits for the user: it closes by itself within a moment, and the
-// program ends as after a close, with a commit and a detach.
-TEST_F(MainWindowTest, StopRequestWhileIdleClosesTheWindowAndEndsWithACommit) {
-    createPharmacy();
-    MainWindow& window = startUp(dbPath);
-    {
-        Statement write(window.session().transaction());
-        write.setSql("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (40, 'ACIK')");
-        write.execute();
-    }
-
-    requestStop();
-    const bool closed = QTest::qWaitFor([&window] { return !window.isVisible(); }, 5000);
-    clearStopRequest();
-    EXPECT_TRUE(closed);
-    mainWindow.reset(); // the program's end
-
-    Sql other(dbPath);
-    EXPECT_EQ(other.count("SELECT COUNT(*) FROM STOKGRUP WHERE KAYNO = 40"), 1);
-    EXPECT_EQ(other.count("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                          "AND MON$SYSTEM_FLAG = 0"),
-              0);
 }
 
 TEST_F(MainWindowTest, DuringARunTheWindowShowsProgressAndTakesNoInput) {
@@ -740,111 +556,6 @@ INSTANTIATE_TEST_SUITE_P(
                          {{kNew1, "30"}, {kNew2, "30"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindowTest, ErrorThatLeavesTheRunIsReportedWithItsCountAndTheNextPressAttachesAgain) {
-    createPharmacy();
-    writeTwoNewProductsFirstPriceRefused();
-    MainWindow& window = startUp(dbPath);
-    std::string attachment;
-    {
-        // Released before the window is: it uses the window's session.
-        Statement self(window.session().transaction());
-        self.setSql("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
-        self.execute();
-        ASSERT_TRUE(self.fetch());
-        attachment = self.asText(0);
-        self.close();
-    }
-    // While the price failure is on the screen, the administrator cuts the
-    // tool's connection: the next lookup fails outside any handling of the run.
-    Sql admin(dbPath);
-    messages.whileShown = [&] {
-        if (messages.messages.size() == 1) {
-            admin.exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + attachment);
-        }
-    };
-
-    clickButton();
-    ASSERT_EQ(errors.reports.size(), 1u);
-    EXPECT_EQ(errors.reports[0].title, QString::fromStdString(applicationTitle()));
-    EXPECT_EQ(errors.reports[0].text,
-              "Durmadan Önce Eklenen Ürün Adedi : 1\nBağlantı Sunucuda Kapatıldı (Sunucu Ya Da "
-              "Yönetici Tarafından)\nconnection shutdown.");
-    EXPECT_EQ(shown().size(), 1u); // no final message
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(window.isRunning());
-    EXPECT_FALSE(progressBar()->isVisible());
-    EXPECT_EQ(statusLabel()->text(), "İşlem Yarıda Kaldı");
-    EXPECT_EQ(cards(admin), (Rows{{kNew1, "30"}}));
-
-    // The next press meets the lost connection, attaches again and goes on
-    // from the top of the list: the card added before is known.
-    clickButton();
-    EXPECT_EQ(errors.reports.size(), 1u);
-    EXPECT_EQ(shown().back(),
-              (std::pair<std::string, std::string>{"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 1", "Bilgi"}));
-    EXPECT_FALSE(window.isVisible());
-    mainWindow.reset();
-    EXPECT_EQ(cards(admin), (Rows{{kNew1, "30"}, {kNew2, "30"}}));
-}
-
-// The settings' problems come once, under "Dikkat", before the start-up
-// connects; when they leave no database path, they are the start-up's error
-// instead, and the path is never handed to the client.
-TEST_F(MainWindowTest, SettingsProblemsAreShownOnceBeforeConnecting) {
-    createPharmacy();
-    MainWindow& window = showWindow(dbPath);
-    window.setSettingsProblems({QStringLiteral("tesvira.ini: Bilinmeyen Bölüm [yedek]"),
-                                QStringLiteral("tesvira.ini: [list] date_order=XYZ Geçersiz")});
-    std::optional<bool> connectedMeanwhile;
-    messages.whileShown = [&] { connectedMeanwhile = window.session().isConnected(); };
-    window.startUp();
-    EXPECT_EQ(shown(),
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"tesvira.ini: Bilinmeyen Bölüm [yedek]\ntesvira.ini: [list] date_order=XYZ Geçersiz", "Dikkat"}}));
-    EXPECT_EQ(connectedMeanwhile, false);
-    EXPECT_TRUE(window.session().isConnected());
-    EXPECT_EQ(chooser()->value(), 30);
-    EXPECT_TRUE(errors.reports.empty());
-}
-
-// Without a usable database path (none set, or a Windows drive path), the
-// settings' problems are the start-up's error; Ctrl+R tries again, and the
-// path is still refused before the client sees it.
-struct UnusablePathCase {
-    const char* name;
-    const char* path;
-    const char* refusal;
-};
-
-void PrintTo(const UnusablePathCase& c, std::ostream* out) { *out << c.name; }
-
-class MainWindowUnusablePathTest : public MainWindowTest, public ::testing::WithParamInterface<UnusablePathCase> {};
-
-TEST_P(MainWindowUnusablePathTest, SettingsProblemsAreTheStartUpsError) {
-    MainWindow& window = showWindow(GetParam().path);
-    const QString problem = QStringLiteral(
-        "Ayar Dosyası Yok: /opt/tesvira/tesvira.ini\n"
-        "Veritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır");
-    window.setSettingsProblems({problem}, false);
-    window.startUp();
-    ASSERT_EQ(errors.reports.size(), 1u);
-    EXPECT_EQ(errors.reports[0].text, problem + QLatin1Char('.'));
-    EXPECT_TRUE(shown().empty());
-    EXPECT_FALSE(window.session().isConnected());
-    EXPECT_EQ(statusLabel()->text(), "");
-
-    press(Qt::Key_R, Qt::ControlModifier);
-    ASSERT_EQ(errors.reports.size(), 2u);
-    EXPECT_TRUE(errors.reports[1].text.contains(QString::fromUtf8(GetParam().refusal)))
-        << errors.reports[1].text.toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, MainWindowUnusablePathTest,
-                         ::testing::Values(UnusablePathCase{"NoPath", "", "Veritabanının Yolu Yok"},
-                                           UnusablePathCase{"WindowsDrivePath", "C:\\KOVRANT\\DATABASE\\ECZANE.FDB",
-                                                            "Bir Windows Sürücü Yolu"}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // The window on a private server that the tests pause, stop and start.
 class MainWindowServerTest : public MainWindowTest {
 protected:
@@ -985,24 +696,6 @@ TEST_F(MainWindowServerTest, RunKeepsPaintingAndSaysWhenTheServerDoesNotAnswer) 
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), kProducts - 2);
 }
 
-// The server was stopped and started again while the window waited: the
-// next "Güncelle" attaches again once and imports into the chosen group.
-TEST_F(MainWindowServerTest, UpdateAfterTheServerRestartedAttachesAgainAndImports) {
-    writeTwoNewProducts();
-    startUpThroughServer();
-    chooser()->setValue(10);
-    server.stop();
-    server.start();
-
-    clickButton();
-    EXPECT_TRUE(errors.reports.empty()) << errors.reports[0].text.toStdString();
-    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
-                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}}));
-    mainWindow.reset();
-    Sql sql = check();
-    EXPECT_EQ(cards(sql), (Rows{{kNew1, "10"}, {kNew2, "10"}}));
-}
-
 // Ctrl+R after the server restarted: attaches again, reads the groups (one
 // added meanwhile among them) and keeps the chosen group.
 TEST_F(MainWindowServerTest, CtrlRAfterTheServerRestartedReloadsKeepingTheChoice) {
@@ -1022,164 +715,6 @@ TEST_F(MainWindowServerTest, CtrlRAfterTheServerRestartedReloadsKeepingTheChoice
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count(), 4);
     press(Qt::Key_Escape);
-}
-
-// "Güncelle" while the server is down: attaching again fails and is reported
-// as any error that ends a run; the tool does not try again by itself. Once
-// the server is back, Ctrl+R connects and a run goes through.
-TEST_F(MainWindowServerTest, UpdateWhileTheServerIsDownReportsTheFailedAttach) {
-    writeTwoNewProducts();
-    MainWindow& window = startUpThroughServer();
-    server.stop();
-
-    clickButton();
-    ASSERT_EQ(errors.reports.size(), 1u);
-    const QString report = errors.reports[0].text;
-    EXPECT_TRUE(report.startsWith(QStringLiteral("Durmadan Önce Eklenen Ürün Adedi : 0\n"))) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("Unable to complete network request"))) << report.toStdString();
-    EXPECT_EQ(statusLabel()->text(), "İşlem Yarıda Kaldı");
-    EXPECT_FALSE(window.session().isConnected());
-    // The next press tries to connect: the server is still down.
-    clickButton();
-    EXPECT_EQ(errors.reports.size(), 2u);
-    EXPECT_EQ(shown(), (std::vector{kNoConnection}));
-
-    server.start();
-    chooser()->setFocus();
-    press(Qt::Key_R, Qt::ControlModifier);
-    press(Qt::Key_Escape);
-    EXPECT_EQ(errors.reports.size(), 2u);
-    ASSERT_TRUE(window.session().isConnected());
-    EXPECT_EQ(chooser()->value(), 30);
-    clickButton();
-    EXPECT_EQ(shown().back(),
-              (std::pair<std::string, std::string>{"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}));
-}
-
-// A login that the server refuses is told with how the password was
-// obtained, then the server's own text; at the start and at Ctrl+R.
-TEST_F(MainWindowServerTest, RefusedLoginIsToldWithHowThePasswordWasObtained) {
-    const QString hint =
-        QString::fromStdString(loginRefusalHint(PasswordRead{PasswordRead::Outcome::Read, "yanlış", {}}));
-    MainWindow& window = showWindow(remote(), "yanlış");
-    setLoginRefusalHint(hint.toStdString());
-    window.startUp();
-    press(Qt::Key_R, Qt::ControlModifier);
-    ASSERT_EQ(errors.reports.size(), 2u);
-    for (const auto& report : errors.reports) {
-        EXPECT_TRUE(report.text.startsWith(hint + QLatin1Char('\n'))) << report.text.toStdString();
-        EXPECT_TRUE(report.text.contains(QStringLiteral("Your user name and password are not defined")))
-            << report.text.toStdString();
-    }
-    EXPECT_TRUE(hint.startsWith(QStringLiteral("Kimlik Deposundan Okunan SYSDBA Şifresini Sunucu Kabul Etmedi")));
-    EXPECT_FALSE(window.session().isConnected());
-}
-
-// The start-up's password request: what was asked, and what was kept.
-struct PasswordRequestLog {
-    QStringList labels;
-    std::vector<std::string> kept;
-};
-
-MainWindow::PasswordRequest scriptedRequest(PasswordRequestLog& log, std::vector<std::optional<std::string>> answers,
-                                            std::optional<QString> keepProblem = std::nullopt) {
-    auto next = std::make_shared<std::size_t>(0);
-    return {[&log, answers, next](const QString& label) -> std::optional<std::string> {
-                log.labels << label;
-                return *next < answers.size() ? answers[(*next)++] : std::nullopt;
-            },
-            [&log, keepProblem](const std::string& password) {
-                log.kept.push_back(password);
-                return keepProblem;
-            },
-            {}};
-}
-
-const QString kAskLabel = QStringLiteral("Sunucu Veritabanının SYSDBA Şifresini İstiyor:");
-const QString kAgainLabel = QStringLiteral("Sunucu Bu Şifreyi Kabul Etmedi, Tekrar Giriniz:");
-
-// No password could be read and the server refuses the empty one: the
-// start-up asks, again after a wrong answer, connects with the one the
-// server accepts and keeps that one (only that one).
-TEST_F(MainWindowServerTest, RefusedLoginWithoutAStoredPasswordAsksUntilTheServerAcceptsAndKeepsIt) {
-    PasswordRequestLog log;
-    MainWindow& window = showWindow(remote(), "");
-    setLoginRefusalHint(loginRefusalHint(PasswordRead{PasswordRead::Outcome::NotFound, {}, {}}));
-    window.setPasswordRequest(scriptedRequest(log, {"yanlış", server.password()}));
-    window.startUp();
-
-    EXPECT_TRUE(errors.reports.empty()) << errors.reports[0].text.toStdString();
-    EXPECT_TRUE(shown().empty());
-    EXPECT_EQ(log.labels, (QStringList{kAskLabel, kAgainLabel}));
-    EXPECT_EQ(log.kept, (std::vector<std::string>{server.password()}));
-    ASSERT_TRUE(window.session().isConnected());
-    EXPECT_EQ(chooser()->value(), 30);
-    EXPECT_EQ(statusLabel()->text(), "");
-}
-
-// Cancel, at once or after a wrong answer: the refusal goes to the error
-// report as without the dialog (how the password was obtained, then the
-// server's text); nothing is kept. Ctrl+R then tries the password of before,
-// and asks again when the server refuses it.
-TEST_F(MainWindowServerTest, CancelledPasswordDialogLeavesTheRefusalToTheErrorReport) {
-    const QString hint =
-        QString::fromStdString(loginRefusalHint(PasswordRead{PasswordRead::Outcome::NotFound, {}, {}}));
-    for (const std::vector<std::optional<std::string>>& answers :
-         {std::vector<std::optional<std::string>>{std::nullopt},
-          std::vector<std::optional<std::string>>{"yanlış", std::nullopt}}) {
-        errors.reports.clear();
-        PasswordRequestLog log;
-        MainWindow& window = showWindow(remote(), "");
-        setLoginRefusalHint(hint.toStdString());
-        window.setPasswordRequest(scriptedRequest(log, answers));
-        window.startUp();
-
-        EXPECT_EQ(log.labels.size(), answers.size());
-        EXPECT_TRUE(log.kept.empty());
-        ASSERT_EQ(errors.reports.size(), 1u);
-        EXPECT_TRUE(errors.reports[0].text.startsWith(hint + QLatin1Char('\n')))
-            << errors.reports[0].text.toStdString();
-        EXPECT_TRUE(errors.reports[0].text.contains(QStringLiteral("Your user name and password are not defined")));
-        EXPECT_FALSE(window.session().isConnected());
-        EXPECT_EQ(window.session().database().settings().password, "");
-        EXPECT_EQ(chooser()->value(), std::nullopt);
-
-        PasswordRequestLog again;
-        window.setPasswordRequest(scriptedRequest(again, {server.password()}));
-        press(Qt::Key_R, Qt::ControlModifier);
-        EXPECT_EQ(again.labels, QStringList{kAskLabel});
-        EXPECT_EQ(again.kept, (std::vector<std::string>{server.password()}));
-        EXPECT_EQ(errors.reports.size(), 1u);
-        EXPECT_TRUE(window.session().isConnected());
-        EXPECT_TRUE(chooser()->isListOpen());
-        press(Qt::Key_Escape);
-    }
-}
-
-// A password the server accepted but the credential store would not keep:
-// the window is connected, and says so under "Dikkat" with the store's reason.
-TEST_F(MainWindowServerTest, PasswordThatCannotBeKeptIsToldAndTheWindowConnects) {
-    PasswordRequestLog log;
-    MainWindow& window = showWindow(remote(), "");
-    window.setPasswordRequest(scriptedRequest(log, {server.password()}, QStringLiteral("Depo kilitli")));
-    window.startUp();
-
-    EXPECT_TRUE(errors.reports.empty());
-    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
-                           {"Şifre Kimlik Deposuna Kaydedilemedi\rDepo kilitli", "Dikkat"}}));
-    EXPECT_TRUE(window.session().isConnected());
-}
-
-// Other failures of the start-up ask for nothing: a server that is down.
-TEST_F(MainWindowServerTest, PasswordIsAskedOnlyForARefusedLogin) {
-    PasswordRequestLog log;
-    server.stop();
-    MainWindow& window = showWindow(remote(), "");
-    window.setPasswordRequest(scriptedRequest(log, {server.password()}));
-    window.startUp();
-    EXPECT_TRUE(log.labels.isEmpty());
-    ASSERT_EQ(errors.reports.size(), 1u);
-    EXPECT_FALSE(window.session().isConnected());
 }
 
 // A stop request (the desktop session ends) while the password dialog waits:

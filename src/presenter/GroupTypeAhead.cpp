@@ -1,7 +1,8 @@
-#include "ui/GroupTypeAhead.h"
+#include "presenter/GroupTypeAhead.h"
 
 #include "app/TurkishCase.h"
 #include "dbaccess/Cp1254.h"
+#include "presenter/Utf16.h"
 
 #include <algorithm>
 
@@ -14,8 +15,8 @@ void GroupTypeAhead::setGroups(std::vector<StockGroup> groups) {
     upperNames_.clear();
     for (const StockGroup& group : groups_) {
         const std::string name = utf8FromCp1254(group.name);
-        names_.append(QString::fromStdString(name));
-        upperNames_.append(QString::fromStdString(turkishUpper(name)));
+        names_.push_back(utf16FromUtf8(name));
+        upperNames_.push_back(turkishUpper(utf8FromUtf16(names_.back())));
     }
     typed_.clear();
     chosen_ = -1;
@@ -36,7 +37,9 @@ int GroupTypeAhead::rowOfKey(std::int32_t key) const noexcept {
     return -1;
 }
 
-QString GroupTypeAhead::text() const { return chosen_ >= 0 ? names_[chosen_] : QString(); }
+std::u16string GroupTypeAhead::text() const {
+    return chosen_ >= 0 ? names_[static_cast<std::size_t>(chosen_)] : std::u16string();
+}
 
 GroupTypeAhead::Range GroupTypeAhead::untypedPart() const {
     const int length = static_cast<int>(text().size());
@@ -56,8 +59,8 @@ void GroupTypeAhead::clear() {
 
 void GroupTypeAhead::forgetTyped() { typed_.clear(); }
 
-bool GroupTypeAhead::type(QChar c) {
-    const QString longer = typed_ + c;
+bool GroupTypeAhead::type(char16_t c) {
+    const std::u16string longer = typed_ + c;
     const int row = firstRowStartingWith(longer);
     if (row < 0) return false;
     typed_ = longer;
@@ -65,9 +68,9 @@ bool GroupTypeAhead::type(QChar c) {
 }
 
 bool GroupTypeAhead::backspace() {
-    if (typed_.isEmpty()) return false;
-    typed_.chop(1);
-    const int row = typed_.isEmpty() ? -1 : firstRowStartingWith(typed_);
+    if (typed_.empty()) return false;
+    typed_.pop_back();
+    const int row = typed_.empty() ? -1 : firstRowStartingWith(typed_);
     return row >= 0 && choose(row);
 }
 
@@ -102,10 +105,10 @@ bool GroupTypeAhead::listOpened() {
 
 bool GroupTypeAhead::listClosed() { return highlight(chosen_ >= 0 ? chosen_ : rowAtOpen_); }
 
-int GroupTypeAhead::firstRowStartingWith(const QString& prefix) const {
-    const QString upper = QString::fromStdString(turkishUpper(prefix.toStdString()));
+int GroupTypeAhead::firstRowStartingWith(const std::u16string& prefix) const {
+    const std::string upper = turkishUpper(utf8FromUtf16(prefix));
     for (int row = 0; row < rowCount(); ++row) {
-        if (upperNames_[row].startsWith(upper)) return row;
+        if (upperNames_[static_cast<std::size_t>(row)].starts_with(upper)) return row;
     }
     return -1;
 }

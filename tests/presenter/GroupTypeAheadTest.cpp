@@ -1,7 +1,8 @@
 // The group chooser's model on its own, without widgets: the typing rules,
 // the neighbours, the highlight in the open list and new groups.
 #include "dbaccess/StockGroup.h"
-#include "ui/GroupTypeAhead.h"
+#include "presenter/GroupTypeAhead.h"
+#include "presenter/Utf16.h"
 
 #include "support/SampleGroups.h"
 
@@ -25,14 +26,14 @@ GroupTypeAhead sampleModel(Key start) {
     return model;
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const std::u16string& text) { return utf8FromUtf16(text); }
 
 // The key the highlight stands on.
 Key highlighted(const GroupTypeAhead& model) { return model.keyAt(model.highlightedRow()); }
 
 std::string untyped(const GroupTypeAhead& model) {
     const GroupTypeAhead::Range part = model.untypedPart();
-    return utf8(model.text().mid(part.start, part.length));
+    return utf8(model.text().substr(static_cast<std::size_t>(part.start), static_cast<std::size_t>(part.length)));
 }
 
 // With the list closed: Up and Down choose a neighbour, Delete clears.
@@ -41,9 +42,9 @@ enum class Move { Up, Down, Delete };
 // A step is a move or a typed text; "\b" in a text is Backspace.
 struct Step {
     Step(Move m) : move(m) {}
-    Step(const char* utf8Text) : text(QString::fromUtf8(utf8Text)) {}
+    Step(const char* utf8Text) : text(utf16FromUtf8(utf8Text)) {}
     std::optional<Move> move;
-    QString text;
+    std::u16string text;
 };
 
 void run(GroupTypeAhead& model, const std::vector<Step>& steps) {
@@ -54,7 +55,7 @@ void run(GroupTypeAhead& model, const std::vector<Step>& steps) {
             model.chooseNeighbour(1);
         else if (step.move == Move::Delete)
             model.clear();
-        for (const QChar c : step.text) {
+        for (const char16_t c : step.text) {
             if (c == u'\b')
                 model.backspace();
             else
@@ -226,7 +227,9 @@ TEST(GroupTypeAheadTest, NewGroupsKeepOrLoseTheChoice) {
 
 TEST(GroupTypeAheadTest, NamesAreDecodedAndKeysFound) {
     GroupTypeAhead model = sampleModel(std::nullopt);
-    EXPECT_EQ(model.names(), QStringList({"ALFA", "ALTIN", "IŞIK", "İLAÇ", "İNHALER", "ŞURUP", "Vitamin"}));
+    std::vector<std::string> names;
+    for (const std::u16string& name : model.names()) names.push_back(utf8(name));
+    EXPECT_EQ(names, (std::vector<std::string>{"ALFA", "ALTIN", "IŞIK", "İLAÇ", "İNHALER", "ŞURUP", "Vitamin"}));
     EXPECT_EQ(model.rowOfKey(40), 3);
     EXPECT_EQ(model.rowOfKey(99), -1);
     EXPECT_EQ(model.keyAt(6), Key(70));

@@ -2,16 +2,15 @@
 
 #include "dbaccess/StockGroup.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tesvira {
 
-// What the group chooser (ui/GroupChooser.h) knows, without its widgets: the
+// What a group chooser (the window's: ui/GroupChooser.h) knows, without its
+// widgets or toolkit: the
 // groups in the list's order with their names decoded from Windows-1254, the
 // choice (a group's key, or none), the text typed since the last other
 // choice, and the row the list's highlight stands on. Rows are positions in
@@ -36,7 +35,7 @@ public:
 
     int rowCount() const noexcept { return static_cast<int>(groups_.size()); }
     // The names as shown, in the list's order.
-    const QStringList& names() const noexcept { return names_; }
+    const std::vector<std::u16string>& names() const noexcept { return names_; }
     std::optional<std::int32_t> keyAt(int row) const noexcept;
     // The first row holding this key; -1 when none does.
     int rowOfKey(std::int32_t key) const noexcept;
@@ -45,8 +44,8 @@ public:
     std::optional<std::int32_t> value() const noexcept { return keyAt(chosen_); }
     int chosenRow() const noexcept { return chosen_; }
     // The chosen group's name; empty when none is chosen.
-    QString text() const;
-    const QString& typed() const noexcept { return typed_; }
+    std::u16string text() const;
+    const std::u16string& typed() const noexcept { return typed_; }
     // The part of the name not typed: all of it when nothing was typed.
     Range untypedPart() const;
     int highlightedRow() const noexcept { return highlighted_; }
@@ -62,7 +61,7 @@ public:
     // the longer text (both in Turkish upper case); the first such name
     // becomes the choice. A character no name continues with is dropped:
     // false.
-    bool type(QChar c);
+    bool type(char16_t c);
     // Shortens the typed text and chooses the first name beginning with what
     // is left; with nothing left the choice stays (false).
     bool backspace();
@@ -87,15 +86,15 @@ public:
     bool listClosed();
 
 private:
-    int firstRowStartingWith(const QString& prefix) const;
+    int firstRowStartingWith(const std::u16string& prefix) const;
     // Makes the group at this row the choice (outside the list: none), the
     // highlight on it; true when it was a group.
     bool choose(int row);
 
     std::vector<StockGroup> groups_;
-    QStringList names_;      // ADI decoded, in the list's order
-    QStringList upperNames_; // the same in Turkish upper case, for the search
-    QString typed_;
+    std::vector<std::u16string> names_;   // ADI decoded, in the list's order
+    std::vector<std::string> upperNames_; // the same in Turkish upper case (UTF-8), for the search
+    std::u16string typed_;
     int chosen_ = -1;
     int highlighted_ = -1;
     int rowAtOpen_ = -1; // the highlighted row when the list opened
