@@ -7,8 +7,8 @@
 
 namespace tesvira::platform {
 
-// Paths are UTF-8. Error codes are the system's own (errno on POSIX), for
-// systemErrorText(); 0 is no error.
+// Paths are UTF-8. Error codes are the system's own (errno on POSIX, Win32's
+// GetLastError on Windows), for systemErrorText(); 0 is no error.
 
 // What tells whether a file was written, cut, replaced or removed: which
 // file it is (device and file number), its size and its modification time to
@@ -79,7 +79,7 @@ public:
     enum class Created { Yes, AlreadyExists, Failed };
     Created createNew(const std::string& path, int& error);
 
-    bool isOpen() const noexcept { return handle_ >= 0; }
+    bool isOpen() const noexcept { return handle_ != -1; }
 
     // The open file's identity now; nothing when the system cannot say.
     std::optional<FileIdentity> identity() const noexcept;
@@ -97,7 +97,9 @@ public:
     int close() noexcept;
 
 private:
-    int handle_ = -1;
+    // The system's handle (a file descriptor on POSIX, a HANDLE on Windows);
+    // -1 when closed.
+    std::intptr_t handle_ = -1;
 };
 
 } // namespace tesvira::platform
