@@ -72,7 +72,11 @@ public:
     // for either kind of write lock while it is open is refused). Never waits
     // for a writer of a FIFO. error: the system's code (0 for a file that is
     // not a regular one); opened: the file's identity as it was opened. An
-    // open file is closed first.
+    // open file is closed first. Windows: opened with others allowed to read
+    // only (FILE_SHARE_READ): a program holding it open for writing makes it
+    // fail (ERROR_SHARING_VIOLATION: HeldForWriting), and nobody can open it
+    // for writing while it is open. The identity there: the volume's serial
+    // number, the file index, the size and the last write time (100 ns).
     OpenFailure openForSharedReading(const std::string& path, int& error, FileIdentity& opened);
 
     // Creates path for writing; never opens a file that exists already.
