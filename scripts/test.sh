@@ -40,9 +40,11 @@ LOOPBACK_SERVER="$root/build/tests/support/loopback_server" bash "$root/tests/wi
 echo "== Windows: the 32-bit build and its tests under Wine"
 # The core, the OS floor's Windows side and their tests, built with the
 # windows-i686 preset (scripts/build-windows.sh; about 20 s here from a fresh
-# tree), run under Wine with their counts (tests/windows/run_windows_tests.sh).
+# tree), run under Wine with their counts (tests/windows/run_windows_tests.sh):
+# the database tests through the client bridge, embedded and over the
+# loopback server.
 bash "$root/scripts/build-windows.sh" i686 >/dev/null
-bash "$root/tests/windows/run_windows_tests.sh" i686
+LOOPBACK_SERVER="$root/build/tests/support/loopback_server" bash "$root/tests/windows/run_windows_tests.sh" i686
 
 echo "== Debian package"
 # Under the test presets' locale and platform, as every other test.

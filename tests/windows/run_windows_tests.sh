@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows test programs (tests/windows/unit: the portable unit tests
-# of the core and the tests of the Windows floor) under Wine through
+# of the core, the tests of the Windows floor, and the database side against
+# a real Firebird through the tests' client bridge) under Wine through
 # scripts/windows-run.sh, under the Turkish locale (Wine is then a Turkish
 # Windows), prints each program's GoogleTest summary and at the end
 # "N passed, M failed, K skipped". gtest_discover_tests cannot list a Windows
@@ -14,10 +15,55 @@ set -u
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 arch="${1:-i686}"
 folder="$root/build-windows-$arch/windows-tests"
-programs=(core_tests platform_windows_tests)
+programs=(core_tests platform_windows_tests firebird_windows_tests)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-wine-tests-XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
+cleanup() {
+    if [ -n "${server_PID:-}" ]; then
+        kill "$server_PID" 2>/dev/null || true
+        wait "$server_PID" 2>/dev/null || true
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# The pharmacy database of firebird_windows_tests, made on the Linux side
+# (dialect 1, WIN1254, the tests' pharmacy schema and three Turkish groups),
+# one copy for the embedded engine and one for the private loopback server
+# (build/tests/support/loopback_server or $LOOPBACK_SERVER, when built). Every
+# engine of this run keeps its locks in a folder of its own.
+export FIREBIRD_LOCK="$tmp/lock"
+mkdir -p "$FIREBIRD_LOCK" "$tmp/db"
+database="$tmp/db/ECZANE.FDB"
+{
+    echo "SET SQL DIALECT 1;"
+    echo "CREATE DATABASE '$database' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1254;"
+    cat "$root/tests/fixtures/pharmacy_schema.sql"
+    echo "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'İLAÇ');"
+    echo "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (2, 'Şurup');"
+    echo "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (3, 'Bebek Ürünleri');"
+    echo "COMMIT;"
+} | iconv -f UTF-8 -t CP1254 >"$tmp/create.sql"
+if ! LC_ALL=C.UTF-8 isql-fb -q -ch WIN1254 -i "$tmp/create.sql" >"$tmp/isql.log" 2>&1 || [ ! -f "$database" ]; then
+    cat "$tmp/isql.log" >&2
+    echo "FAIL: isql-fb could not make the test database" >&2
+    exit 1
+fi
+cp "$database" "$tmp/db/SERVER.FDB"
+export TESVIRA_WINDOWS_TEST_DATABASE="$database"
+export ISC_USER=SYSDBA
+export ISC_PASSWORD="wine-$RANDOM-$RANDOM"
+loopback_server="${LOOPBACK_SERVER:-$root/build/tests/support/loopback_server}"
+if [ -x "$loopback_server" ]; then
+    coproc server { exec "$loopback_server" "$ISC_PASSWORD" 2>"$tmp/server.log"; }
+    if read -r -t 60 -u "${server[0]}" line && [[ $line == port=* ]]; then
+        export TESVIRA_WINDOWS_TEST_SERVER_DATABASE="127.0.0.1/${line#port=}:$tmp/db/SERVER.FDB"
+    else
+        cat "$tmp/server.log" >&2
+        echo "FAIL: the loopback server did not start" >&2
+        exit 1
+    fi
+fi
 
 passed=0 failed=0 skipped=0 broken=0
 for name in "${programs[@]}"; do
