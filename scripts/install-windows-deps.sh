@@ -31,7 +31,7 @@ PACKAGES=(
   wine wine32:i386 wine64 fonts-wine
   wine64-tools libwine-dev libwine-dev:i386 gcc-multilib g++-multilib
   libfbclient2:i386 libicu72:i386
-  cmake ninja-build file
+  googletest cmake ninja-build file
 )
 
 need_update=0

@@ -5,7 +5,8 @@
 # (scripts/check-windows-syntax.sh), builds,
 # runs every test under the Turkish locale our users have (Qt on its offscreen
 # platform), then checks under Wine that a 32-bit Windows program reaches a
-# real Firebird through the tests' client bridge, then makes the Debian
+# real Firebird through the tests' client bridge, builds the 32-bit Windows
+# build and runs its tests under Wine, then makes the Debian
 # package in its own release build and checks it
 # (tests/package/package_test.sh), then runs the same suite built with
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, then a
@@ -36,6 +37,15 @@ echo "== Windows: the test-only client bridge under Wine"
 # Wine through the test-only fbclient.dll (tests/windows/bridge_test.sh);
 # scripts/install-windows-deps.sh ran before the syntax check.
 LOOPBACK_SERVER="$root/build/tests/support/loopback_server" bash "$root/tests/windows/bridge_test.sh" i686
+
+echo "== Windows: the 32-bit build and its tests under Wine"
+# The core, the OS floor's Windows side and their tests, built with the
+# windows-i686 preset (scripts/build-windows.sh; about 20 s here from a fresh
+# tree), run under Wine with their counts (tests/windows/run_windows_tests.sh):
+# the database tests through the client bridge, embedded and over the
+# loopback server.
+bash "$root/scripts/build-windows.sh" i686 >/dev/null
+LOOPBACK_SERVER="$root/build/tests/support/loopback_server" bash "$root/tests/windows/run_windows_tests.sh" i686
 
 echo "== Debian package"
 # Under the test presets' locale and platform, as every other test.

@@ -10,8 +10,7 @@
 # The bridge is the one of EXE's width (PE32: 32-bit, PE32+: 64-bit), from
 # $TESVIRA_FBCLIENT_BRIDGE when set (a folder with fbclient.dll.so and
 # fbclient.dll), else build-windows-i686/bridge or build-windows-x86_64/bridge
-# (cmake -S tests/windows -B build-windows-i686 --toolchain
-# $PWD/cmake/toolchains/mingw-w64-i686.cmake && cmake --build build-windows-i686).
+# (bash scripts/build-windows.sh i686, or x86_64).
 #
 # The Wine prefix: $WINEPREFIX when set (made when missing), else one of our
 # own, build-wine/win32 (WINEARCH=win32) or build-wine/win64. The placeholder

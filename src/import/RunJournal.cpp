@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 namespace tesvira {
@@ -21,9 +22,15 @@ constexpr char kSeparator = ';';
 // What a spreadsheet takes for the start of a formula in a cell.
 constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 
-// The folder of the list, with its trailing '/'; "" for a bare file name.
+// What ends a folder's name in a path: '/', and on Windows '\\' too, which
+// is the one the journal's path is joined with there.
+constexpr std::string_view kFolderSeparators =
+    std::filesystem::path::preferred_separator == '/' ? std::string_view("/") : std::string_view("/\\");
+constexpr char kFolderSeparator = kFolderSeparators.back();
+
+// The folder of the list, with its trailing separator; "" for a bare file name.
 std::string folderOf(const std::string& listPath) {
-    const std::size_t slash = listPath.rfind('/');
+    const std::size_t slash = listPath.find_last_of(kFolderSeparators);
     return slash == std::string::npos ? std::string() : listPath.substr(0, slash + 1);
 }
 
@@ -153,13 +160,13 @@ bool RunJournal::create(const std::string& listPath, std::time_t startedAt) {
     buffer_.clear();
     const std::tm local = platform::localTime(startedAt).value_or(std::tm{});
     const std::string folder = folderOf(listPath) + kFolderName;
-    path_ = folder + "/" + fileName(local, 1);
+    path_ = folder + kFolderSeparator + fileName(local, 1);
     if (const int error = platform::makeFolder(folder)) {
         fail(error);
         return false;
     }
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-        path_ = folder + "/" + fileName(local, attempt);
+        path_ = folder + kFolderSeparator + fileName(local, attempt);
         int error = 0;
         const platform::File::Created created = file_.createNew(path_, error);
         if (created == platform::File::Created::Yes) break;

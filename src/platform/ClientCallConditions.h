@@ -9,7 +9,9 @@ namespace tesvira::platform {
 // its configuration under a Turkish process locale and takes file names and
 // passwords as text of the thread's character set), and SIGINT, SIGTERM and
 // SIGHUP held back while the library works (the threads it starts inherit
-// that).
+// that). On Windows none is needed (the console's stop events come on a
+// thread of their own, names travel as UTF-8): ready, and every call does
+// nothing.
 class ClientCallConditions {
 public:
     // Prepares the conditions; ready() says whether the system could.

@@ -6,7 +6,9 @@
 namespace tesvira::platform {
 
 // The system's side of the choice of the embedded engine's lock folder
-// (dbaccess/EngineLockFolder.h decides; this checks and makes folders).
+// (dbaccess/EngineLockFolder.h decides; this checks and makes folders). On
+// Windows the engine's locks are named shared memory, no folder: the shared
+// one always counts as usable and no folder of one's own is made.
 
 // The engine can use the shared lock folder: this user may enter it, make
 // files in it and open its init file (fb_init); or, where there is no such

@@ -7,8 +7,8 @@
 
 namespace tesvira::platform {
 
-// Paths are UTF-8. Error codes are the system's own (errno on POSIX), for
-// systemErrorText(); 0 is no error.
+// Paths are UTF-8. Error codes are the system's own (errno on POSIX, Win32's
+// GetLastError on Windows), for systemErrorText(); 0 is no error.
 
 // What tells whether a file was written, cut, replaced or removed: which
 // file it is (device and file number), its size and its modification time to
@@ -72,14 +72,18 @@ public:
     // for either kind of write lock while it is open is refused). Never waits
     // for a writer of a FIFO. error: the system's code (0 for a file that is
     // not a regular one); opened: the file's identity as it was opened. An
-    // open file is closed first.
+    // open file is closed first. Windows: opened with others allowed to read
+    // only (FILE_SHARE_READ): a program holding it open for writing makes it
+    // fail (ERROR_SHARING_VIOLATION: HeldForWriting), and nobody can open it
+    // for writing while it is open. The identity there: the volume's serial
+    // number, the file index, the size and the last write time (100 ns).
     OpenFailure openForSharedReading(const std::string& path, int& error, FileIdentity& opened);
 
     // Creates path for writing; never opens a file that exists already.
     enum class Created { Yes, AlreadyExists, Failed };
     Created createNew(const std::string& path, int& error);
 
-    bool isOpen() const noexcept { return handle_ >= 0; }
+    bool isOpen() const noexcept { return handle_ != -1; }
 
     // The open file's identity now; nothing when the system cannot say.
     std::optional<FileIdentity> identity() const noexcept;
@@ -97,7 +101,9 @@ public:
     int close() noexcept;
 
 private:
-    int handle_ = -1;
+    // The system's handle (a file descriptor on POSIX, a HANDLE on Windows);
+    // -1 when closed.
+    std::intptr_t handle_ = -1;
 };
 
 } // namespace tesvira::platform

@@ -16,7 +16,8 @@ struct RegionalDateFormat {
 
 // The format of the locale the environment names (LANG, LC_TIME, LC_ALL),
 // whatever the process locale is set to; the process locale's when the
-// environment's cannot be made.
+// environment's cannot be made. On Windows the user's short date format
+// (GetLocaleInfoEx, LOCALE_SSHORTDATE), a Picture.
 RegionalDateFormat regionalDateFormat();
 
 } // namespace tesvira::platform

@@ -13,7 +13,11 @@ struct LibraryHandle {
 
 // Loads the library at path (UTF-8), its symbols bound at once and kept to
 // itself. An empty handle when it cannot be loaded, and the loader's text in
-// why (empty when it gives none).
+// why (empty when it gives none). On Windows never from the current folder
+// nor PATH: a full path loads that file, the DLLs it needs from its folder
+// first; a bare name is searched beside the program and in system32
+// (LoadLibraryExW's safe search flags; where Windows 7 lacks them, the
+// current folder is taken out of the search).
 LibraryHandle loadLibrary(const std::string& path, std::string& why);
 
 // The address of the library's symbol; nullptr when it has none.

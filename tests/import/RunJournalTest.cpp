@@ -37,13 +37,16 @@ std::time_t startOfRun() {
 
 std::uintmax_t sizeOf(const std::string& path) { return fs::file_size(path); }
 
+// What the journal's path is joined with: '/', on Windows '\\'.
+const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
+
 TEST(RunJournalFile, NewFileInRaporlarBesideTheListNamedAfterTheStartAndNumberedWhenTaken) {
     TempDir dir;
     const std::string list = dir.file("KAMUSTOK.TXT");
     const std::string folder = dir.file("Raporlar");
-    const std::string expected[] = {folder + "/KAMUSTOK-20260305-070809.csv",
-                                    folder + "/KAMUSTOK-20260305-070809-2.csv",
-                                    folder + "/KAMUSTOK-20260305-070809-3.csv"};
+    const std::string expected[] = {folder + kSeparator + "KAMUSTOK-20260305-070809.csv",
+                                    folder + kSeparator + "KAMUSTOK-20260305-070809-2.csv",
+                                    folder + kSeparator + "KAMUSTOK-20260305-070809-3.csv"};
     RunJournal journals[3];
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(journals[i].create(list, startOfRun())) << journals[i].failure()->what();
@@ -71,7 +74,7 @@ TEST(RunJournalFile, ListGivenByABareFileNameGetsItsJournalInTheCurrentFolder) {
     const bool created = journal.create("KAMUSTOK.TXT", startOfRun());
     fs::current_path(before);
     ASSERT_TRUE(created);
-    EXPECT_EQ(journal.path(), "Raporlar/KAMUSTOK-20260305-070809.csv");
+    EXPECT_EQ(journal.path(), "Raporlar" + kSeparator + "KAMUSTOK-20260305-070809.csv");
     EXPECT_TRUE(fs::exists(dir.path() / "Raporlar" / "KAMUSTOK-20260305-070809.csv"));
 }
 
@@ -177,7 +180,7 @@ TEST(RunJournalFile, JournalThatCannotBeCreatedKeepsTheReasonAndDropsRows) {
     EXPECT_FALSE(journal.created());
     ASSERT_TRUE(journal.failure().has_value());
     EXPECT_FALSE(std::string(journal.failure()->what()).empty());
-    EXPECT_EQ(journal.path(), dir.file("Raporlar") + "/KAMUSTOK-20260305-070809.csv");
+    EXPECT_EQ(journal.path(), dir.file("Raporlar") + kSeparator + "KAMUSTOK-20260305-070809.csv");
     EXPECT_NO_THROW(journal.write({3, "8691", "A", LineOutcome::Added, 1, {}, {}, ""}));
     EXPECT_NO_THROW(journal.close());
 }

@@ -12,8 +12,9 @@
 #
 #   tests/windows/bridge_test.sh [ARCH...]     ARCH: i686 (default), x86_64
 #
-# Builds tests/windows for each ARCH into build-windows-ARCH first (mingw-w64,
-# winegcc); the server is build/tests/support/loopback_server, or
+# Builds the probe and the bridge of tests/windows for each ARCH into
+# build-windows-ARCH first (the windows-ARCH preset: mingw-w64, winegcc); the
+# server is build/tests/support/loopback_server, or
 # $LOOPBACK_SERVER (cmake --preset default && cmake --build build --target
 # loopback_server). Prints how long each step takes.
 set -u
@@ -103,16 +104,20 @@ row=("ADI=ŞşİıĞğ" "FIYAT=1234.56" "TARIH=2024-02-29 13:45:12" "rows=1" "di
 for arch in "${archs[@]}"; do
     build="$root/build-windows-$arch"
     start=$(now)
-    if ! { cmake -S "$root/tests/windows" -B "$build" -G Ninja \
-        --toolchain "$root/cmake/toolchains/mingw-w64-$arch.cmake" >"$tmp/configure.log" 2>&1 &&
-        cmake --build "$build" >"$tmp/build.log" 2>&1; }; then
+    # A tree that tests/windows alone was configured in before it became part
+    # of the project's Windows build (the windows-ARCH presets).
+    if [ -f "$build/CMakeCache.txt" ] && grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root/tests/windows" "$build/CMakeCache.txt"; then
+        rm -rf "$build"
+    fi
+    if ! { (cd "$root" && cmake --preset "windows-$arch") >"$tmp/configure.log" 2>&1 &&
+        cmake --build "$build" -j "${TESVIRA_BUILD_JOBS:-6}" --target fbclient_probe fbclient_bridge >"$tmp/build.log" 2>&1; }; then
         cat "$tmp/configure.log" "$tmp/build.log" >&2
         failed=$((failed + 1))
         echo "FAIL: $arch: the probe and the bridge did not build" >&2
         continue
     fi
     echo "$arch: probe and bridge built: $(since "$start")"
-    probe="$build/fbclient_probe.exe"
+    probe="$build/tests/windows/fbclient_probe.exe"
     run() { LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 "$root/scripts/windows-run.sh" "$probe" "$@" 2>&1; }
 
     # The first run makes the Wine prefix when there is none yet.

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Runs the Windows test programs (tests/windows/unit: the portable unit tests
+# of the core, the tests of the Windows floor, and the database side against
+# a real Firebird through the tests' client bridge) under Wine through
+# scripts/windows-run.sh, under the Turkish locale (Wine is then a Turkish
+# Windows), prints each program's GoogleTest summary and at the end
+# "N passed, M failed, K skipped". gtest_discover_tests cannot list a Windows
+# program while building, so the programs run here whole.
+#
+#   tests/windows/run_windows_tests.sh [ARCH]      ARCH: i686 (default), x86_64
+#
+# Builds nothing: scripts/build-windows.sh ARCH first. Fails when a test
+# fails or a program ends without its results.
+set -u
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+arch="${1:-i686}"
+folder="$root/build-windows-$arch/windows-tests"
+programs=(core_tests platform_windows_tests firebird_windows_tests)
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-wine-tests-XXXXXX") || exit 1
+cleanup() {
+    if [ -n "${server_PID:-}" ]; then
+        kill "$server_PID" 2>/dev/null || true
+        wait "$server_PID" 2>/dev/null || true
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# The pharmacy database of firebird_windows_tests, made on the Linux side
+# (dialect 1, WIN1254, the tests' pharmacy schema and three Turkish groups),
+# one copy for the embedded engine and one for the private loopback server
+# (build/tests/support/loopback_server or $LOOPBACK_SERVER, when built). Every
+# engine of this run keeps its locks in a folder of its own.
+export FIREBIRD_LOCK="$tmp/lock"
+mkdir -p "$FIREBIRD_LOCK" "$tmp/db"
+database="$tmp/db/ECZANE.FDB"
+{
+    echo "SET SQL DIALECT 1;"
+    echo "CREATE DATABASE '$database' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1254;"
+    cat "$root/tests/fixtures/pharmacy_schema.sql"
+    echo "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'İLAÇ');"
+    echo "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (2, 'Şurup');"
+    echo "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (3, 'Bebek Ürünleri');"
+    echo "COMMIT;"
+} | iconv -f UTF-8 -t CP1254 >"$tmp/create.sql"
+if ! LC_ALL=C.UTF-8 isql-fb -q -ch WIN1254 -i "$tmp/create.sql" >"$tmp/isql.log" 2>&1 || [ ! -f "$database" ]; then
+    cat "$tmp/isql.log" >&2
+    echo "FAIL: isql-fb could not make the test database" >&2
+    exit 1
+fi
+cp "$database" "$tmp/db/SERVER.FDB"
+export TESVIRA_WINDOWS_TEST_DATABASE="$database"
+export ISC_USER=SYSDBA
+export ISC_PASSWORD="wine-$RANDOM-$RANDOM"
+loopback_server="${LOOPBACK_SERVER:-$root/build/tests/support/loopback_server}"
+if [ -x "$loopback_server" ]; then
+    coproc server { exec "$loopback_server" "$ISC_PASSWORD" 2>"$tmp/server.log"; }
+    if read -r -t 60 -u "${server[0]}" line && [[ $line == port=* ]]; then
+        export TESVIRA_WINDOWS_TEST_SERVER_DATABASE="127.0.0.1/${line#port=}:$tmp/db/SERVER.FDB"
+    else
+        cat "$tmp/server.log" >&2
+        echo "FAIL: the loopback server did not start" >&2
+        exit 1
+    fi
+fi
+
+passed=0 failed=0 skipped=0 broken=0
+for name in "${programs[@]}"; do
+    exe="$folder/$name.exe"
+    if [ ! -f "$exe" ]; then
+        echo "FAIL: $exe missing (bash scripts/build-windows.sh $arch)" >&2
+        broken=$((broken + 1))
+        continue
+    fi
+    echo "== $name ($arch, Wine)"
+    xml="$tmp/$name.xml"
+    # From a folder of its own: a test that writes beside a bare file name
+    # writes there, never into the repository.
+    (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 bash "$root/scripts/windows-run.sh" "$exe" \
+        --gtest_output="xml:Z:${xml//\//\\}" >"$tmp/$name.log" 2>&1)
+    status=$?
+    # Every failure with its message, and the summary.
+    grep -A8 ': Failure$' "$tmp/$name.log"
+    sed -n '/^\[==========\] .* ran\./,$p' "$tmp/$name.log"
+    if [ ! -s "$xml" ]; then
+        echo "FAIL: $name ended without its results (exit status $status):" >&2
+        tail -20 "$tmp/$name.log" >&2
+        broken=$((broken + 1))
+        continue
+    fi
+    read -r p f s < <(python3 - "$xml" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+passed = failed = skipped = 0
+for case in ET.parse(sys.argv[1]).iter("testcase"):
+    if case.find("failure") is not None:
+        failed += 1
+    elif case.get("result") == "skipped" or case.find("skipped") is not None:
+        skipped += 1
+    elif case.get("status") == "run":
+        passed += 1
+print(passed, failed, skipped)
+PY
+    )
+    passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+    if [ "$status" -ne 0 ] && [ "$f" -eq 0 ]; then
+        echo "FAIL: $name exited with status $status" >&2
+        broken=$((broken + 1))
+    fi
+done
+echo "Windows tests ($arch, Wine): $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ] && [ "$broken" -eq 0 ]

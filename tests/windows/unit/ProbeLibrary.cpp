@@ -1,0 +1,2 @@
+// A library whose only export says it was loaded.
+extern "C" __declspec(dllexport) int tesvira_probe_answer() { return 42; }
