@@ -3,6 +3,7 @@
 #include "app/GroupMemory.h"
 #include "app/LoginRefusal.h"
 #include "import/StopRequest.h"
+#include "platform/ClientLibrarySearch.h"
 
 #include <filesystem>
 #include <utility>
@@ -22,7 +23,10 @@ ProgramStart ProgramStart::inProgramFolder() {
 }
 
 std::unique_ptr<FbClient> ProgramStart::loadClient() const {
-    auto client = std::make_unique<FbClient>(settings_.clientLibrary);
+    // Without a client_library setting: the system's search of the client.
+    auto client = settings_.clientLibrary == FbClient::kDefaultLibrary
+                      ? std::make_unique<FbClient>(platform::defaultClientLibraries())
+                      : std::make_unique<FbClient>(settings_.clientLibrary);
     installStopSignalHandlers();
     return client;
 }

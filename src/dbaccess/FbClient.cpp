@@ -1,10 +1,12 @@
 #include "dbaccess/FbClient.h"
 
+#include "dbaccess/ClientLibrary.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/EngineLockFolder.h"
 #include "dbaccess/Error.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tesvira {
@@ -14,9 +16,13 @@ template <typename Fn>
 void bindEntry(platform::LibraryHandle library, const std::string& path, Fn& target, const char* symbol) {
     void* address = platform::librarySymbol(library, symbol);
     if (!address) {
-        throw SystemError("Firebird İstemci Kütüphanesi " + path + " İçinde " + symbol +
-                          " İşlevi Yok\r\nFirebird 3.0 Ya Da Sonraki Bir İstemci Kütüphanesini Kurunuz "
-                          "(Debian: sudo apt-get install libfbclient2)");
+#ifdef _WIN32
+        const char* minimum = "Firebird 2.5 Ya Da Sonraki Bir İstemci Kütüphanesini (fbclient.dll) Kurunuz";
+#else
+        const char* minimum =
+            "Firebird 3.0 Ya Da Sonraki Bir İstemci Kütüphanesini Kurunuz (Debian: sudo apt-get install libfbclient2)";
+#endif
+        throw SystemError("Firebird İstemci Kütüphanesi " + path + " İçinde " + symbol + " İşlevi Yok\r\n" + minimum);
     }
     target = reinterpret_cast<Fn>(address);
 }
@@ -84,15 +90,12 @@ std::chrono::steady_clock::duration FbClient::currentCallDuration() const noexce
     return std::max(elapsed, std::chrono::steady_clock::duration::zero());
 }
 
-FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
-    std::string why;
-    library_ = platform::loadLibrary(path_, why);
-    if (!library_) {
-        throw SystemError("Firebird İstemci Kütüphanesi " + path_ + " Yüklenemedi" +
-                          (!why.empty() ? " (" + why + ")" : std::string()) +
-                          "\r\nKütüphaneyi Kurunuz (Debian: sudo apt-get install libfbclient2) Ya Da Dosyasını "
-                          "tesvira.ini İçinde Belirtiniz");
-    }
+FbClient::FbClient(const std::string& libraryPath) : FbClient(std::vector<std::string>{libraryPath}) {}
+
+FbClient::FbClient(const std::vector<std::string>& candidates) {
+    LoadedClientLibrary loaded = loadClientLibrary(candidates);
+    library_ = loaded.handle;
+    path_ = std::move(loaded.path);
     if (!conditions_.ready()) {
         platform::unloadLibrary(library_);
         throw Error("Firebird İstemci Kütüphanesi İçin C.UTF-8 Yerel Ayarı Oluşturulamadı");

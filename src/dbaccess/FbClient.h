@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tesvira {
 
@@ -38,6 +39,9 @@ public:
 
     // Loads the library; throws SystemError naming the library and how to install it.
     explicit FbClient(const std::string& libraryPath = kDefaultLibrary);
+    // Loads the first of the candidates that loads (dbaccess/ClientLibrary.h);
+    // platform::defaultClientLibraries() is the search without a setting.
+    explicit FbClient(const std::vector<std::string>& candidates);
     ~FbClient();
     FbClient(const FbClient&) = delete;
     FbClient& operator=(const FbClient&) = delete;

@@ -19,6 +19,10 @@ struct LibraryHandle {
 // (LoadLibraryExW's safe search flags; where Windows 7 lacks them, the
 // current folder is taken out of the search).
 LibraryHandle loadLibrary(const std::string& path, std::string& why);
+// The same; otherWidth tells whether the file is a library of the other
+// width (a 64-bit DLL in a 32-bit program: ERROR_BAD_EXE_FORMAT; on POSIX an
+// ELF file of the other class).
+LibraryHandle loadLibrary(const std::string& path, std::string& why, bool& otherWidth);
 
 // The address of the library's symbol; nullptr when it has none.
 void* librarySymbol(LibraryHandle library, const char* name) noexcept;

@@ -43,6 +43,11 @@ HMODULE load(const std::wstring& path) {
 } // namespace
 
 LibraryHandle loadLibrary(const std::string& path, std::string& why) {
+    bool otherWidth = false;
+    return loadLibrary(path, why, otherWidth);
+}
+
+LibraryHandle loadLibrary(const std::string& path, std::string& why, bool& otherWidth) {
     std::wstring wide = windows::wideFromUtf8(path);
     // The loader's search of a library's own DLLs takes backslashes only.
     for (wchar_t& c : wide) {
@@ -55,6 +60,7 @@ LibraryHandle loadLibrary(const std::string& path, std::string& why) {
     const DWORD error = module == nullptr ? ::GetLastError() : 0;
     if (modeSet) ::SetThreadErrorMode(previousMode, nullptr);
     why.clear();
+    otherWidth = error == ERROR_BAD_EXE_FORMAT;
     if (module == nullptr) why = systemErrorText(static_cast<int>(error));
     return LibraryHandle{module};
 }

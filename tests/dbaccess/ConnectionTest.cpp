@@ -84,6 +84,33 @@ TEST(ClientLibrary, MissingLibraryNamesItAndHowToInstallIt) {
     }
 }
 
+// Of several candidates the first that loads is taken; when none does, each
+// is named with its reason, and a client of the other width is said plainly.
+TEST(ClientLibrary, CandidatesInOrderAndOtherWidthSaidPlainly) {
+    const FbClient found(std::vector<std::string>{"libfbclient-that-does-not-exist.so.9", FbClient::kDefaultLibrary});
+    EXPECT_EQ(found.libraryPath(), FbClient::kDefaultLibrary);
+
+    const std::string other = "/usr/lib/i386-linux-gnu/libfbclient.so.2"; // libfbclient2:i386
+    if (!std::filesystem::exists(other)) GTEST_SKIP() << "no 32-bit client (libfbclient2:i386)";
+    try {
+        FbClient none(std::vector<std::string>{"libfbclient-that-does-not-exist.so.9", other});
+        FAIL() << "loading a client of the other width succeeded";
+    } catch (const Error& error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("Firebird İstemci Kütüphanesi Yüklenemedi; Denenenler:\r\n  "
+                             "libfbclient-that-does-not-exist.so.9 (",
+                             0),
+                  0U)
+            << text;
+        EXPECT_NE(text.find("\r\n  " + other + " ("), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\nBulunan İstemci Kütüphanesi 32 Bitlik (" + other +
+                            "); Bu Program 64 Bitlik Bir İstemci Kütüphanesi İster\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("apt-get install libfbclient2"), std::string::npos) << text;
+    }
+}
+
 // While the client works, the stop signals are held back and the client's
 // locale is the thread's; a scope around many calls keeps both until it ends,
 // and every call after it sets them up again.

@@ -15,7 +15,32 @@ set -u
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 arch="${1:-i686}"
 folder="$root/build-windows-$arch/windows-tests"
-programs=(core_tests platform_windows_tests firebird_windows_tests)
+programs=(core_tests platform_windows_tests firebird_windows_tests own_prefix_windows_tests)
+case "$arch" in
+x86_64) winearch=win64 wine=/usr/lib/wine/wine64 ;;
+*) winearch=win32 wine=/usr/lib/wine/wine ;;
+esac
+# own_prefix_windows_tests writes into its Wine prefix (the registry's
+# Firebird install, Credential Manager): a prefix of its own, made here once
+# per build tree and marked as ours, without the bridge (its dummy clients
+# must be the ones that load), run without windows-run.sh.
+own_prefix="$root/build-wine/$winearch-own-tests"
+run_in_own_prefix() {
+    (
+        export WINEPREFIX="$own_prefix" WINEDEBUG=-all
+        unset WINEDLLPATH WINEDLLOVERRIDES
+        mkdir -p "$(dirname "$WINEPREFIX")"
+        exec 9>"$WINEPREFIX.lock"
+        flock 9
+        if [ ! -f "$WINEPREFIX/.tesvira-prefix" ]; then
+            rm -rf "$WINEPREFIX"
+            WINEARCH=$winearch WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i >/dev/null 2>&1
+            /usr/lib/wine/wineserver -w
+            touch "$WINEPREFIX/.tesvira-prefix"
+        fi
+        TESVIRA_OWN_WINE_PREFIX=1 exec "$wine" "$@"
+    )
+}
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-wine-tests-XXXXXX") || exit 1
 cleanup() {
@@ -77,8 +102,13 @@ for name in "${programs[@]}"; do
     xml="$tmp/$name.xml"
     # From a folder of its own: a test that writes beside a bare file name
     # writes there, never into the repository.
-    (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 bash "$root/scripts/windows-run.sh" "$exe" \
-        --gtest_output="xml:Z:${xml//\//\\}" >"$tmp/$name.log" 2>&1)
+    if [ "$name" = own_prefix_windows_tests ]; then
+        (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 run_in_own_prefix "$exe" \
+            --gtest_output="xml:Z:${xml//\//\\}" >"$tmp/$name.log" 2>&1)
+    else
+        (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 bash "$root/scripts/windows-run.sh" "$exe" \
+            --gtest_output="xml:Z:${xml//\//\\}" >"$tmp/$name.log" 2>&1)
+    fi
     status=$?
     # Every failure with its message, and the summary.
     grep -A8 ': Failure$' "$tmp/$name.log"

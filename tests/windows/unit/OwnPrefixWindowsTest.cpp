@@ -1,0 +1,239 @@
+// What writes into the Wine prefix of its run, a prefix that
+// run_windows_tests.sh made for these tests alone (TESVIRA_OWN_WINE_PREFIX=1;
+// without it every case is skipped): the client library's search with a
+// Firebird install that the test names in the registry, and the Credential
+// Manager store.
+#include "app/CredentialStore.h"
+#include "wincred/CredentialManagerStore.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <windows.h>
+#include <wincred.h>
+
+namespace tesvira {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+bool inOwnPrefix() {
+    const char* own = std::getenv("TESVIRA_OWN_WINE_PREFIX");
+    return own != nullptr && std::string(own) == "1";
+}
+
+#define REQUIRE_OWN_PREFIX()                                                                                     \
+    if (!inOwnPrefix()) GTEST_SKIP() << "writes into the Wine prefix: run by tests/windows/run_windows_tests.sh"
+
+fs::path programFolder() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return fs::path(std::wstring(path, length)).parent_path();
+}
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+const wchar_t* const kInstancesKey = L"SOFTWARE\\Firebird Project\\Firebird Server\\Instances";
+
+// The registry's Firebird install for the time of a test: DefaultInstance
+// set to a folder, or the key taken away; taken away again at the end.
+class RegisteredInstall {
+public:
+    explicit RegisteredInstall(const std::optional<fs::path>& folder) {
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kInstancesKey);
+        if (!folder) return;
+        HKEY key = nullptr;
+        EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstancesKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                    nullptr),
+                  ERROR_SUCCESS);
+        // As the installer writes it: the folder with its last backslash.
+        const std::wstring value = folder->wstring() + L"\\";
+        EXPECT_EQ(::RegSetValueExW(key, L"DefaultInstance", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        ::RegCloseKey(key);
+    }
+    ~RegisteredInstall() { ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kInstancesKey); }
+    RegisteredInstall(const RegisteredInstall&) = delete;
+    RegisteredInstall& operator=(const RegisteredInstall&) = delete;
+};
+
+// A program folder (the probe), an install folder and a current folder, each
+// holding the dummy clients a case puts there.
+class ClientSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(program_);
+        fs::create_directories(install_);
+        fs::create_directories(current_);
+        fs::copy_file(programFolder() / L"client_search_probe.exe", program_ / L"client_search_probe.exe");
+    }
+
+    // Copies dummy NAME.dll (built beside this program) to place.
+    void put(const std::wstring& dummy, const fs::path& place) {
+        fs::create_directories(place.parent_path());
+        fs::copy_file(programFolder() / L"dummy" / (dummy + L".dll"), place, fs::copy_options::overwrite_existing);
+    }
+
+    // Runs the probe from the current folder; what it wrote.
+    std::string probe(const std::wstring& arguments) {
+        const fs::path out = dir_.path() / L"probe.txt";
+        std::wstring commandLine = L"\"" + (program_ / L"client_search_probe.exe").wstring() + L"\" \"" +
+                                   out.wstring() + L"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              current_.wstring().c_str(), &startup, &process)) {
+            return "CreateProcessW failed: " + std::to_string(::GetLastError());
+        }
+        ::WaitForSingleObject(process.hProcess, 60000);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        std::ifstream in(out, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    TempDir dir_;
+    const fs::path program_ = dir_.path() / L"Program";
+    // A Turkish folder name, as a pharmacy's may be.
+    const fs::path install_ = dir_.path() / L"Firebird Kurulumu Ş";
+    const fs::path current_ = dir_.path() / L"Geçerli";
+};
+
+// Which copy is taken, by where the copies are.
+struct SearchCase {
+    const char* name;
+    bool besideFbclient;
+    bool besideGds32;
+    bool installTop;  // the install's own folder (3.0 and later)
+    bool installBin;  // its bin\ (2.x)
+    const char* taken; // the copy's name
+};
+
+class ClientSearchOrderTest : public ClientSearchTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(ClientSearchOrderTest, FirstCandidateThatExistsIsTaken) {
+    REQUIRE_OWN_PREFIX();
+    const SearchCase& c = GetParam();
+    if (c.besideFbclient) put(L"dummy_beside_fbclient", program_ / L"fbclient.dll");
+    if (c.besideGds32) put(L"dummy_beside_gds32", program_ / L"gds32.dll");
+    if (c.installTop) put(L"dummy_install", install_ / L"fbclient.dll");
+    if (c.installBin) put(L"dummy_install_bin", install_ / L"bin" / L"fbclient.dll");
+    // One in the current folder, which must never be the one taken.
+    put(L"dummy_current_folder", current_ / L"fbclient.dll");
+    RegisteredInstall registered(install_);
+    const std::string result = probe(L"search");
+    EXPECT_NE(result.find(std::string("name=") + c.taken + "\n"), std::string::npos) << result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ClientSearchOrderTest,
+    ::testing::Values(SearchCase{"BesideFbclientFirst", true, true, true, true, "beside-fbclient"},
+                      SearchCase{"BesideGds32BeforeTheInstall", false, true, true, true, "beside-gds32"},
+                      SearchCase{"InstallFolder", false, false, true, true, "install"},
+                      SearchCase{"InstallBinOfFirebird2", false, false, false, true, "install-bin"}),
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+// Without a client anywhere but in the current folder: nothing loads, and the
+// message names every place tried.
+TEST_F(ClientSearchTest, CurrentFolderIsNeverSearched) {
+    REQUIRE_OWN_PREFIX();
+    put(L"dummy_current_folder", current_ / L"fbclient.dll");
+    put(L"dummy_current_folder", current_ / L"gds32.dll");
+    RegisteredInstall registered(std::nullopt);
+    const std::string result = probe(L"search");
+    ASSERT_EQ(result.rfind("error=Firebird İstemci Kütüphanesi Yüklenemedi; Denenenler:", 0), 0U) << result;
+    EXPECT_NE(result.find("\r\n  fbclient.dll ("), std::string::npos) << result;
+    EXPECT_NE(result.find("\r\n  gds32.dll ("), std::string::npos) << result;
+    EXPECT_NE(result.find("Firebird 2.5 Ya Da Sonraki"), std::string::npos) << result;
+    EXPECT_EQ(result.find("Bitlik"), std::string::npos) << result;
+}
+
+// An install with only a client of the other width: the message says so
+// plainly and names the file.
+TEST_F(ClientSearchTest, OnlyAClientOfTheOtherWidthIsSaidPlainly) {
+    REQUIRE_OWN_PREFIX();
+    put(L"dummy_other_width", install_ / L"fbclient.dll");
+    RegisteredInstall registered(install_);
+    const std::string result = probe(L"search");
+    const std::string file = utf8(install_ / L"fbclient.dll");
+    ASSERT_EQ(result.rfind("error=Firebird İstemci Kütüphanesi Yüklenemedi; Denenenler:\r\n  " + file + " (", 0), 0U)
+        << result;
+    const std::string own = std::to_string(sizeof(void*) * 8);
+    const std::string other = sizeof(void*) == 4 ? "64" : "32";
+    EXPECT_NE(result.find("\r\nBulunan İstemci Kütüphanesi " + other + " Bitlik (" + file + "); Bu Program " + own +
+                          " Bitlik Bir İstemci Kütüphanesi İster"),
+              std::string::npos)
+        << result;
+}
+
+// A client older than Firebird 2.5 (no fb_shutdown_callback) is refused by name.
+TEST_F(ClientSearchTest, ClientOlderThanFirebird25IsRefused) {
+    REQUIRE_OWN_PREFIX();
+    put(L"dummy_old_client", install_ / L"fbclient.dll");
+    const std::string file = utf8(install_ / L"fbclient.dll");
+    const std::string result = probe(L"fbclient \"" + (install_ / L"fbclient.dll").wstring() + L"\"");
+    EXPECT_EQ(result, "error=Firebird İstemci Kütüphanesi " + file +
+                          " İçinde fb_shutdown_callback İşlevi Yok\r\nFirebird 2.5 Ya Da Sonraki Bir İstemci "
+                          "Kütüphanesini (fbclient.dll) Kurunuz\n");
+}
+
+// Credential Manager keeps the password per user, Turkish letters intact,
+// and tells the outcomes apart as the program's other store does.
+TEST(CredentialManagerStoreTest, RoundTrip) {
+    REQUIRE_OWN_PREFIX();
+    CredentialManagerStore store;
+    const std::string user = "SYSDBA";
+    const std::string password = "Şifre-İğüöçı ĞÜÖÇŞ 1";
+    store.remove(user);
+
+    EXPECT_EQ(store.write(user, password), std::nullopt);
+    PasswordRead read = store.read(user);
+    EXPECT_EQ(read.outcome, PasswordRead::Outcome::Read);
+    EXPECT_EQ(read.password, password);
+
+    // Another user's credential is another one.
+    EXPECT_EQ(store.read("BASKA").outcome, PasswordRead::Outcome::NotFound);
+    EXPECT_EQ(store.remove("BASKA").outcome, PasswordRemoval::Outcome::NotStored);
+
+    // Written again: replaced, not added.
+    EXPECT_EQ(store.write(user, "ikinci"), std::nullopt);
+    EXPECT_EQ(store.read(user).password, "ikinci");
+
+    EXPECT_EQ(store.remove(user).outcome, PasswordRemoval::Outcome::Removed);
+    read = store.read(user);
+    EXPECT_EQ(read.outcome, PasswordRead::Outcome::NotFound);
+    EXPECT_TRUE(read.password.empty());
+    EXPECT_EQ(store.remove(user).outcome, PasswordRemoval::Outcome::NotStored);
+}
+
+// The generic credential as other tools see it: target "Tesvira/SYSDBA",
+// user name SYSDBA, kept on this machine, the password's UTF-8 bytes.
+TEST(CredentialManagerStoreTest, CredentialAsStored) {
+    REQUIRE_OWN_PREFIX();
+    CredentialManagerStore store;
+    ASSERT_EQ(store.write("SYSDBA", "Ğ"), std::nullopt);
+    PCREDENTIALW credential = nullptr;
+    ASSERT_TRUE(::CredReadW(L"Tesvira/SYSDBA", CRED_TYPE_GENERIC, 0, &credential)) << ::GetLastError();
+    EXPECT_EQ(std::wstring(credential->UserName), L"SYSDBA");
+    EXPECT_EQ(credential->Persist, static_cast<DWORD>(CRED_PERSIST_LOCAL_MACHINE));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(credential->CredentialBlob), credential->CredentialBlobSize),
+              "\xC4\x9E");
+    ::CredFree(credential);
+    EXPECT_EQ(store.remove("SYSDBA").outcome, PasswordRemoval::Outcome::Removed);
+}
+
+} // namespace
+} // namespace tesvira
