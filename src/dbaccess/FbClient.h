@@ -34,7 +34,10 @@ namespace tesvira {
 // progress began, so that another thread can tell the user that it waits.
 class FbClient {
 public:
-    // The usual soname on Linux; a settings file may name another file.
+    // The usual soname on Linux; a settings file may name another file. What
+    // the settings hold without client_library=: the program start then
+    // searches platform::defaultClientLibraries() instead (on Windows the
+    // DLLs beside the program, the registry's install, the system's search).
     static constexpr const char* kDefaultLibrary = "libfbclient.so.2";
 
     // Loads the library; throws SystemError naming the library and how to install it.

@@ -1,9 +1,9 @@
 #include "platform/ClientLibrarySearch.h"
 #include "platform/WindowsText.h"
 
-#include <windows.h>
-
 #include <algorithm>
+#include <utility>
+#include <windows.h>
 
 namespace tesvira::platform {
 namespace {
@@ -36,12 +36,11 @@ std::wstring installFolder(REGSAM view) {
     // RRF_RT_REG_SZ takes a REG_EXPAND_SZ too, expanded.
     std::wstring folder;
     DWORD bytes = 0;
-    if (::RegGetValueW(key, nullptr, L"DefaultInstance", RRF_RT_REG_SZ, nullptr, nullptr,
-                       &bytes) == ERROR_SUCCESS &&
+    if (::RegGetValueW(key, nullptr, L"DefaultInstance", RRF_RT_REG_SZ, nullptr, nullptr, &bytes) == ERROR_SUCCESS &&
         bytes >= sizeof(wchar_t)) {
         folder.resize(bytes / sizeof(wchar_t));
-        if (::RegGetValueW(key, nullptr, L"DefaultInstance", RRF_RT_REG_SZ, nullptr,
-                           folder.data(), &bytes) == ERROR_SUCCESS) {
+        if (::RegGetValueW(key, nullptr, L"DefaultInstance", RRF_RT_REG_SZ, nullptr, folder.data(), &bytes) ==
+            ERROR_SUCCESS) {
             folder.resize(wcsnlen(folder.c_str(), folder.size()));
         } else {
             folder.clear();
@@ -90,10 +89,12 @@ std::vector<std::string> defaultClientLibraries() {
     addInstall(otherWidth);
     std::vector<std::string> candidates;
     for (const std::wstring& place : places) {
-        if (isFile(place)) candidates.push_back(windows::utf8FromWide(place));
+        // Each file once (the install may be the program's own folder).
+        std::string candidate = windows::utf8FromWide(place);
+        if (isFile(place) && std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) {
+            candidates.push_back(std::move(candidate));
+        }
     }
-    auto last = std::unique(candidates.begin(), candidates.end());
-    candidates.erase(last, candidates.end());
     candidates.push_back("fbclient.dll");
     candidates.push_back("gds32.dll");
     return candidates;

@@ -6,6 +6,7 @@
 #include "platform/WindowsText.h"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <wincred.h>
 
 namespace tesvira {

@@ -23,8 +23,15 @@ esac
 # own_prefix_windows_tests writes into its Wine prefix (the registry's
 # Firebird install, Credential Manager): a prefix of its own, made here once
 # per build tree and marked as ours, without the bridge (its dummy clients
-# must be the ones that load), run without windows-run.sh.
-own_prefix="$root/build-wine/$winearch-own-tests"
+# must be the ones that load), run without windows-run.sh. A 64-bit prefix
+# when Wine has its 64-bit side: the 32-bit program then runs as on a 64-bit
+# Windows (WoW64, two views of the registry), the shipped program's usual case.
+if [ -x /usr/lib/wine/wine64 ]; then
+    own_winearch=win64 own_wine=/usr/lib/wine/wine64
+else
+    own_winearch=$winearch own_wine=$wine
+fi
+own_prefix="$root/build-wine/$own_winearch-own-tests"
 run_in_own_prefix() {
     (
         export WINEPREFIX="$own_prefix" WINEDEBUG=-all
@@ -34,11 +41,11 @@ run_in_own_prefix() {
         flock 9
         if [ ! -f "$WINEPREFIX/.tesvira-prefix" ]; then
             rm -rf "$WINEPREFIX"
-            WINEARCH=$winearch WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i >/dev/null 2>&1
+            WINEARCH=$own_winearch WINEDLLOVERRIDES="mscoree,mshtml=" "$own_wine" wineboot -i >/dev/null 2>&1
             /usr/lib/wine/wineserver -w
             touch "$WINEPREFIX/.tesvira-prefix"
         fi
-        TESVIRA_OWN_WINE_PREFIX=1 exec "$wine" "$@"
+        TESVIRA_OWN_WINE_PREFIX=1 exec "$own_wine" "$@"
     )
 }
 

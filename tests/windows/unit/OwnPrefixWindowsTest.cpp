@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <wincred.h>
 
 namespace tesvira {
@@ -30,7 +31,7 @@ bool inOwnPrefix() {
     return own != nullptr && std::string(own) == "1";
 }
 
-#define REQUIRE_OWN_PREFIX()                                                                                     \
+#define REQUIRE_OWN_PREFIX() \
     if (!inOwnPrefix()) GTEST_SKIP() << "writes into the Wine prefix: run by tests/windows/run_windows_tests.sh"
 
 fs::path programFolder() {
@@ -47,15 +48,16 @@ std::string utf8(const fs::path& path) {
 const wchar_t* const kInstancesKey = L"SOFTWARE\\Firebird Project\\Firebird Server\\Instances";
 
 // The registry's Firebird install for the time of a test: DefaultInstance
-// set to a folder, or the key taken away; taken away again at the end.
+// set to a folder, or the key taken away; taken away again at the end. In
+// the program's own view of the registry, or the one given (KEY_WOW64_64KEY).
 class RegisteredInstall {
 public:
-    explicit RegisteredInstall(const std::optional<fs::path>& folder) {
-        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kInstancesKey);
+    explicit RegisteredInstall(const std::optional<fs::path>& folder, REGSAM view = 0) : view_(view) {
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kInstancesKey, view_, 0);
         if (!folder) return;
         HKEY key = nullptr;
-        EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstancesKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                    nullptr),
+        EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstancesKey, 0, nullptr, 0, KEY_SET_VALUE | view_, nullptr,
+                                    &key, nullptr),
                   ERROR_SUCCESS);
         // As the installer writes it: the folder with its last backslash.
         const std::wstring value = folder->wstring() + L"\\";
@@ -64,9 +66,12 @@ public:
                   ERROR_SUCCESS);
         ::RegCloseKey(key);
     }
-    ~RegisteredInstall() { ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kInstancesKey); }
+    ~RegisteredInstall() { ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kInstancesKey, view_, 0); }
     RegisteredInstall(const RegisteredInstall&) = delete;
     RegisteredInstall& operator=(const RegisteredInstall&) = delete;
+
+private:
+    REGSAM view_;
 };
 
 // A program folder (the probe), an install folder and a current folder, each
@@ -89,8 +94,8 @@ protected:
     // Runs the probe from the current folder; what it wrote.
     std::string probe(const std::wstring& arguments) {
         const fs::path out = dir_.path() / L"probe.txt";
-        std::wstring commandLine = L"\"" + (program_ / L"client_search_probe.exe").wstring() + L"\" \"" +
-                                   out.wstring() + L"\" " + arguments;
+        std::wstring commandLine =
+            L"\"" + (program_ / L"client_search_probe.exe").wstring() + L"\" \"" + out.wstring() + L"\" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
@@ -117,8 +122,8 @@ struct SearchCase {
     const char* name;
     bool besideFbclient;
     bool besideGds32;
-    bool installTop;  // the install's own folder (3.0 and later)
-    bool installBin;  // its bin\ (2.x)
+    bool installTop;   // the install's own folder (3.0 and later)
+    bool installBin;   // its bin\ (2.x)
     const char* taken; // the copy's name
 };
 
@@ -177,6 +182,43 @@ TEST_F(ClientSearchTest, OnlyAClientOfTheOtherWidthIsSaidPlainly) {
                           " Bitlik Bir İstemci Kütüphanesi İster"),
               std::string::npos)
         << result;
+}
+
+// A 32-bit program on a 64-bit Windows: a 64-bit install's WOW64\fbclient.dll
+// (its 32-bit client) is taken, not the install's own 64-bit one; a 32-bit
+// install in the program's own view comes first.
+TEST_F(ClientSearchTest, Wow64ClientOfA64BitInstall) {
+    REQUIRE_OWN_PREFIX();
+    BOOL wow64 = FALSE;
+    if (sizeof(void*) != 4 || !::IsWow64Process(::GetCurrentProcess(), &wow64) || !wow64) {
+        GTEST_SKIP() << "a 32-bit program on a 64-bit Windows only";
+    }
+    put(L"dummy_other_width", install_ / L"fbclient.dll");
+    put(L"dummy_install", install_ / L"WOW64" / L"fbclient.dll");
+    RegisteredInstall install64(install_, KEY_WOW64_64KEY);
+    std::string result = probe(L"search");
+    EXPECT_NE(result.find("path=" + utf8(install_ / L"WOW64" / L"fbclient.dll") + "\nname=install\n"),
+              std::string::npos)
+        << result;
+
+    const fs::path install32 = dir_.path() / L"Firebird 32";
+    put(L"dummy_install_bin", install32 / L"bin" / L"fbclient.dll");
+    RegisteredInstall ownView(install32);
+    result = probe(L"search");
+    EXPECT_NE(result.find("name=install-bin\n"), std::string::npos) << result;
+}
+
+// An install in the program's own folder: each file is tried once.
+TEST_F(ClientSearchTest, InstallInTheProgramsFolderIsTriedOnce) {
+    REQUIRE_OWN_PREFIX();
+    put(L"dummy_other_width", program_ / L"fbclient.dll");
+    put(L"dummy_other_width", program_ / L"gds32.dll");
+    RegisteredInstall registered(program_);
+    const std::string result = probe(L"search");
+    const std::string tried = "\r\n  " + utf8(program_ / L"fbclient.dll") + " (";
+    const std::size_t first = result.find(tried);
+    ASSERT_NE(first, std::string::npos) << result;
+    EXPECT_EQ(result.find(tried, first + 1), std::string::npos) << result;
 }
 
 // A client older than Firebird 2.5 (no fb_shutdown_callback) is refused by name.
