@@ -30,9 +30,10 @@ public:
     // not be prepared first, then the settings' problems (Settings::problems).
     const std::vector<std::string>& problems() const noexcept { return problems_; }
 
-    // Loads the client library the settings name, then installs the stop
-    // request's signal handlers (after the library, whose own handlers call
-    // them in turn). Raises SystemError naming the library when it cannot be
+    // Loads the client library the settings name (without one, the search of
+    // platform/ClientLibrarySearch.h), then installs the stop request's
+    // signal handlers (after the library, whose own handlers call them in
+    // turn). Raises SystemError naming the library when it cannot be
     // loaded; the handlers are not installed then.
     std::unique_ptr<FbClient> loadClient() const;
 

@@ -19,8 +19,9 @@ namespace tesvira::platform {
 // the program's width first (those of the other width are tried too, so that
 // a failure can say that only such a client was found); last fbclient.dll
 // and gds32.dll by name, for the system's search (platform/SharedLibrary.h:
-// never the current folder nor PATH). Files that do not exist are left out,
-// the names for the system's search aside.
+// never the current folder nor PATH; where Windows lacks the safe search
+// flags, system32's files by full path instead). Files that do not exist
+// are left out, the names for the system's search aside.
 std::vector<std::string> defaultClientLibraries();
 
 // The width of this program's code in bits: 32 or 64.

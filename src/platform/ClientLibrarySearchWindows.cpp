@@ -57,6 +57,22 @@ bool underWow64() {
     return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
 }
 
+// Whether LoadLibraryExW has the safe search flags (Windows 8 and later;
+// Windows 7 with KB2533623, which brought AddDllDirectory).
+bool hasSafeSearchFlags() {
+    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    return kernel != nullptr && ::GetProcAddress(kernel, "AddDllDirectory") != nullptr;
+}
+
+// system32 (for a 32-bit program on a 64-bit Windows: SysWOW64, as the
+// file system redirects it), with its last backslash.
+std::wstring systemFolder() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::wstring(folder, length) + L"\\";
+}
+
 bool isFile(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -95,8 +111,16 @@ std::vector<std::string> defaultClientLibraries() {
             candidates.push_back(std::move(candidate));
         }
     }
-    candidates.push_back("fbclient.dll");
-    candidates.push_back("gds32.dll");
+    // The system's search by name where LoadLibraryExW has the safe search
+    // flags; without them (Windows 7 without KB2533623) a name would also be
+    // searched in PATH: system32's files by full path instead.
+    for (const wchar_t* name : {L"fbclient.dll", L"gds32.dll"}) {
+        if (hasSafeSearchFlags()) {
+            candidates.push_back(windows::utf8FromWide(name));
+        } else if (const std::wstring system = systemFolder(); !system.empty()) {
+            candidates.push_back(windows::utf8FromWide(system + name));
+        }
+    }
     return candidates;
 }
 
