@@ -3,6 +3,7 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/EngineLockFolder.h"
 #include "dbaccess/Error.h"
+#include "platform/DatabasePaths.h"
 
 #include <algorithm>
 #include <vector>
@@ -90,8 +91,10 @@ FbClient::FbClient(const std::string& libraryPath) : path_(libraryPath) {
     if (!library_) {
         throw SystemError("Firebird İstemci Kütüphanesi " + path_ + " Yüklenemedi" +
                           (!why.empty() ? " (" + why + ")" : std::string()) +
-                          "\r\nKütüphaneyi Kurunuz (Debian: sudo apt-get install libfbclient2) Ya Da Dosyasını "
-                          "tesvira.ini İçinde Belirtiniz");
+                          (platform::kDrivePathsAreLocal
+                               ? "\r\nFirebird İstemcisini Kurunuz Ya Da Dosyasını tesvira.ini İçinde Belirtiniz"
+                               : "\r\nKütüphaneyi Kurunuz (Debian: sudo apt-get install libfbclient2) Ya Da "
+                                 "Dosyasını tesvira.ini İçinde Belirtiniz"));
     }
     if (!conditions_.ready()) {
         platform::unloadLibrary(library_);

@@ -34,7 +34,11 @@ namespace tesvira {
 class FbClient {
 public:
     // The usual soname on Linux; a settings file may name another file.
+#ifdef _WIN32
+    static constexpr const char* kDefaultLibrary = "fbclient.dll";
+#else
     static constexpr const char* kDefaultLibrary = "libfbclient.so.2";
+#endif
 
     // Loads the library; throws SystemError naming the library and how to install it.
     explicit FbClient(const std::string& libraryPath = kDefaultLibrary);
