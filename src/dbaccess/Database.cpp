@@ -89,7 +89,15 @@ void Database::connect() {
         try {
             client_.raise(status, FbClient::TextSource::Locale);
         } catch (const DbError& error) {
-            throw withCause(error, settings_.databasePath, FailedCall::Attach);
+            DbError told = withCause(error, settings_.databasePath, FailedCall::Attach);
+            // Windows: the path may be the default one, which the user never
+            // wrote; a refusal that does not name it says which it was.
+            if (platform::kDrivePathsAreLocal &&
+                std::string_view(told.what()).find(settings_.databasePath) == std::string_view::npos) {
+                throw DbError("Veritabanına Bağlanılamadı: " + settings_.databasePath + "\r\n" + told.what(),
+                              told.sqlCode(), told.gdsCodes());
+            }
+            throw told;
         }
     }
     handle_ = attached;

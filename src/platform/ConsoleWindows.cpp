@@ -1,8 +1,9 @@
 #include "platform/Console.h"
 #include "platform/WindowsText.h"
 
-#include <algorithm>
 #include <fcntl.h>
+
+#include <algorithm>
 #include <io.h>
 #include <windows.h>
 

@@ -2,6 +2,7 @@
 #include "platform/WindowsText.h"
 
 #include <fcntl.h>
+
 #include <io.h>
 #include <windows.h>
 
