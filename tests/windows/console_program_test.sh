@@ -126,11 +126,18 @@ check "a missing database: the report's title is the program's name alone" "$(he
 portable="$tmp/Taşınabilir"
 mkdir -p "$portable"
 make_database "$tmp/PORTABLE.FDB" "$portable/KAMUSTOK.TXT" 40 5 || exit 1
-printf '[database]\r\npath=%s\r\n' "$(winpath "$tmp/PORTABLE.FDB")" >"$portable/tesvira.ini"
-known=$(sql "$tmp/PORTABLE.FDB" "SELECT COUNT(*) AS N FROM STOK" | awk '/^N /{print $2}')
+# The database in a folder with Turkish letters: the path travels as UTF-8.
+mkdir -p "$tmp/Eczane Şubesi"
+mv "$tmp/PORTABLE.FDB" "$tmp/Eczane Şubesi/PORTABLE.FDB"
+portable_database="$tmp/Eczane Şubesi/PORTABLE.FDB"
+# isql reads it through a name of ASCII letters.
+ln -s "$tmp/Eczane Şubesi" "$tmp/eczane-subesi"
+portable_query="$tmp/eczane-subesi/PORTABLE.FDB"
+printf '\xEF\xBB\xBF[database]\r\npath=%s\r\n' "$(winpath "$portable_database")" >"$portable/tesvira.ini"
+known=$(sql "$portable_query" "SELECT COUNT(*) AS N FROM STOK" | awk '/^N /{print $2}')
 in_group="SELECT COUNT(*) AS N FROM STOK S JOIN STOKGRUP G ON G.KAYNO = S.STOKGRUP WHERE G.ADI = 'KOZMETİK ÜRÜNLER'"
-known_in_group=$(sql "$tmp/PORTABLE.FDB" "$in_group" | awk '/^N /{print $2}')
-priced_before=$(sql "$tmp/PORTABLE.FDB" "SELECT COUNT(DISTINCT SKOD) AS N FROM STOKFIYAT" | awk '/^N /{print $2}')
+known_in_group=$(sql "$portable_query" "$in_group" | awk '/^N /{print $2}')
+priced_before=$(sql "$portable_query" "SELECT COUNT(DISTINCT SKOD) AS N FROM STOKFIYAT" | awk '/^N /{print $2}')
 run "$portable" --import --group "kozmetik ürünler" --password-file "$(winpath "$password")"
 check "--import (portable): exit status" "$status" 0
 summary=$(without_journal "$portable/out")
@@ -148,11 +155,11 @@ else
     fail "--import (portable): no journal with 20 rows in $portable/Raporlar"
 fi
 check "--import (portable): the new cards in the group asked" \
-    "$(sql "$tmp/PORTABLE.FDB" "$in_group" | awk '/^N /{print $2}')" $((known_in_group + 20))
+    "$(sql "$portable_query" "$in_group" | awk '/^N /{print $2}')" $((known_in_group + 20))
 check "--import (portable): every card and only them" \
-    "$(sql "$tmp/PORTABLE.FDB" "SELECT COUNT(*) AS N FROM STOK" | awk '/^N /{print $2}')" $((known + 20))
+    "$(sql "$portable_query" "SELECT COUNT(*) AS N FROM STOK" | awk '/^N /{print $2}')" $((known + 20))
 check "--import (portable): a price per new card" \
-    "$(sql "$tmp/PORTABLE.FDB" "SELECT COUNT(DISTINCT SKOD) AS N FROM STOKFIYAT" | awk '/^N /{print $2}')" \
+    "$(sql "$portable_query" "SELECT COUNT(DISTINCT SKOD) AS N FROM STOKFIYAT" | awk '/^N /{print $2}')" \
     $((priced_before + 20))
 # The list beside the .com alone (no tesvira.ini) keeps the folder portable:
 # without path= the database is C:\KOVRANT\DATABASE\ECZANE.FDB, and the
