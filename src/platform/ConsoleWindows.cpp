@@ -24,6 +24,11 @@ HANDLE consoleOf(std::FILE* stream) {
     const HANDLE handle = ::GetStdHandle(which);
     DWORD mode = 0;
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) return nullptr;
+    // The progress line's "erase the line" (ESC [K): Windows 10 and later
+    // take it when asked; Windows 7 and 8 refuse the mode and show it as
+    // it is.
+    constexpr DWORD kVirtualTerminalProcessing = 0x0004; // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+    if (!(mode & kVirtualTerminalProcessing)) ::SetConsoleMode(handle, mode | kVirtualTerminalProcessing);
     return handle;
 }
 
