@@ -3,10 +3,10 @@
 #include "app/Settings.h"
 #include "app/Utf8Path.h"
 #include "import/StockListLocation.h"
-#include "platform/DatabasePaths.h"
 #include "platform/File.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SystemErrorText.h"
+#include "platform/SystemKind.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -206,7 +206,7 @@ std::optional<std::string> writeNewFile(const std::string& path, const std::stri
 } // namespace
 
 ProgramFolder::System ProgramFolder::thisSystem() noexcept {
-    return platform::kDrivePathsAreLocal ? System::Windows : System::Posix;
+    return platform::kIsWindows ? System::Windows : System::Posix;
 }
 
 ProgramFolder ProgramFolder::decide(const std::string& executableFolder, const std::string& homeFolder, System system) {

@@ -114,6 +114,10 @@ check "unknown option: the message, UTF-8" "$(head -1 "$tmp/list-groups/err")" "
 check "unknown option: nothing on standard output" "$(cat "$tmp/list-groups/out")" ""
 run "$tmp/list-groups" --version
 check "--version" "$(cat "$tmp/list-groups/out")" "tesvira 0.1"
+run "$tmp/list-groups" --help
+check "--help: exit status" "$status" 0
+contains "--help: the Windows stop statuses" "$tmp/list-groups/out" "130 Ctrl+C, 131 Ctrl+Break, 129 konsol penceresi kapatıldı"
+if grep -q "0600" "$tmp/list-groups/out"; then fail "--help names POSIX modes"; else pass "--help: no POSIX modes"; fi
 
 # A failed attach names the path it tried (a Turkish folder name, as UTF-8).
 run "$tmp/list-groups" --list-groups --database 'C:\Eczane Şubesi\YOK.FDB' --password-file "$(winpath "$password")"
