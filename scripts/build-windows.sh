@@ -7,10 +7,10 @@
 #
 #   scripts/build-windows.sh [ARCH...]
 #
-# The front ends (app/, cli/ and the window) are not part of the Windows build
-# yet: what it makes today are the libraries of the core and its OS floor and
-# the Windows test programs (tests/windows/run_windows_tests.sh runs them
-# under Wine), with the test-only client bridge.
+# It makes the console program src/tesvira.com (the window, tesvira.exe, is
+# not built yet) and the Windows test programs (tests/windows/
+# run_windows_tests.sh runs them under Wine), with the test-only client
+# bridge; it prints the test programs, then the console program last.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 archs=("$@")
@@ -36,4 +36,5 @@ for arch in "${archs[@]}"; do
     for program in "$build"/windows-tests/*.exe; do
         echo "$program"
     done
+    echo "$build/src/tesvira.com"
 done

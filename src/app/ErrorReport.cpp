@@ -2,6 +2,8 @@
 
 #include "app/LoginRefusal.h"
 #include "dbaccess/Error.h"
+#include "platform/Console.h"
+#include "platform/DatabasePaths.h"
 #include "platform/ProgramPaths.h"
 
 #include <atomic>
@@ -24,7 +26,7 @@ public:
                 line += c;
             }
         }
-        std::fprintf(stderr, "%s\n", line.c_str());
+        platform::writeErr(line + "\n");
         std::fflush(stderr);
     }
 };
@@ -70,7 +72,8 @@ std::string withLineBreaks(std::string text) {
 }
 
 std::string applicationTitleFor(const std::string& executableFileName) {
-    const std::size_t slash = executableFileName.rfind('/');
+    // Windows names folders with backslashes too.
+    const std::size_t slash = executableFileName.find_last_of(platform::kDrivePathsAreLocal ? "/\\" : "/");
     const std::string name = slash == std::string::npos ? executableFileName : executableFileName.substr(slash + 1);
     const std::string stem = name.substr(0, name.find('.'));
     if (stem.empty()) return stem;

@@ -1,9 +1,14 @@
 #include "app/ProgramFolder.h"
 
 #include "app/Settings.h"
+#include "app/Utf8Path.h"
+#include "import/StockListLocation.h"
+#include "platform/File.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SystemErrorText.h"
+#include "platform/SystemKind.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -81,14 +86,93 @@ const char kReadMe[] =
     "    ürün grubu; pencere açılışta bu grubu seçili getirir. Silinirse yalnızca\n"
     "    bu bilgi kaybolur.\n";
 
+// The same for Windows: Windows paths, the default path, the Credential
+// Manager. Written with CR LF and a byte-order mark (windowsText).
+const char kWindowsSettingsTemplate[] =
+    "; Tesvira ayarları. \";\" ya da \"#\" ile başlayan satırlar açıklamadır. Bir\n"
+    "; ayarı kullanmak için satırın başındaki \";\" işaretini silin ve değerini yazın.\n"
+    "; Değerler yazıldığı gibi okunur; ters bölü (\\), \";\" ve \",\" de değerin\n"
+    "; parçasıdır: path=sunucu/3050:C:\\KOVRANT\\DATABASE\\ECZANE.FDB\n"
+    "; Bu yüzden açıklama değerin arkasına değil, kendi satırına yazılır.\n"
+    "\n"
+    "[database]\n"
+    "; Veritabanının yolu (isteğe bağlı). Yazılmazsa C:\\KOVRANT\\DATABASE\\ECZANE.FDB\n"
+    "; kullanılır. Bu bilgisayardaki başka bir dosya:\n"
+    ";path=D:\\KOVRANT\\DATABASE\\ECZANE.FDB\n"
+    "; ya da bir Firebird sunucusundaki veritabanı, sunucu:yol veya sunucu/port:yol:\n"
+    ";path=sunucu:C:\\KOVRANT\\DATABASE\\ECZANE.FDB\n"
+    "\n"
+    "; İsteğe bağlı: yüklenecek Firebird istemci kütüphanesi.\n"
+    ";client_library=C:\\Program Files (x86)\\Firebird\\Firebird_2_5\\bin\\fbclient.dll\n"
+    "\n"
+    "[list]\n"
+    "; İsteğe bağlı: KAMUSTOK.TXT'deki tarihlerde gün, ay ve yılın sırası,\n"
+    "; DMY, MDY ya da YMD. Yazılmazsa Windows'un bölge ayarındaki sıra geçerlidir.\n"
+    ";date_order=DMY\n"
+    "\n"
+    "; Şifre bu dosyaya yazılmaz: komut satırında --password-file ile bir\n"
+    "; dosyadan ya da --password-stdin ile standart girdiden verilir.\n";
+
+const char kWindowsReadMe[] =
+    "Tesvira Klasörü\n"
+    "===============\n"
+    "\n"
+    "Tesvira bu klasördeki dosyalarla çalışır.\n"
+    "\n"
+    "KAMUSTOK.TXT\n"
+    "    Kamu ödeme gruplarının ürün listesi. Güncel listeyi bu klasöre\n"
+    "    KAMUSTOK.TXT adıyla koyun; program listeyi yalnızca burada arar.\n"
+    "    Liste (ya da tesvira.ini) programın kendi klasöründe (tesvira.exe'nin\n"
+    "    yanında) duruyorsa program o klasörle çalışır, bu klasörle değil.\n"
+    "\n"
+    "tesvira.ini\n"
+    "    Ayarlar. Veritabanının yolu yazılmazsa\n"
+    "        C:\\KOVRANT\\DATABASE\\ECZANE.FDB\n"
+    "    kullanılır. Başka bir yol [database] bölümüne path= ile yazılır\n"
+    "    (satırın başındaki \";\" işaretini silerek):\n"
+    "      - bu bilgisayardaki bir dosya için tam yolu:\n"
+    "            path=D:\\KOVRANT\\DATABASE\\ECZANE.FDB\n"
+    "      - bir Firebird sunucusundaki veritabanı için sunucu:yol ya da\n"
+    "        sunucu/port:yol:\n"
+    "            path=sunucu:C:\\KOVRANT\\DATABASE\\ECZANE.FDB\n"
+    "    Dosyadaki açıklamalar öteki ayarları anlatır.\n"
+    "\n"
+    "Şifre\n"
+    "    Tesvira veritabanına SYSDBA olarak bağlanır. Şifre tesvira.ini'ye\n"
+    "    yazılmaz; komut satırında bir dosyadan verilir:\n"
+    "        tesvira --import --group ... --password-file sifre.txt\n"
+    "\n"
+    "Raporlar\n"
+    "    Her güncelleme işleminin raporu, KAMUSTOK-YYYYAAGG-SSDDSS.csv adıyla,\n"
+    "    bu klasörün içindeki Raporlar klasörüne yazılır.\n"
+    "\n"
+    "tesvira-durum.ini\n"
+    "    Programın kendi kaydı: her veritabanında son tamamlanan güncellemenin\n"
+    "    ürün grubu; pencere açılışta bu grubu seçili getirir. Silinirse yalnızca\n"
+    "    bu bilgi kaybolur.\n";
+
+// A text for Windows' editors: a UTF-8 byte-order mark, CR LF line ends.
+std::string windowsText(std::string_view text) {
+    std::string written = "\xEF\xBB\xBF";
+    for (const char c : text) {
+        if (c == '\n') written += '\r';
+        written += c;
+    }
+    return written;
+}
+
 // The path made absolute and clean ("." and ".." resolved, no trailing
 // separator), as the folder is named everywhere.
 std::string cleanAbsolute(const std::filesystem::path& path) {
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
     if (error) absolute = path;
-    std::string clean = absolute.lexically_normal().string();
-    while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+    absolute = absolute.lexically_normal();
+    std::string clean = utf8String(absolute);
+    // Not the root's own separator ("/", "C:\\").
+    const std::size_t root = utf8String(absolute.root_path()).size();
+    while (clean.size() > std::max<std::size_t>(root, 1) && (clean.back() == '/' || clean.back() == '\\'))
+        clean.pop_back();
     return clean;
 }
 
@@ -99,13 +183,13 @@ std::string cannotWrite(const std::string& path, int errorNumber) {
 // Writes contents to a new file at path; an existing file is left as it is.
 std::optional<std::string> writeNewFile(const std::string& path, const std::string& contents) {
     std::error_code error;
-    if (std::filesystem::exists(path, error)) return std::nullopt;
-    // "x": made here, never an existing file (nor one a link points to).
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    if (std::filesystem::exists(utf8Path(path), error)) return std::nullopt;
+    // Made here, never an existing file (nor one a link points to).
+    int reason = 0;
+    std::FILE* file = platform::createNewFile(path, reason);
     if (!file) {
-        const int reason = errno;
         // Made by someone else just now: theirs stays.
-        if (std::filesystem::exists(path, error)) return std::nullopt;
+        if (std::filesystem::exists(utf8Path(path), error)) return std::nullopt;
         return cannotWrite(path, reason);
     }
     const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
@@ -113,7 +197,7 @@ std::optional<std::string> writeNewFile(const std::string& path, const std::stri
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         const int reason = !written ? writeError : errno;
-        std::filesystem::remove(path, error);
+        std::filesystem::remove(utf8Path(path), error);
         return cannotWrite(path, reason);
     }
     return std::nullopt;
@@ -121,42 +205,49 @@ std::optional<std::string> writeNewFile(const std::string& path, const std::stri
 
 } // namespace
 
-ProgramFolder ProgramFolder::decide(const std::string& executableFolder, const std::string& homeFolder) {
-    const std::filesystem::path beside(executableFolder);
+ProgramFolder::System ProgramFolder::thisSystem() noexcept {
+    return platform::kIsWindows ? System::Windows : System::Posix;
+}
+
+ProgramFolder ProgramFolder::decide(const std::string& executableFolder, const std::string& homeFolder, System system) {
+    const std::filesystem::path beside = utf8Path(executableFolder);
     std::error_code error;
-    if (std::filesystem::exists(beside / Settings::kFileName, error)) {
-        return ProgramFolder(Mode::Portable, cleanAbsolute(beside));
+    if (std::filesystem::exists(beside / Settings::kFileName, error) ||
+        (system == System::Windows && std::filesystem::exists(beside / StockListLocation::kName, error))) {
+        return ProgramFolder(Mode::Portable, cleanAbsolute(beside), system);
     }
-    return ProgramFolder(Mode::Installed, cleanAbsolute(std::filesystem::path(homeFolder) / kHomeFolderName));
+    return ProgramFolder(Mode::Installed, cleanAbsolute(utf8Path(homeFolder) / kHomeFolderName), system);
 }
 
 std::string ProgramFolder::homeFolder() { return platform::userHomeFolder(); }
 
 ProgramFolder ProgramFolder::ofThisProgram() {
-    return decide(std::filesystem::path(platform::executablePath()).parent_path().string(), homeFolder());
+    return decide(utf8String(utf8Path(platform::executablePath()).parent_path()), homeFolder());
 }
 
-std::string ProgramFolder::settingsPath() const {
-    return (std::filesystem::path(path_) / Settings::kFileName).string();
-}
+std::string ProgramFolder::settingsPath() const { return utf8String(utf8Path(path_) / Settings::kFileName); }
 
-std::string ProgramFolder::readMePath() const { return (std::filesystem::path(path_) / kReadMeName).string(); }
+std::string ProgramFolder::readMePath() const { return utf8String(utf8Path(path_) / kReadMeName); }
 
 std::optional<std::string> ProgramFolder::prepare() const {
     if (mode_ == Mode::Portable) return std::nullopt;
     std::error_code error;
-    const std::filesystem::path folder(path_);
+    const std::filesystem::path folder = utf8Path(path_);
     std::filesystem::create_directories(folder, error);
     if (!error && !std::filesystem::is_directory(folder, error)) {
         error = std::make_error_code(std::errc::not_a_directory);
     }
     if (error) return "Programın Klasörü Oluşturulamadı: " + path_ + " (" + error.message() + ")";
-    if (std::optional<std::string> problem = writeNewFile(settingsPath(), settingsTemplate())) return problem;
-    return writeNewFile(readMePath(), readMe());
+    if (std::optional<std::string> problem = writeNewFile(settingsPath(), settingsTemplate(system_))) return problem;
+    return writeNewFile(readMePath(), readMe(system_));
 }
 
-std::string ProgramFolder::settingsTemplate() { return kSettingsTemplate; }
+std::string ProgramFolder::settingsTemplate(System system) {
+    return system == System::Windows ? windowsText(kWindowsSettingsTemplate) : kSettingsTemplate;
+}
 
-std::string ProgramFolder::readMe() { return kReadMe; }
+std::string ProgramFolder::readMe(System system) {
+    return system == System::Windows ? windowsText(kWindowsReadMe) : kReadMe;
+}
 
 } // namespace tesvira

@@ -9,7 +9,13 @@ namespace tesvira {
 // journals' folder Raporlar (which goes beside the list).
 //
 // Portable: when tesvira.ini lies beside the executable (a build tree, a copy
-// unpacked anywhere), that folder is the program's folder, as it always was.
+// unpacked anywhere), that folder is the program's folder, as it always was;
+// on Windows also when KAMUSTOK.TXT lies there (the list beside the .exe, as
+// pharmacies have always kept it).
+// On Windows the installed folder is Tesvira in the user's Documents
+// ("Belgeler\Tesvira"), and the files prepare() writes there have Windows
+// examples, CR LF line ends and a UTF-8 byte-order mark (old Notepad reads
+// them as UTF-8 then).
 // Installed: otherwise (the executable in /usr/bin) the program's folder is
 // ~/Tesvira, in the home that HOME names (the user database's without it);
 // the current working directory never plays a part. In installed mode prepare() makes the folder with a commented
@@ -21,13 +27,18 @@ namespace tesvira {
 class ProgramFolder {
 public:
     enum class Mode { Portable, Installed };
+    // Whose rules and templates: the system the program runs on, unless a
+    // test asks for the other's.
+    enum class System { Posix, Windows };
+    static System thisSystem() noexcept;
 
     static constexpr const char* kHomeFolderName = "Tesvira";
     static constexpr const char* kReadMeName = "OKUBENI.txt";
 
     // Portable when executableFolder holds tesvira.ini, else installed in
     // homeFolder/Tesvira.
-    static ProgramFolder decide(const std::string& executableFolder, const std::string& homeFolder);
+    static ProgramFolder decide(const std::string& executableFolder, const std::string& homeFolder,
+                                System system = thisSystem());
     // The running program's: the executable's folder and homeFolder().
     static ProgramFolder ofThisProgram();
     // The user's home: the one HOME names, or, when HOME is unset or empty (a
@@ -51,13 +62,14 @@ public:
     std::optional<std::string> prepare() const;
 
     // The contents of the two files prepare() writes (UTF-8).
-    static std::string settingsTemplate();
-    static std::string readMe();
+    static std::string settingsTemplate(System system = thisSystem());
+    static std::string readMe(System system = thisSystem());
 
 private:
-    ProgramFolder(Mode mode, std::string path) : mode_(mode), path_(std::move(path)) {}
+    ProgramFolder(Mode mode, std::string path, System system) : mode_(mode), system_(system), path_(std::move(path)) {}
 
     Mode mode_;
+    System system_;
     std::string path_;
 };
 

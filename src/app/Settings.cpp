@@ -1,8 +1,10 @@
 #include "app/Settings.h"
 
 #include "app/IniFile.h"
+#include "app/Utf8Path.h"
 #include "dbaccess/Database.h"
 #include "dbaccess/FbClient.h"
+#include "platform/DatabasePaths.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -134,13 +136,19 @@ Settings Settings::load(const std::string& iniPath) {
     Settings result{{}, FbClient::kDefaultLibrary, std::nullopt, false, {}, {}};
     const std::string& shownPath = iniPath;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(iniPath, error)) {
+    if (!std::filesystem::is_regular_file(utf8Path(iniPath), error)) {
+        // Windows: without a settings file the database is at its default.
+        if (*platform::kDefaultDatabasePath) {
+            result.databasePath = platform::kDefaultDatabasePath;
+            result.databasePathUsable = true;
+            return result;
+        }
         result.pathProblem = "Ayar Dosyası Yok: " + shownPath + pathMustBeSet();
         result.problems.push_back(result.pathProblem);
         return result;
     }
     const std::string where = shownPath + ": ";
-    const std::optional<IniFile> file = IniFile::read(std::filesystem::path(iniPath));
+    const std::optional<IniFile> file = IniFile::read(utf8Path(iniPath));
     if (!file) {
         result.problems.push_back(where + "Dosya Okunamadı" + pathMustBeSet());
         return result;
@@ -165,11 +173,15 @@ Settings Settings::load(const std::string& iniPath) {
 
     const IniFile::Entry* pathEntry = file->find("database", "path");
     const std::string path = pathEntry ? pathEntry->value : std::string();
-    if (path.empty()) {
+    if (path.empty() && *platform::kDefaultDatabasePath) {
+        // Windows: an unset path= is the pharmacy program's own path.
+        result.databasePath = platform::kDefaultDatabasePath;
+        result.databasePathUsable = true;
+    } else if (path.empty()) {
         result.pathProblem =
             (pathEntry ? atLine(where, pathEntry->line) : where) + "Veritabanının Yolu Yok" + pathMustBeSet();
         result.problems.push_back(result.pathProblem);
-    } else if (isWindowsDrivePath(path)) {
+    } else if (!platform::kDrivePathsAreLocal && isWindowsDrivePath(path)) {
         result.databasePath = path;
         result.pathProblem = atLine(where, pathEntry->line) + "path=" + path +
                              " Bir Windows Sürücü Yolu, Bu Sistemde Kullanılamaz" + pathMustBeSet();

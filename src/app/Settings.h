@@ -17,9 +17,12 @@ namespace tesvira {
 //   [list]
 //   date_order=DMY                      (or MDY, YMD)
 //
-// path is required: without it, or with a Windows drive path ("C:\...", which
-// the client would take for a server named "C"), the tool has no database to
-// attach to. client_library and date_order are optional; date_order gives the
+// On Linux path is required: without it, or with a Windows drive path
+// ("C:\...", which the client would take for a server named "C"), the tool
+// has no database to attach to. On Windows a drive path is a file of that
+// computer, and without path= (or without the file) the database is the
+// pharmacy program's own, C:\KOVRANT\DATABASE\ECZANE.FDB
+// (platform/DatabasePaths.h). client_library and date_order are optional; date_order gives the
 // order of day, month and year in the list's dates and overrides the
 // desktop's regional date format. Section and key names are exact, lower
 // case. The file never holds the password, which lives in the system's

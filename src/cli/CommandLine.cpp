@@ -14,6 +14,8 @@
 #include "import/StockListFile.h"
 #include "import/StopDeadline.h"
 #include "import/StopRequest.h"
+#include "platform/Console.h"
+#include "platform/ProgramArguments.h"
 #include "platform/StandardStreams.h"
 #include "platform/Terminal.h"
 #include "platform/UserLocale.h"
@@ -37,7 +39,7 @@ using Options = CommandLineOptions;
 // itself.
 void takeTheUsersLocale() { platform::useUserLocale(); }
 
-void printError(const std::string& utf8Text) { std::fprintf(stderr, "tesvira: %s\n", utf8Text.c_str()); }
+void printError(const std::string& utf8Text) { platform::writeErr("tesvira: " + utf8Text + "\n"); }
 
 std::string summaryLine(const RunSummary& summary, const std::string& journalPath) {
     return "added=" + std::to_string(summary.added) + " known=" + std::to_string(summary.known) +
@@ -65,7 +67,7 @@ std::optional<std::string> databasePassword(const Options& options, std::string&
 }
 
 int listGroups(Session& session) {
-    std::fputs(groupListing(session.groups()).c_str(), stdout);
+    platform::writeOut(groupListing(session.groups()));
     return exitStatus::kCompleted;
 }
 
@@ -76,7 +78,7 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
         printError(std::holds_alternative<GroupAmbiguous>(match)
                        ? "bu adı taşıyan birden çok ürün grubu var, anahtarıyla seçin: " + *options.group
                        : "ürün grubu bulunamadı: " + *options.group);
-        std::fprintf(stderr, "Ürün grupları (anahtar, ad):\n%s", groupListing(session.groups()).c_str());
+        platform::writeErr("Ürün grupları (anahtar, ad):\n" + groupListing(session.groups()));
         return exitStatus::kRefused;
     }
 
@@ -95,7 +97,7 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
     // and the summary of what was committed.
     const StopDeadline::ActionScope deadlineSummary(stopDeadline, [&importRun] {
         if (const std::optional<ImportRun::DeadlineEnd> end = importRun.endAtDeadline()) {
-            std::printf("%s\n", summaryLine(end->summary, end->journalPath).c_str());
+            platform::writeOut(summaryLine(end->summary, end->journalPath) + "\n");
         }
     });
     const bool ended = runReported(console, [&] { outcome = importRun.run(std::get<std::int32_t>(match)); });
@@ -115,12 +117,11 @@ int import(const Options& options, const ProgramStart& start, Session& session, 
         console.show(ImportRun::stoppedMessage(importRun.count()), "Bilgi");
     // The summary looks like a real run's: say that this one wrote nothing.
     if (options.dryRun) {
-        std::fputs(
+        platform::writeErr(
             "tesvira: --dry-run: veritabanına hiçbir şey yazılmadı; özet, gerçek bir çalışmanın ne yapacağını "
-            "sayar\n",
-            stderr);
+            "sayar\n");
     }
-    std::printf("%s\n", summaryLine(importRun.summary(), importRun.journalPath()).c_str());
+    platform::writeOut(summaryLine(importRun.summary(), importRun.journalPath()) + "\n");
     std::fflush(stdout);
 
     if (!ended || outcome == ImportRun::Outcome::Refused) return exitStatus::kRefused;
@@ -174,21 +175,22 @@ int run(const Options& options) {
 
 } // namespace
 
-int runCommandLine(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+int runCommandLine(int argc, char** argv) { return runCommandLine(platform::programArguments(argc, argv)); }
+
+int runCommandLine(const std::vector<std::string>& arguments) {
     const std::variant<Options, std::string> parsed = parseCommandLine(arguments);
     if (const std::string* error = std::get_if<std::string>(&parsed)) {
         printError(*error);
-        std::fputs("Kullanımı görmek için: tesvira --help\n", stderr);
+        platform::writeErr("Kullanımı görmek için: tesvira --help\n");
         return exitStatus::kUsageError;
     }
     const Options& options = std::get<Options>(parsed);
     switch (options.mode) {
     case Options::Mode::Help:
-        std::fputs(usageText().c_str(), stdout);
+        platform::writeOut(usageText());
         return exitStatus::kCompleted;
     case Options::Mode::Version:
-        std::printf("tesvira %s\n", TESVIRA_VERSION);
+        platform::writeOut(std::string("tesvira ") + TESVIRA_VERSION + "\n");
         return exitStatus::kCompleted;
     case Options::Mode::SetPassword:
         takeTheUsersLocale();

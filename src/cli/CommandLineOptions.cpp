@@ -1,5 +1,7 @@
 #include "cli/CommandLineOptions.h"
 
+#include "platform/SystemKind.h"
+
 #include <cstring>
 #include <utility>
 
@@ -112,61 +114,83 @@ std::variant<CommandLineOptions, std::string> parseCommandLine(const std::vector
     return options;
 }
 
-const std::string& usageText() {
-    static const std::string text =
-        "Kullanım:\n"
-        "  tesvira\n"
-        "  tesvira --import --group GRUP [--list DOSYA] [--database YOL]\n"
-        "          [--password-file DOSYA | --password-stdin] [--dry-run]\n"
-        "  tesvira --list-groups [--database YOL] [--password-file DOSYA | --password-stdin]\n"
-        "  tesvira --set-password\n"
-        "  tesvira --forget-password\n"
-        "  tesvira --help\n"
-        "  tesvira --version\n"
-        "\n"
-        "Seçeneksiz başlatılınca pencereyi açar. Seçeneklerle pencere açmadan çalışır:\n"
-        "\n"
-        "  --import                 Listedeki, veritabanında barkodu olmayan ürünlere stok\n"
-        "                           kartı açar ve fiyatlarını kaydeder (pencerenin\n"
-        "                           \"Güncelle\" düğmesi gibi). İşlem raporu listenin\n"
-        "                           yanındaki Raporlar klasörüne yazılır.\n"
-        "  --group GRUP             Yeni kartların ürün grubu: yalnızca rakamsa grubun\n"
-        "                           anahtarı (KAYNO), değilse adı (büyük/küçük harf Türkçe\n"
-        "                           kurallarıyla). Zorunludur.\n"
-        "  --list DOSYA             Okunacak liste (varsayılan: programın klasöründeki\n"
-        "                           KAMUSTOK.TXT).\n"
-        "  --database YOL           Veritabanı; bu çalışma için tesvira.ini'deki path=\n"
-        "                           yerine geçer (dosya yolu, sunucu:yol ya da\n"
-        "                           sunucu/port:yol).\n"
-        "  --password-file DOSYA    SYSDBA şifresi bu dosyanın ilk satırıdır; dosya size\n"
-        "                           ait olmalı ve izinleri 0600 ya da 0400 olmalıdır.\n"
-        "  --password-stdin         SYSDBA şifresi standart girdinin ilk satırıdır.\n"
-        "                           İkisi de verilmezse şifre, pencerede olduğu gibi\n"
-        "                           sistemin kimlik deposundan alınır (kimlik deposu\n"
-        "                           olmayan bir SSH oturumunda bu ikisinden biri verilir).\n"
-        "  --dry-run                Hiçbir şeyi değiştirmeden (salt okunur) listeyi okur,\n"
-        "                           barkodları arar ve gerçek çalışmanın sonucunu sayar;\n"
-        "                           rapor yazmaz; standart hataya hiçbir şeyin\n"
-        "                           yazılmadığını söyleyen bir satır yazar.\n"
-        "  --list-groups            Ürün gruplarını veritabanındaki sırayla ANAHTAR<TAB>AD\n"
-        "                           satırları olarak yazar.\n"
-        "  --set-password           SYSDBA şifresini standart girdiden okuyup sistemin\n"
-        "                           kimlik deposuna kaydeder.\n"
-        "  --forget-password        Kayıtlı SYSDBA şifresini kimlik deposundan siler\n"
-        "                           (program kaldırılırken ya da bilgisayar devredilirken;\n"
-        "                           apt remove şifreyi silmez).\n"
-        "  --help                   Bu yardımı yazar.\n"
-        "  --version                Sürümü yazar.\n"
-        "\n"
-        "Pencerenin ileti kutuları standart hataya \"Başlık: metin\" satırı olarak yazılır.\n"
-        "Standart çıktının son satırı çalışmanın özetidir:\n"
-        "  added=N known=K blank=B card_failed=C price_failed=P without_price=W barcode_too_long=T lines=L journal=YOL\n"
-        "\n"
-        "Çıkış durumu: 0 tamamlandı, her satır işlendi; 3 tamamlandı ama bazı kart ya da\n"
-        "fiyatlar kaydedilemedi ya da barkodu 13 sütuna sığmayan satırlar yazılmadı;\n"
-        "1 reddedildi ya da bir hatayla durdu; 2 kullanım hatası;\n"
-        "130 ya da 143 SIGINT ya da SIGTERM ile durduruldu (o anki satır bitirilir).\n";
+namespace {
+
+// On Windows: what the password's file must be there, and the stop events'
+// exit statuses.
+std::string forWindows(std::string text) {
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    };
+    replace("dosya size\n                           ait olmalı ve izinleri 0600 ya da 0400 olmalıdır.\n",
+            "dosya düz bir\n                           dosya olmalı (kısayol ya da bağ olamaz).\n");
+    replace("130 ya da 143 SIGINT ya da SIGTERM ile durduruldu (o anki satır bitirilir).\n",
+            "130 Ctrl+C, 131 Ctrl+Break, 129 konsol penceresi kapatıldı, 143 oturum kapatıldı\n"
+            "ya da Windows kapatıldı ile durduruldu (o anki satır bitirilir).\n");
     return text;
+}
+
+} // namespace
+
+const std::string& usageText() {
+    static const std::string text = platform::kIsWindows ? forWindows(usageTextOfLinux()) : usageTextOfLinux();
+    return text;
+}
+
+std::string usageTextOfLinux() {
+    return "Kullanım:\n"
+           "  tesvira\n"
+           "  tesvira --import --group GRUP [--list DOSYA] [--database YOL]\n"
+           "          [--password-file DOSYA | --password-stdin] [--dry-run]\n"
+           "  tesvira --list-groups [--database YOL] [--password-file DOSYA | --password-stdin]\n"
+           "  tesvira --set-password\n"
+           "  tesvira --forget-password\n"
+           "  tesvira --help\n"
+           "  tesvira --version\n"
+           "\n"
+           "Seçeneksiz başlatılınca pencereyi açar. Seçeneklerle pencere açmadan çalışır:\n"
+           "\n"
+           "  --import                 Listedeki, veritabanında barkodu olmayan ürünlere stok\n"
+           "                           kartı açar ve fiyatlarını kaydeder (pencerenin\n"
+           "                           \"Güncelle\" düğmesi gibi). İşlem raporu listenin\n"
+           "                           yanındaki Raporlar klasörüne yazılır.\n"
+           "  --group GRUP             Yeni kartların ürün grubu: yalnızca rakamsa grubun\n"
+           "                           anahtarı (KAYNO), değilse adı (büyük/küçük harf Türkçe\n"
+           "                           kurallarıyla). Zorunludur.\n"
+           "  --list DOSYA             Okunacak liste (varsayılan: programın klasöründeki\n"
+           "                           KAMUSTOK.TXT).\n"
+           "  --database YOL           Veritabanı; bu çalışma için tesvira.ini'deki path=\n"
+           "                           yerine geçer (dosya yolu, sunucu:yol ya da\n"
+           "                           sunucu/port:yol).\n"
+           "  --password-file DOSYA    SYSDBA şifresi bu dosyanın ilk satırıdır; dosya size\n"
+           "                           ait olmalı ve izinleri 0600 ya da 0400 olmalıdır.\n"
+           "  --password-stdin         SYSDBA şifresi standart girdinin ilk satırıdır.\n"
+           "                           İkisi de verilmezse şifre, pencerede olduğu gibi\n"
+           "                           sistemin kimlik deposundan alınır (kimlik deposu\n"
+           "                           olmayan bir SSH oturumunda bu ikisinden biri verilir).\n"
+           "  --dry-run                Hiçbir şeyi değiştirmeden (salt okunur) listeyi okur,\n"
+           "                           barkodları arar ve gerçek çalışmanın sonucunu sayar;\n"
+           "                           rapor yazmaz; standart hataya hiçbir şeyin\n"
+           "                           yazılmadığını söyleyen bir satır yazar.\n"
+           "  --list-groups            Ürün gruplarını veritabanındaki sırayla ANAHTAR<TAB>AD\n"
+           "                           satırları olarak yazar.\n"
+           "  --set-password           SYSDBA şifresini standart girdiden okuyup sistemin\n"
+           "                           kimlik deposuna kaydeder.\n"
+           "  --forget-password        Kayıtlı SYSDBA şifresini kimlik deposundan siler\n"
+           "                           (program kaldırılırken ya da bilgisayar devredilirken;\n"
+           "                           apt remove şifreyi silmez).\n"
+           "  --help                   Bu yardımı yazar.\n"
+           "  --version                Sürümü yazar.\n"
+           "\n"
+           "Pencerenin ileti kutuları standart hataya \"Başlık: metin\" satırı olarak yazılır.\n"
+           "Standart çıktının son satırı çalışmanın özetidir:\n"
+           "  added=N known=K blank=B card_failed=C price_failed=P without_price=W barcode_too_long=T lines=L journal=YOL\n"
+           "\n"
+           "Çıkış durumu: 0 tamamlandı, her satır işlendi; 3 tamamlandı ama bazı kart ya da\n"
+           "fiyatlar kaydedilemedi ya da barkodu 13 sütuna sığmayan satırlar yazılmadı;\n"
+           "1 reddedildi ya da bir hatayla durdu; 2 kullanım hatası;\n"
+           "130 ya da 143 SIGINT ya da SIGTERM ile durduruldu (o anki satır bitirilir).\n";
 }
 
 bool commandLineRequested(int argc, char** argv) { return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0; }

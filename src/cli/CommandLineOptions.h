@@ -60,6 +60,9 @@ std::variant<CommandLineOptions, std::string> parseCommandLine(const std::vector
 
 // What --help prints.
 const std::string& usageText();
+// The help as Linux has it; on Windows usageText() differs in what the
+// password's file must be and in the stop events' exit statuses.
+std::string usageTextOfLinux();
 
 // Whether the arguments ask for the command line instead of the window: the
 // first one is an option that starts with "--".

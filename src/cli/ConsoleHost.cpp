@@ -1,5 +1,7 @@
 #include "cli/ConsoleHost.h"
 
+#include "platform/Console.h"
+
 namespace tesvira {
 namespace {
 
@@ -27,11 +29,10 @@ std::string ConsoleHost::boxLine(std::string_view utf8Title, std::string_view ut
 
 void ConsoleHost::printLine(const std::string& line) {
     if (progressShown_) {
-        std::fputs(kClearLine, errors_);
+        platform::writeText(errors_, kClearLine);
         progressShown_ = false;
     }
-    std::fputs(line.c_str(), errors_);
-    std::fputc('\n', errors_);
+    platform::writeText(errors_, line + "\n");
     std::fflush(errors_);
 }
 
@@ -53,16 +54,17 @@ void ConsoleHost::reportProgress(const RunProgress& progress) {
         progress.totalBytes == 0 ? 100 : std::min(progress.bytesRead, progress.totalBytes) * 100 / progress.totalBytes;
     const double seconds = std::chrono::duration<double>(now - started_).count();
     const long long perSecond = seconds > 0 ? static_cast<long long>(static_cast<double>(progress.lines) / seconds) : 0;
-    std::fprintf(errors_, "%s%%%llu  %lld satır okundu  %lld kart eklendi  %lld satır/sn", kClearLine,
-                 static_cast<unsigned long long>(percent), static_cast<long long>(progress.lines),
-                 static_cast<long long>(progress.added), perSecond);
+    platform::writeText(errors_, std::string(kClearLine) + "%" + std::to_string(percent) + "  " +
+                                     std::to_string(progress.lines) + " satır okundu  " +
+                                     std::to_string(progress.added) + " kart eklendi  " + std::to_string(perSecond) +
+                                     " satır/sn");
     std::fflush(errors_);
     progressShown_ = true;
 }
 
 void ConsoleHost::endProgress() {
     if (!progressShown_) return;
-    std::fputs(kClearLine, errors_);
+    platform::writeText(errors_, kClearLine);
     std::fflush(errors_);
     progressShown_ = false;
 }

@@ -4,6 +4,7 @@
 #include "cli/TerminalInput.h"
 #include "dbaccess/Database.h"
 #include "dbaccess/SecretMemory.h"
+#include "platform/Console.h"
 #include "platform/StandardStreams.h"
 
 #include <cstdio>
@@ -12,8 +13,7 @@ namespace tesvira {
 namespace {
 
 void sayStoreWaiting() {
-    std::fputs("tesvira: kimlik deposu bekleniyor (bir kilit açma penceresi açık olabilir)...\n", stderr);
-    std::fflush(stderr);
+    platform::writeErr("tesvira: kimlik deposu bekleniyor (bir kilit açma penceresi açık olabilir)...\n");
 }
 
 } // namespace
@@ -23,21 +23,21 @@ int setPasswordCommand() {
     SecretLine password = readSecretLine(platform::kStandardInput, "SYSDBA şifresi: ", Database::kMaxParameterBytes);
     const WipeOnExit wipePassword(password.text);
     if (password.outcome == SecretLine::Outcome::TooLong) {
-        std::fprintf(stderr, "tesvira: şifre çok uzun; bağlantı en çok %zu bayt (UTF-8) taşır, şifre kaydedilmedi\n",
-                     Database::kMaxParameterBytes);
+        platform::writeErr("tesvira: şifre çok uzun; bağlantı en çok " + std::to_string(Database::kMaxParameterBytes) +
+                           " bayt (UTF-8) taşır, şifre kaydedilmedi\n");
         return 1;
     }
     if (password.outcome != SecretLine::Outcome::Read || password.text.empty()) {
-        std::fputs("tesvira: standart girdide şifre yok; hiçbir şey kaydedilmedi\n", stderr);
+        platform::writeErr("tesvira: standart girdide şifre yok; hiçbir şey kaydedilmedi\n");
         return 1;
     }
     if (const std::optional<std::string> failure =
             credentialStore().write(user, password.text, CredentialStore::kTimeout, sayStoreWaiting)) {
-        std::fprintf(stderr, "tesvira: şifre kimlik deposuna kaydedilemedi: %s\n", failure->c_str());
+        platform::writeErr("tesvira: şifre kimlik deposuna kaydedilemedi: " + *failure + "\n");
         return 1;
     }
-    std::printf("tesvira: %s şifresi kimlik deposuna kaydedildi (hizmet %s)\n", ConnectionSettings::kUserName,
-                CredentialStore::kService);
+    platform::writeOut(std::string("tesvira: ") + ConnectionSettings::kUserName +
+                       " şifresi kimlik deposuna kaydedildi (hizmet " + CredentialStore::kService + ")\n");
     return 0;
 }
 
@@ -46,24 +46,24 @@ int forgetPasswordCommand() {
         credentialStore().remove(ConnectionSettings::kUserName, CredentialStore::kTimeout, sayStoreWaiting);
     switch (removal.outcome) {
     case PasswordRemoval::Outcome::Removed:
-        std::printf("tesvira: %s şifresi kimlik deposundan silindi (hizmet %s)\n", ConnectionSettings::kUserName,
-                    CredentialStore::kService);
+        platform::writeOut(std::string("tesvira: ") + ConnectionSettings::kUserName +
+                           " şifresi kimlik deposundan silindi (hizmet " + CredentialStore::kService + ")\n");
         return 0;
     case PasswordRemoval::Outcome::NotStored:
-        std::printf("tesvira: kimlik deposunda kayıtlı %s şifresi yok (hizmet %s); silinecek bir şey yok\n",
-                    ConnectionSettings::kUserName, CredentialStore::kService);
+        platform::writeOut(std::string("tesvira: kimlik deposunda kayıtlı ") + ConnectionSettings::kUserName +
+                           " şifresi yok (hizmet " + CredentialStore::kService + "); silinecek bir şey yok\n");
         return 0;
     case PasswordRemoval::Outcome::Locked:
         // The password stays behind: never a success.
-        std::fprintf(stderr,
-                     "tesvira: kimlik deposu kilitli; %s şifresi silinemedi (hizmet %s): deponun kilidini açın "
-                     "(masaüstü oturumunda oturum açarak ya da bir şifre/anahtar yöneticisiyle) ve tekrar deneyin\n",
-                     ConnectionSettings::kUserName, CredentialStore::kService);
+        platform::writeErr(std::string("tesvira: kimlik deposu kilitli; ") + ConnectionSettings::kUserName +
+                           " şifresi silinemedi (hizmet " + CredentialStore::kService +
+                           "): deponun kilidini açın (masaüstü oturumunda oturum açarak ya da bir şifre/anahtar "
+                           "yöneticisiyle) ve tekrar deneyin\n");
         return 1;
     case PasswordRemoval::Outcome::Failed:
         break;
     }
-    std::fprintf(stderr, "tesvira: şifre kimlik deposundan silinemedi: %s\n", removal.reason.c_str());
+    platform::writeErr("tesvira: şifre kimlik deposundan silinemedi: " + removal.reason + "\n");
     return 1;
 }
 

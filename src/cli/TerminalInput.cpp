@@ -1,6 +1,7 @@
 #include "cli/TerminalInput.h"
 
 #include "dbaccess/SecretMemory.h"
+#include "platform/Console.h"
 #include "platform/ProcessSecrets.h"
 #include "platform/Terminal.h"
 
@@ -13,7 +14,7 @@ SecretLine readSecretLine(int fd, const char* prompt, std::size_t maxBytes) {
     keepSecretsOutOfDumps();
     const bool terminal = platform::isTerminal(fd);
     if (terminal && prompt) {
-        std::fputs(prompt, stderr);
+        platform::writeErr(prompt);
         std::fflush(stderr);
     }
     SecretLine result;
@@ -45,7 +46,7 @@ SecretLine readSecretLine(int fd, const char* prompt, std::size_t maxBytes) {
         }
         platform::wipeMemory(&c, sizeof c);
     }
-    if (terminal) std::fputs("\n", stderr); // the Enter the terminal did not echo
+    if (terminal) platform::writeErr("\n"); // the Enter the terminal did not echo
     if (result.outcome == SecretLine::Outcome::NoInput && gotAnything) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         result.outcome = line.size() <= maxBytes ? SecretLine::Outcome::Read : SecretLine::Outcome::TooLong;

@@ -2,17 +2,16 @@
 
 #include "dbaccess/Error.h"
 #include "platform/ClientLibrarySearch.h"
+#include "platform/SystemKind.h"
 
 namespace tesvira {
 
 std::string clientLibraryInstallHint() {
-#ifdef _WIN32
-    return "Firebird 2.5 Ya Da Sonraki Bir Sürümün İstemcisini (fbclient.dll) Kurunuz Ya Da Dosyasını tesvira.ini "
-           "İçinde client_library= İle Belirtiniz";
-#else
-    return "Kütüphaneyi Kurunuz (Debian: sudo apt-get install libfbclient2) Ya Da Dosyasını tesvira.ini İçinde "
-           "Belirtiniz";
-#endif
+    return platform::kIsWindows
+               ? "Firebird 2.5 Ya Da Sonraki Bir Sürümün İstemcisini (fbclient.dll) Kurunuz Ya Da Dosyasını "
+                 "tesvira.ini İçinde client_library= İle Belirtiniz"
+               : "Kütüphaneyi Kurunuz (Debian: sudo apt-get install libfbclient2) Ya Da Dosyasını tesvira.ini İçinde "
+                 "Belirtiniz";
 }
 
 LoadedClientLibrary loadClientLibrary(const std::vector<std::string>& candidates) {

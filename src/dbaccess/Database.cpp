@@ -3,6 +3,7 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/FailureTable.h"
 #include "dbaccess/SecretMemory.h"
+#include "platform/DatabasePaths.h"
 
 namespace tesvira {
 namespace {
@@ -57,6 +58,8 @@ std::string Database::parameterBlock(const std::string& userName, const std::str
         appendItem(block, isc_dpb_force_write, std::string(1, '\1'));
     }
     appendItem(block, isc_dpb_connect_timeout, littleEndian(connectTimeoutSeconds));
+    // Windows: the path, the user's name and the password are UTF-8.
+    if (platform::kClientNeedsUtf8Flag) appendItem(block, isc_dpb_utf8_filename, std::string());
     return block;
 }
 
@@ -65,7 +68,7 @@ void Database::connect() {
     if (settings_.databasePath.empty()) {
         throw Error("Veritabanının Yolu Yok\r\n" + std::string(kPathMustBeSet));
     }
-    if (isWindowsDrivePath(settings_.databasePath)) {
+    if (!platform::kDrivePathsAreLocal && isWindowsDrivePath(settings_.databasePath)) {
         throw Error("Veritabanının Yolu Bu Sistemde Kullanılamaz: " + settings_.databasePath +
                     " Bir Windows Sürücü Yolu\r\n" + kPathMustBeSet);
     }
@@ -86,7 +89,15 @@ void Database::connect() {
         try {
             client_.raise(status, FbClient::TextSource::Locale);
         } catch (const DbError& error) {
-            throw withCause(error, settings_.databasePath, FailedCall::Attach);
+            DbError told = withCause(error, settings_.databasePath, FailedCall::Attach);
+            // Windows: the path may be the default one, which the user never
+            // wrote; a refusal that does not name it says which it was.
+            if (platform::kDrivePathsAreLocal &&
+                std::string_view(told.what()).find(settings_.databasePath) == std::string_view::npos) {
+                throw DbError("Veritabanına Bağlanılamadı: " + settings_.databasePath + "\r\n" + told.what(),
+                              told.sqlCode(), told.gdsCodes());
+            }
+            throw told;
         }
     }
     handle_ = attached;

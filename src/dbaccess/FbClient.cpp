@@ -4,6 +4,7 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/EngineLockFolder.h"
 #include "dbaccess/Error.h"
+#include "platform/SystemKind.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,12 +17,10 @@ template <typename Fn>
 void bindEntry(platform::LibraryHandle library, const std::string& path, Fn& target, const char* symbol) {
     void* address = platform::librarySymbol(library, symbol);
     if (!address) {
-#ifdef _WIN32
-        const char* minimum = "Firebird 2.5 Ya Da Sonraki Bir İstemci Kütüphanesini (fbclient.dll) Kurunuz";
-#else
         const char* minimum =
-            "Firebird 3.0 Ya Da Sonraki Bir İstemci Kütüphanesini Kurunuz (Debian: sudo apt-get install libfbclient2)";
-#endif
+            platform::kIsWindows
+                ? "Firebird 2.5 Ya Da Sonraki Bir İstemci Kütüphanesini (fbclient.dll) Kurunuz"
+                : "Firebird 3.0 Ya Da Sonraki Bir İstemci Kütüphanesini Kurunuz (Debian: sudo apt-get install libfbclient2)";
         throw SystemError("Firebird İstemci Kütüphanesi " + path + " İçinde " + symbol + " İşlevi Yok\r\n" + minimum);
     }
     target = reinterpret_cast<Fn>(address);

@@ -4,6 +4,7 @@
 #include "platform/Folder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 namespace tesvira {
@@ -19,9 +20,12 @@ bool sameLettersInAnyAsciiCase(const std::string& name, std::string_view wanted)
     return true;
 }
 
+// Joined with the system's separator (on Windows '\\', which ends a folder's
+// name there as '/' does).
 std::string joined(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + '/' + name;
+    constexpr char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    return folder.back() == '/' || folder.back() == separator ? folder + name : folder + separator + name;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,11 @@ bool isRegularFile(const std::string& path);
 
 // The identity of the file that path names now; nothing when it names none.
 std::optional<FileIdentity> identityOf(const std::string& path) noexcept;
+
+// A new file at path, made here and opened for writing in binary mode (never
+// an existing file, nor one that a link points to); nullptr and error set
+// when it cannot be made (alreadyExistsError() when something is there).
+std::FILE* createNewFile(const std::string& path, int& error) noexcept;
 
 // The system's code for "the file exists already".
 int alreadyExistsError() noexcept;

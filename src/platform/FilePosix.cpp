@@ -30,6 +30,13 @@ std::optional<FileIdentity> identityOf(const std::string& path) noexcept {
     return identityFrom(status);
 }
 
+std::FILE* createNewFile(const std::string& path, int& error) noexcept {
+    // "x": O_EXCL, so neither an existing file nor a link's target.
+    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    error = file ? 0 : errno;
+    return file;
+}
+
 int alreadyExistsError() noexcept { return EEXIST; }
 
 File::~File() { close(); }

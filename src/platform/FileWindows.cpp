@@ -1,6 +1,9 @@
 #include "platform/File.h"
 #include "platform/WindowsText.h"
 
+#include <fcntl.h>
+
+#include <io.h>
 #include <utility>
 #include <windows.h>
 
@@ -53,6 +56,35 @@ std::optional<FileIdentity> identityOf(const std::string& path) noexcept {
         return identity;
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+std::FILE* createNewFile(const std::string& path, int& error) noexcept {
+    try {
+        // CREATE_NEW: never an existing file, nor a link's target.
+        const HANDLE handle = ::CreateFileW(windows::wideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            error = lastError();
+            return nullptr;
+        }
+        const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            ::CloseHandle(handle);
+            error = ERROR_TOO_MANY_OPEN_FILES;
+            return nullptr;
+        }
+        std::FILE* file = ::_fdopen(fd, "wb");
+        if (!file) {
+            ::_close(fd);
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            return nullptr;
+        }
+        error = 0;
+        return file;
+    } catch (...) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
     }
 }
 

@@ -10,6 +10,10 @@ namespace tesvira::platform {
 // made on the file opened, so it cannot be swapped between the check and the
 // read; a refused file is closed at once. Opening never waits (a FIFO or a
 // device of that name is refused, not read).
+// Windows has no owner and mode bits of this kind: there the file must be a
+// regular file on a disk and no link (reparse point), and nothing else is
+// checked (who may read it is the file's access list, the user profile's by
+// default); OtherOwner and OpenToOthers are never given there.
 class PrivateFile {
 public:
     enum class Refusal {

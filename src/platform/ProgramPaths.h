@@ -10,9 +10,11 @@ namespace tesvira::platform {
 // The running executable's absolute path; empty when the system cannot say.
 std::string executablePath();
 
-// The user's home: the one HOME names, or, when HOME is unset or empty (a
+// POSIX: the user's home: the one HOME names, or, when HOME is unset or empty (a
 // service, "env -i"), the one the user database gives this user; "/" when
-// neither gives one.
+// neither gives one. Windows: the user's Documents folder
+// (SHGetKnownFolderPath(FOLDERID_Documents), "Belgeler" on a Turkish
+// Windows), the profile's folder when the shell cannot say.
 std::string userHomeFolder();
 
 } // namespace tesvira::platform

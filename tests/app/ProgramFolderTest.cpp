@@ -114,6 +114,50 @@ TEST_F(ProgramFolderTest, ReadMeTellsWhatGoesInTheFolder) {
     }
 }
 
+// Windows' rule, decided and prepared here with its System: a list beside
+// the executable keeps everything there too (the list beside the .exe, as the
+// pharmacies keep it), while on Linux only tesvira.ini does.
+TEST_F(ProgramFolderTest, OnWindowsTheListBesideTheExecutableKeepsEverythingThere) {
+    writeFile(bin / "KAMUSTOK.TXT", "");
+    const ProgramFolder windows = ProgramFolder::decide(path(bin), path(home), ProgramFolder::System::Windows);
+    EXPECT_EQ(windows.mode(), ProgramFolder::Mode::Portable);
+    EXPECT_EQ(windows.path(), path(bin));
+    const ProgramFolder posix = ProgramFolder::decide(path(bin), path(home), ProgramFolder::System::Posix);
+    EXPECT_EQ(posix.mode(), ProgramFolder::Mode::Installed);
+    EXPECT_EQ(posix.path(), path(homeFolder));
+}
+
+// Windows' templates: a UTF-8 byte-order mark, every line ended by CR LF, the
+// Windows examples and the default path, written by prepare() as they are;
+// with the first example uncommented the settings reader takes the Windows
+// path whole (backslashes literal; whether it is usable is the system's
+// rule, Settings' own tests).
+TEST_F(ProgramFolderTest, OnWindowsTheFilesHaveAByteOrderMarkCrLfAndWindowsExamples) {
+    const ProgramFolder folder = ProgramFolder::decide(path(bin), path(home), ProgramFolder::System::Windows);
+    ASSERT_EQ(folder.mode(), ProgramFolder::Mode::Installed);
+    EXPECT_EQ(folder.prepare(), std::nullopt);
+    for (const fs::path& file : {homeFolder / "tesvira.ini", homeFolder / "OKUBENI.txt"}) {
+        const std::string text = fileText(file);
+        EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF") << file;
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << file;
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+            ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << file << " has a bare LF at " << at;
+        }
+        EXPECT_NE(text.find("C:\\KOVRANT\\DATABASE\\ECZANE.FDB"), std::string::npos) << file;
+        EXPECT_EQ(text.find("/home/"), std::string::npos) << file << " has a Linux example";
+    }
+    EXPECT_EQ(fileText(homeFolder / "tesvira.ini"), ProgramFolder::settingsTemplate(ProgramFolder::System::Windows));
+    EXPECT_EQ(fileText(homeFolder / "OKUBENI.txt"), ProgramFolder::readMe(ProgramFolder::System::Windows));
+
+    std::string filled = fileText(homeFolder / "tesvira.ini");
+    const std::size_t at = filled.find("\n;path=");
+    ASSERT_NE(at, std::string::npos);
+    filled.erase(at + 1, 1);
+    writeFile(homeFolder / "tesvira.ini", filled);
+    const Settings uncommented = Settings::load(folder.settingsPath());
+    EXPECT_EQ(uncommented.databasePath, "D:\\KOVRANT\\DATABASE\\ECZANE.FDB");
+}
+
 // What the user put there stays: a settings file of their own, a read-me
 // they edited; only what is missing is written.
 TEST_F(ProgramFolderTest, ExistingFilesAreNeverOverwritten) {

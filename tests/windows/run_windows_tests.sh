@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows test programs (tests/windows/unit: the portable unit tests
 # of the core, the tests of the Windows floor, and the database side against
-# a real Firebird through the tests' client bridge) under Wine through
+# a real Firebird through the tests' client bridge) and the checks of the
+# console program tesvira.com (console_program_test.sh) under Wine through
 # scripts/windows-run.sh, under the Turkish locale (Wine is then a Turkish
 # Windows), prints each program's GoogleTest summary and at the end
 # "N passed, M failed, K skipped". gtest_discover_tests cannot list a Windows
@@ -90,6 +91,7 @@ if [ -x "$loopback_server" ]; then
     coproc server { exec "$loopback_server" "$ISC_PASSWORD" 2>"$tmp/server.log"; }
     if read -r -t 60 -u "${server[0]}" line && [[ $line == port=* ]]; then
         export TESVIRA_WINDOWS_TEST_SERVER_DATABASE="127.0.0.1/${line#port=}:$tmp/db/SERVER.FDB"
+        export TESVIRA_WINDOWS_TEST_SERVER_PORT="${line#port=}"
     else
         cat "$tmp/server.log" >&2
         echo "FAIL: the loopback server did not start" >&2
@@ -146,5 +148,19 @@ PY
         broken=$((broken + 1))
     fi
 done
+# The console program tesvira.com itself, through windows-run.sh.
+echo "== tesvira.com ($arch, Wine)"
+bash "$root/tests/windows/console_program_test.sh" "$arch" "$tmp" >"$tmp/console.log" 2>&1
+grep -A3 '^FAIL' "$tmp/console.log"
+read -r p f < <(sed -n 's/^console program: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$tmp/console.log")
+if [ -z "${p:-}" ]; then
+    echo "FAIL: console_program_test.sh ended without its counts:" >&2
+    tail -20 "$tmp/console.log" >&2
+    broken=$((broken + 1))
+else
+    grep -E "^(PASS: differential|console program:)" "$tmp/console.log"
+    passed=$((passed + p)) failed=$((failed + f))
+fi
+
 echo "Windows tests ($arch, Wine): $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ] && [ "$broken" -eq 0 ]

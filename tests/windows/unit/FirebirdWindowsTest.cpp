@@ -30,6 +30,18 @@ const FbClient& client() {
     return library;
 }
 
+// On Windows the attach block ends with isc_dpb_utf8_filename (77, empty):
+// the path, the user and the password are UTF-8, whatever the ANSI code page
+// (Linux's block, tests/dbaccess/ConnectionTest.cpp, has no such item).
+TEST(ParameterBlocksOnWindows, TheAttachBlockSaysItsStringsAreUtf8) {
+    const std::string readWrite = Database::parameterBlock("SYSDBA", "şifre");
+    EXPECT_EQ(readWrite.substr(readWrite.size() - 2), std::string("\x4d\x00", 2));
+    EXPECT_EQ(readWrite.substr(0, 17), std::string("\x01\x1c\x06SYSDBA\x1d\x06şifre"));
+    const std::string readOnly = Database::parameterBlock("SYSDBA", "pw", AccessMode::ReadOnly);
+    EXPECT_EQ(readOnly, std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") +
+                            std::string("\x39\x04\x0f\x00\x00\x00", 6) + std::string("\x4d\x00", 2));
+}
+
 // The groups as the script wrote them, in the list's order (by name).
 std::vector<std::string> groupNames(Session& session) {
     std::vector<std::string> names;

@@ -1,0 +1,11 @@
+// tesvira.com, the Windows console program: the command line (cli/), with
+// the password kept in Windows' Credential Manager (wincred/).
+#include "app/CredentialStore.h"
+#include "cli/CommandLine.h"
+#include "wincred/CredentialManagerStore.h"
+
+int main(int argc, char** argv) {
+    static tesvira::CredentialManagerStore credentials;
+    tesvira::setCredentialStore(&credentials);
+    return tesvira::runCommandLine(argc, argv);
+}
