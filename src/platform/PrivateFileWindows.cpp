@@ -32,14 +32,17 @@ PrivateFile::PrivateFile(const std::string& path) noexcept {
         refusal_ = Refusal::OpenFailed;
         return;
     }
+    // A pipe or a device first: the file information has nothing to say of
+    // them (the call fails there).
     BY_HANDLE_FILE_INFORMATION information;
-    if (!::GetFileInformationByHandle(handle, &information)) {
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        refusal_ = Refusal::NotRegularFile;
+    } else if (!::GetFileInformationByHandle(handle, &information)) {
         error_ = static_cast<int>(::GetLastError());
         refusal_ = Refusal::StatusFailed;
     } else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         refusal_ = Refusal::SymbolicLink;
-    } else if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
-               ::GetFileType(handle) != FILE_TYPE_DISK) {
+    } else if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
         refusal_ = Refusal::NotRegularFile;
     }
     if (refusal_ != Refusal::None) {

@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -31,6 +35,14 @@ struct CapturedRun {
     std::string out;
     std::string err;
 };
+
+// The files that take the output: the bytes as written (on Windows binary,
+// not the C runtime's text mode), and not handed to a child process.
+#ifdef _WIN32
+constexpr int kOutputFileFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kOutputFileFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+#endif
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,8 +65,8 @@ CapturedRun runCaptured(const std::vector<std::string>& arguments) {
     std::fflush(stderr);
     const int savedOut = ::dup(STDOUT_FILENO);
     const int savedErr = ::dup(STDERR_FILENO);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out = ::open(outPath.c_str(), kOutputFileFlags, 0600);
+    const int err = ::open(errPath.c_str(), kOutputFileFlags, 0600);
     CapturedRun result;
     if (savedOut < 0 || savedErr < 0 || out < 0 || err < 0) {
         result.err = "<no files for the output>";
@@ -62,7 +74,13 @@ CapturedRun runCaptured(const std::vector<std::string>& arguments) {
     }
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+#ifdef _WIN32
+    // There the program's arguments come from the process's UTF-16 command
+    // line, not from argv: given as they are.
+    result.status = runCommandLine(arguments);
+#else
     result.status = runCommandLine(static_cast<int>(texts.size()), argv.data());
+#endif
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(savedOut, STDOUT_FILENO);

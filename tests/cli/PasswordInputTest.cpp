@@ -2,20 +2,28 @@
 // and not a byte further, the process that reads one can no longer be
 // dumped or traced, and a password file is taken only when nobody else may
 // read it, and only when it is a regular file. Every reading runs in a forked child, so this test
-// process stays dumpable; the child writes what it found as one text.
+// process stays dumpable; the child writes what it found as one text. On
+// Windows (no fork) the reading runs in the test process: all it changes
+// there is that a crash would invoke no error reporting.
 #include "cli/PasswordInput.h"
 #include "cli/TerminalInput.h"
 #include "dbaccess/Database.h"
+#include "platform/SystemErrorText.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -52,8 +60,11 @@ std::string readAll(int fd) {
 }
 
 // Runs work in a forked child and returns the text it gave, or a text that
-// says how the child failed.
+// says how the child failed. On Windows: here.
 std::string inChild(const std::function<std::string()>& work) {
+#ifdef _WIN32
+    return work();
+#else
     int result[2];
     if (::pipe(result) != 0) return "no pipe";
     const pid_t child = ::fork();
@@ -70,12 +81,17 @@ std::string inChild(const std::function<std::string()>& work) {
         return "the child failed: " + text;
     }
     return text;
+#endif
 }
 
 // A pipe that holds input and is closed for writing: its read end.
 int pipeHolding(const std::string& input) {
     int fds[2];
+#ifdef _WIN32
+    if (::_pipe(fds, 65536, _O_BINARY | _O_NOINHERIT) != 0) return -1;
+#else
     if (::pipe(fds) != 0) return -1;
+#endif
     const bool written = writeAll(fds[1], input);
     ::close(fds[1]);
     if (!written) {
@@ -135,33 +151,103 @@ TEST(ReadSecretLine, ReadsUpToTheLimitAndNotAByteFurther) {
 }
 
 // The password from a file and from standard input (a pipe): read as
-// written, and the process is dumpable before and no longer after.
+// written, and the process is dumpable before and no longer after (on
+// Windows: a crash invokes error reporting, which writes dumps, before and
+// no longer after).
 TEST(PasswordInput, ReadingAPasswordMakesTheProcessNonDumpable) {
     TempDir dir;
     const std::string file = dir.file("sifre");
-    std::ofstream(file) << "Gizli-Şifre_ğüşİ_42\r\nikinci satır\n";
+    std::ofstream(file, std::ios::binary) << "Gizli-Şifre_ğüşİ_42\r\nikinci satır\n";
+#ifdef _WIN32
+    const auto dumpable = [] { return std::string((::GetErrorMode() & SEM_NOGPFAULTERRORBOX) ? "0" : "1"); };
+    const auto makeDumpable = [] { ::SetErrorMode(::GetErrorMode() & ~static_cast<UINT>(SEM_NOGPFAULTERRORBOX)); };
+#else
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
     const auto dumpable = [] { return std::to_string(::prctl(PR_GET_DUMPABLE)); };
+    const auto makeDumpable = [] {};
+#endif
     const auto report = [&](const PasswordInput& input, const std::string& before) {
         return "before=" + before + " after=" + dumpable() + " password=" + input.password.value_or("<none>") +
                " refusal=" + input.refusal;
     };
     const std::string expected = "before=1 after=0 password=Gizli-Şifre_ğüşİ_42 refusal=";
+    makeDumpable();
     EXPECT_EQ(inChild([&] {
                   const std::string before = dumpable();
                   return report(passwordFromFile(file), before);
               }),
               expected);
+    makeDumpable();
     EXPECT_EQ(inChild([&] {
                   const std::string before = dumpable();
                   const int fd = pipeHolding("Gizli-Şifre_ğüşİ_42\n");
-                  if (fd < 0 || ::dup2(fd, STDIN_FILENO) != STDIN_FILENO) return std::string("no pipe");
-                  return report(passwordFromStandardInput(), before);
+                  const int savedInput = ::dup(0);
+                  if (fd < 0 || savedInput < 0 || ::dup2(fd, 0) != 0) return std::string("no pipe");
+                  const PasswordInput input = passwordFromStandardInput();
+                  ::dup2(savedInput, 0);
+                  ::close(savedInput);
+                  ::close(fd);
+                  return report(input, before);
               }),
               expected);
+#ifndef _WIN32
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 1) << "this process itself was made non-dumpable";
+#endif
 }
 
+#ifdef _WIN32
+// On Windows, which has no owner and mode bits of that kind, a regular file
+// is taken, read-only or not; links are not tried here (making one takes a
+// privilege).
+TEST(PasswordInput, OnWindowsAPasswordFileIsTakenWhenItIsARegularFile) {
+    const std::string password = "Gizli-Şifre_ğüşİ_42";
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+        TempDir dir;
+        const std::string file = dir.file("sifre.txt");
+        std::ofstream(file, std::ios::binary) << password << "\r\n";
+        if (readOnly) {
+            ASSERT_TRUE(::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        const PasswordInput input = passwordFromFile(file);
+        EXPECT_EQ(input.password.value_or("<none>"), password);
+        EXPECT_EQ(input.refusal, "");
+        ::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// A name that holds no regular file is refused at once, by what it is: a
+// pipe (one whose server waits for a client to write) never holds the
+// program up, nor does a device; a missing file says the system's reason.
+TEST(PasswordInput, PasswordFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string folder = dir.file("sifre-klasoru");
+    std::filesystem::create_directory(folder);
+    const std::string pipe = "\\\\.\\pipe\\tesvira-sifre-" + std::to_string(::GetCurrentProcessId());
+    const HANDLE server =
+        ::CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << ::GetLastError();
+    const std::string missing = dir.file("yok");
+    const struct {
+        const char* name;
+        std::string path;
+        std::string refusal;
+    } cases[] = {
+        {"Pipe", pipe, "şifre dosyası düz bir dosya değil: " + pipe},
+        {"Device", "NUL", "şifre dosyası düz bir dosya değil: NUL"},
+        {"Folder", folder, "şifre dosyası düz bir dosya değil: " + folder},
+        {"Missing", missing,
+         "şifre dosyası açılamadı: " + missing + " (" + platform::systemErrorText(ERROR_FILE_NOT_FOUND) + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PasswordInput input = passwordFromFile(c.path);
+        EXPECT_EQ("password=" + input.password.value_or("<none>") + " refusal=" + input.refusal,
+                  "password=<none> refusal=" + c.refusal);
+    }
+    ::CloseHandle(server);
+}
+#else
 // Which password files are taken: only a regular file of this user that
 // nobody else may read or write, named directly. A refusal says why and names
 // the file, never the password.
@@ -238,6 +324,8 @@ TEST(PasswordInput, PasswordFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
                   "password=<none> refusal=" + c.refusal);
     }
 }
+
+#endif
 
 } // namespace
 } // namespace tesvira
