@@ -130,6 +130,27 @@ void reportUnknownNames(const IniFile& file, const std::string& where, std::vect
     for (auto& [line, problem] : unknown) problems.push_back(std::move(problem));
 }
 
+// Whether the file writes a database path that is not read: path= of
+// another case, in another section or outside every section, a quoted value
+// not closed, or lines after a section line that is not understood (they set
+// nothing, and one of them may be path=). Such a file does not leave path=
+// unset: it names a database, only not in a form that can be read.
+bool pathWrittenButNotRead(const IniFile& file) {
+    for (const IniFile::Entry& entry : file.entries) {
+        if (sameName(entry.name, "path", Case::Insensitive) && !(entry.section == "database" && entry.name == "path")) {
+            return true;
+        }
+    }
+    for (const IniFile::Problem& problem : file.problems) {
+        if (problem.kind == IniFile::Problem::Kind::QuoteNotClosed &&
+            sameName(problem.name, "path", Case::Insensitive)) {
+            return true;
+        }
+        if (problem.kind == IniFile::Problem::Kind::NotUnderstood && problem.text.starts_with('[')) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Settings Settings::load(const std::string& iniPath) {
@@ -173,7 +194,7 @@ Settings Settings::load(const std::string& iniPath) {
 
     const IniFile::Entry* pathEntry = file->find("database", "path");
     const std::string path = pathEntry ? pathEntry->value : std::string();
-    if (path.empty() && *platform::kDefaultDatabasePath) {
+    if (path.empty() && *platform::kDefaultDatabasePath && !pathWrittenButNotRead(*file)) {
         // Windows: an unset path= is the pharmacy program's own path.
         result.databasePath = platform::kDefaultDatabasePath;
         result.databasePathUsable = true;

@@ -22,7 +22,10 @@ namespace tesvira {
 // has no database to attach to. On Windows a drive path is a file of that
 // computer, and without path= (or without the file) the database is the
 // pharmacy program's own, C:\KOVRANT\DATABASE\ECZANE.FDB
-// (platform/DatabasePaths.h). client_library and date_order are optional; date_order gives the
+// (platform/DatabasePaths.h); a file that writes path= where it is not read
+// (another case, another section, a quote not closed, after a section line
+// that is not understood) has no usable path there either, since it names
+// some other database. client_library and date_order are optional; date_order gives the
 // order of day, month and year in the list's dates and overrides the
 // desktop's regional date format. Section and key names are exact, lower
 // case. The file never holds the password, which lives in the system's

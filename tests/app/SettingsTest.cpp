@@ -1,6 +1,7 @@
 // The settings file: what it sets, and what it gets wrong, each problem named
 // with the file's path.
 #include "app/Settings.h"
+#include "app/Utf8Path.h"
 
 #include "support/TempDir.h"
 
@@ -16,6 +17,16 @@ namespace tesvira {
 namespace {
 
 using test::TempDir;
+
+// What an unset path= means: nothing on Linux, where path= is required; the
+// pharmacy program's database on Windows.
+#ifdef _WIN32
+constexpr bool kWindows = true;
+const char* const kUnsetPath = "C:\\KOVRANT\\DATABASE\\ECZANE.FDB";
+#else
+constexpr bool kWindows = false;
+const char* const kUnsetPath = "";
+#endif
 
 std::string joined(const std::vector<std::string>& lines, const char* between) {
     std::string all;
@@ -47,7 +58,7 @@ TEST(SettingsFile, ListDateOrderIsOneOfThreeOrNone) {
 TEST(SettingsFile, KeysOverrideTheDefaults) {
     TempDir dir;
     const Settings defaults = Settings::load(dir.file("none.ini"));
-    EXPECT_EQ(defaults.databasePath, ""); // not set
+    EXPECT_EQ(defaults.databasePath, kUnsetPath);
     EXPECT_EQ(defaults.clientLibrary, "libfbclient.so.2");
 
     struct Case {
@@ -85,7 +96,7 @@ TEST(SettingsFile, IsReadInAFolderWithTurkishLettersInItsName) {
     const std::filesystem::path folder = dir.path() / u8"Şükrü Eczanesi";
     std::filesystem::create_directory(folder);
     std::ofstream(folder / "tesvira.ini", std::ios::binary) << "[database]\npath=/srv/eczane.fdb\n";
-    const Settings read = Settings::load((folder / "tesvira.ini").string());
+    const Settings read = Settings::load(utf8String(folder / "tesvira.ini"));
     EXPECT_TRUE(read.problems.empty()) << joined(read.problems, "\n");
     EXPECT_EQ(read.databasePath, "/srv/eczane.fdb");
 }
@@ -100,13 +111,23 @@ std::string utf16LittleEndian(std::u16string_view text) {
 }
 
 // What the settings file gets wrong, each named with the file's path and the
-// line where there is one; "{}" stands for that path.
+// line where there is one; "{}" stands for that path. On Windows a drive path
+// is usable and an unset path= is the pharmacy program's database: the cases
+// that differ there say what Windows reads. A path= that is written but
+// cannot be read (a misspelt name, a quote not closed, a section line not
+// understood) is no unset one on either system.
 struct SettingsProblemCase {
+    struct Outcome {
+        bool pathUsable;
+        std::vector<const char*> problems;
+        const char* path = nullptr; // when given: the database path read
+    };
     const char* name;
     std::optional<std::string> ini; // none: no file
     bool pathUsable;
     std::vector<const char*> problems;
-    const char* path = nullptr; // when given: the database path read
+    const char* path = nullptr;
+    std::optional<Outcome> onWindows = std::nullopt; // none: as above
 };
 
 void PrintTo(const SettingsProblemCase& c, std::ostream* out) { *out << c.name; }
@@ -115,12 +136,14 @@ class SettingsProblemTest : public ::testing::TestWithParam<SettingsProblemCase>
 
 TEST_P(SettingsProblemTest, AreReportedWithTheFilesPath) {
     const SettingsProblemCase& c = GetParam();
+    const SettingsProblemCase::Outcome outcome =
+        kWindows && c.onWindows ? *c.onWindows : SettingsProblemCase::Outcome{c.pathUsable, c.problems, c.path};
     TempDir dir;
     const std::string ini = dir.file("tesvira.ini");
     if (c.ini) std::ofstream(ini, std::ios::binary) << *c.ini;
     const Settings read = Settings::load(ini);
     std::vector<std::string> expected;
-    for (const char* problem : c.problems) {
+    for (const char* problem : outcome.problems) {
         std::string text = problem;
         for (std::size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at + ini.size())) {
             text.replace(at, 2, ini);
@@ -128,9 +151,9 @@ TEST_P(SettingsProblemTest, AreReportedWithTheFilesPath) {
         expected.push_back(text);
     }
     EXPECT_EQ(joined(read.problems, "|"), joined(expected, "|"));
-    EXPECT_EQ(read.databasePathUsable, c.pathUsable);
-    if (c.path) {
-        EXPECT_EQ(read.databasePath, c.path);
+    EXPECT_EQ(read.databasePathUsable, outcome.pathUsable);
+    if (outcome.path) {
+        EXPECT_EQ(read.databasePath, outcome.path);
     }
 }
 
@@ -146,18 +169,24 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             false,
                             {"Ayar Dosyası Yok: {}\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
-                             "Yazılmalıdır"}},
+                             "Yazılmalıdır"},
+                            nullptr,
+                            SettingsProblemCase::Outcome{true, {}, kUnsetPath}},
         SettingsProblemCase{
             "EmptyPath",
             "[database]\npath=\n",
             false,
             {"{}: Satır 2: Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
-             "Yazılmalıdır"}},
+             "Yazılmalıdır"},
+            nullptr,
+            SettingsProblemCase::Outcome{true, {}, kUnsetPath}},
         SettingsProblemCase{"WindowsDrivePath",
                             "[database]\npath=\"C:\\\\KOVRANT\\\\DATABASE\\\\ECZANE.FDB\"\n",
                             false,
                             {"{}: Satır 2: path=C:\\KOVRANT\\DATABASE\\ECZANE.FDB Bir Windows Sürücü Yolu, Bu Sistemde "
-                             "Kullanılamaz\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır"}},
+                             "Kullanılamaz\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle Yazılmalıdır"},
+                            nullptr,
+                            SettingsProblemCase::Outcome{true, {}, "C:\\KOVRANT\\DATABASE\\ECZANE.FDB"}},
         SettingsProblemCase{"WrongCase",
                             "[Database]\nPath=/srv/eczane.fdb\n",
                             false,
@@ -170,6 +199,15 @@ INSTANTIATE_TEST_SUITE_P(
             "path=/srv/eczane.fdb\n[database]\npath=/srv/eczane.fdb\n",
             true,
             {"{}: Satır 1: Bölüm Dışında Bilinmeyen Anahtar path= (Doğrusu [database] Bölümünde path=)"}},
+        // Only outside every section: no unset path= either, on Windows
+        // neither (it names a database, not the default one).
+        SettingsProblemCase{
+            "PathOnlyOutsideSections",
+            "path=D:\\KOVRANT\\ECZANE.FDB\n[list]\ndate_order=DMY\n",
+            false,
+            {"{}: Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
+             "Yazılmalıdır",
+             "{}: Satır 1: Bölüm Dışında Bilinmeyen Anahtar path= (Doğrusu [database] Bölümünde path=)"}},
         SettingsProblemCase{
             "UnknownKeyAndSection",
             "[database]\npath=/srv/eczane.fdb\nuser=SYSDBA\n[yedek]\nklasor=/srv/yedek\n",
@@ -185,7 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                             {"{}: Satır 1: Ayar Satırı Değil: Bu bir ayar dosyası değil, eczanenin 202… (Ayarlar "
                              "[bölüm] Ve ad=değer Satırlarıdır, Açıklama Satırı ; Ya Da # İle Başlar)",
                              "{}: Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
-                             "Yazılmalıdır"}},
+                             "Yazılmalıdır"},
+                            nullptr,
+                            SettingsProblemCase::Outcome{
+                                true,
+                                {"{}: Satır 1: Ayar Satırı Değil: Bu bir ayar dosyası değil, eczanenin 202… "
+                                 "(Ayarlar [bölüm] Ve ad=değer Satırlarıdır, Açıklama Satırı ; Ya Da # İle Başlar)"},
+                                kUnsetPath}},
         SettingsProblemCase{
             "LongUnknownKeyIsCut",
             "[database]\npath=/srv/eczane.fdb\n"
@@ -201,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                             {"{}: Satır 2: path=C:\\KOVRANT\\DATABASE\\ECZANE.FDB Bir Windows Sürücü Yolu, Bu "
                              "Sistemde Kullanılamaz\nVeritabanının Yolu Bu Dosyada [database] Bölümüne path= İle "
                              "Yazılmalıdır"},
-                            "C:\\KOVRANT\\DATABASE\\ECZANE.FDB"},
+                            "C:\\KOVRANT\\DATABASE\\ECZANE.FDB",
+                            SettingsProblemCase::Outcome{true, {}, "C:\\KOVRANT\\DATABASE\\ECZANE.FDB"}},
         // Notepad's UTF-8 starts with the byte-order mark.
         SettingsProblemCase{
             "ByteOrderMark", "\xEF\xBB\xBF[database]\r\npath=/srv/Eczane Ş.fdb\r\n", true, {}, "/srv/Eczane Ş.fdb"},
