@@ -110,8 +110,8 @@ const char kWindowsSettingsTemplate[] =
     "; DMY, MDY ya da YMD. Yazılmazsa Windows'un bölge ayarındaki sıra geçerlidir.\n"
     ";date_order=DMY\n"
     "\n"
-    "; Şifre bu dosyaya yazılmaz: komut satırında --password-file ile bir\n"
-    "; dosyadan ya da --password-stdin ile standart girdiden verilir.\n";
+    "; Şifre bu dosyaya yazılmaz: \"tesvira --set-password\" ile Windows'un\n"
+    "; Kimlik Bilgileri Yöneticisi'ne kaydedilir.\n";
 
 const char kWindowsReadMe[] =
     "Tesvira Klasörü\n"
@@ -139,8 +139,13 @@ const char kWindowsReadMe[] =
     "\n"
     "Şifre\n"
     "    Tesvira veritabanına SYSDBA olarak bağlanır. Şifre tesvira.ini'ye\n"
-    "    yazılmaz; komut satırında bir dosyadan verilir:\n"
+    "    yazılmaz; Windows'un Kimlik Bilgileri Yöneticisi'nde saklanır. Komut\n"
+    "    isteminde şu komutla girilir ya da değiştirilir:\n"
+    "        tesvira --set-password\n"
+    "    Komut satırında şifre bir dosyadan da verilebilir:\n"
     "        tesvira --import --group ... --password-file sifre.txt\n"
+    "    Program kaldırılırken şifre şu komutla silinir:\n"
+    "        tesvira --forget-password\n"
     "\n"
     "Raporlar\n"
     "    Her güncelleme işleminin raporu, KAMUSTOK-YYYYAAGG-SSDDSS.csv adıyla,\n"

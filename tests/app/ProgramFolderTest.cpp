@@ -3,18 +3,22 @@
 // OKUBENI.txt, never overwriting what the user put there.
 #include "app/ProgramFolder.h"
 #include "app/Settings.h"
+#include "app/Utf8Path.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+
+#include <pwd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <pwd.h>
 #include <string>
 #include <vector>
 
@@ -25,7 +29,8 @@ namespace fs = std::filesystem;
 using test::fileText;
 using test::TempDir;
 
-std::string path(const fs::path& file) { return file.string(); }
+// As the program names paths: UTF-8 (on Windows not the ANSI code page).
+std::string path(const fs::path& file) { return utf8String(file); }
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string all;
@@ -67,8 +72,9 @@ TEST_F(ProgramFolderTest, SettingsBesideTheExecutableKeepEverythingThere) {
 // Without tesvira.ini beside the executable the folder is HOME's Tesvira;
 // preparing it makes the folder with the template and the read-me. The
 // template read as it is reports only the missing database path (no key of
-// it is unknown), and with its examples uncommented it is a valid file that
-// sets every key.
+// it is unknown; on Windows nothing at all, the path being the pharmacy
+// program's default), and with its examples uncommented it is a valid file
+// that sets every key.
 TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeWithItsFiles) {
     const ProgramFolder folder = decide();
     EXPECT_EQ(folder.mode(), ProgramFolder::Mode::Installed);
@@ -83,12 +89,19 @@ TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeW
     EXPECT_EQ(fileText(homeFolder / "OKUBENI.txt"), ProgramFolder::readMe());
     EXPECT_FALSE(fs::exists(bin / "tesvira.ini"));
 
+    const bool windows = ProgramFolder::thisSystem() == ProgramFolder::System::Windows;
     const Settings asWritten = Settings::load(folder.settingsPath());
-    ASSERT_EQ(asWritten.problems.size(), 1u) << joined(asWritten.problems);
-    EXPECT_EQ(asWritten.problems[0], folder.settingsPath() +
-                                         ": Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada "
-                                         "[database] Bölümüne path= İle Yazılmalıdır");
-    EXPECT_FALSE(asWritten.databasePathUsable);
+    if (windows) {
+        EXPECT_TRUE(asWritten.problems.empty()) << joined(asWritten.problems);
+        EXPECT_TRUE(asWritten.databasePathUsable);
+        EXPECT_EQ(asWritten.databasePath, "C:\\KOVRANT\\DATABASE\\ECZANE.FDB");
+    } else {
+        ASSERT_EQ(asWritten.problems.size(), 1u) << joined(asWritten.problems);
+        EXPECT_EQ(asWritten.problems[0], folder.settingsPath() +
+                                             ": Veritabanının Yolu Yok\nVeritabanının Yolu Bu Dosyada "
+                                             "[database] Bölümüne path= İle Yazılmalıdır");
+        EXPECT_FALSE(asWritten.databasePathUsable);
+    }
 
     // The first example of each key, uncommented.
     std::string filled = ini;
@@ -101,16 +114,35 @@ TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeW
     const Settings uncommented = Settings::load(folder.settingsPath());
     EXPECT_TRUE(uncommented.problems.empty()) << joined(uncommented.problems);
     EXPECT_TRUE(uncommented.databasePathUsable);
-    EXPECT_EQ(uncommented.databasePath, "/home/eczane/ECZANE.FDB");
-    EXPECT_EQ(uncommented.clientLibrary, "libfbclient.so.2");
+    EXPECT_EQ(uncommented.databasePath, windows ? "D:\\KOVRANT\\DATABASE\\ECZANE.FDB" : "/home/eczane/ECZANE.FDB");
+    EXPECT_EQ(uncommented.clientLibrary,
+              windows ? "C:\\Program Files (x86)\\Firebird\\Firebird_2_5\\bin\\fbclient.dll" : "libfbclient.so.2");
     EXPECT_EQ(uncommented.listDateOrder, RegionalSettings::DateOrder::DayMonthYear);
 }
 
+// Each system's read-me and template, whichever system the test runs on:
+// where the password is kept is its own credential store, filled by
+// --set-password.
 TEST_F(ProgramFolderTest, ReadMeTellsWhatGoesInTheFolder) {
-    const std::string readMe = ProgramFolder::readMe();
-    for (const char* topic :
-         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "kimlik deposu", "Raporlar"}) {
-        EXPECT_NE(readMe.find(topic), std::string::npos) << topic;
+    using System = ProgramFolder::System;
+    const struct {
+        System system;
+        std::vector<const char*> readMeTopics;
+        std::vector<const char*> templateTopics;
+    } cases[] = {
+        {System::Posix,
+         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "kimlik deposu", "Raporlar"},
+         {"tesvira --set-password", "kimlik", "deposuna"}},
+        {System::Windows,
+         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "Kimlik Bilgileri Yöneticisi", "Raporlar"},
+         {"tesvira --set-password", "Kimlik Bilgileri Yöneticisi"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system == System::Windows ? "Windows" : "POSIX");
+        const std::string readMe = ProgramFolder::readMe(c.system);
+        for (const char* topic : c.readMeTopics) EXPECT_NE(readMe.find(topic), std::string::npos) << topic;
+        const std::string settings = ProgramFolder::settingsTemplate(c.system);
+        for (const char* topic : c.templateTopics) EXPECT_NE(settings.find(topic), std::string::npos) << topic;
     }
 }
 
@@ -186,6 +218,8 @@ TEST_F(ProgramFolderTest, WhatCannotBeMadeIsToldNamingIt) {
         << *folderProblem;
     EXPECT_EQ(fileText(homeFolder), "bir dosya");
 
+#ifndef _WIN32
+    // A link to nowhere (making one on Windows takes a privilege).
     fs::remove(homeFolder);
     fs::create_directories(homeFolder);
     fs::create_symlink(dir.path() / "yok" / "tesvira.ini", homeFolder / "tesvira.ini");
@@ -195,6 +229,7 @@ TEST_F(ProgramFolderTest, WhatCannotBeMadeIsToldNamingIt) {
         << *fileProblem;
     EXPECT_TRUE(fs::is_symlink(homeFolder / "tesvira.ini"));
     EXPECT_FALSE(fs::exists(dir.path() / "yok"));
+#endif
 }
 
 // A tesvira.ini in the current working directory decides nothing.
@@ -208,6 +243,20 @@ TEST_F(ProgramFolderTest, TheWorkingDirectoryPlaysNoPart) {
     EXPECT_EQ(folder.path(), path(homeFolder));
 }
 
+#ifdef _WIN32
+// On Windows the home is the user's Documents folder, which exists (made when
+// missing); HOME, which some Unix tools for Windows set, plays no part.
+TEST(ProgramFolderHome, OnWindowsIsTheDocumentsFolderWhateverHomeSays) {
+    const std::string documents = ProgramFolder::homeFolder();
+    EXPECT_TRUE(fs::is_directory(utf8Path(documents))) << documents;
+    EXPECT_TRUE(utf8Path(documents).is_absolute()) << documents;
+    const char* saved = std::getenv("HOME");
+    const std::string restore = std::string("HOME=") + (saved ? saved : "");
+    ASSERT_EQ(::_putenv("HOME=C:\\ev-klasoru"), 0);
+    EXPECT_EQ(ProgramFolder::homeFolder(), documents);
+    ::_putenv(restore.c_str());
+}
+#else
 // The home is the one HOME names; without HOME (a service, "env -i") or with
 // an empty one, the user database's for this user, never the root folder
 // that Qt falls back to. (As a normal user's program: NormalUserTest.)
@@ -223,6 +272,7 @@ TEST(ProgramFolderHome, WithoutHomeIsTheUserDatabasesHome) {
     EXPECT_EQ(ProgramFolder::homeFolder(), fromUserDatabase);
     if (restore) ::setenv("HOME", restore->c_str(), 1);
 }
+#endif
 
 } // namespace
 } // namespace tesvira
