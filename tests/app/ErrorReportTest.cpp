@@ -1,6 +1,7 @@
 // The general error report's text: its closing period, the program's title,
 // and errors of every source shown with their Turkish letters.
 #include "app/ErrorReport.h"
+#include "app/Utf8Path.h"
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/FbClient.h"
@@ -12,7 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "platform/SystemErrorText.h"
+
+#include <windows.h>
+#endif
+
 #include <clocale>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -76,6 +84,7 @@ TEST(ErrorReport, AnEscapingErrorIsReportedDecodedWithItsPeriodAndTheProgramGoes
     EXPECT_TRUE(quiet.texts().empty());
 }
 
+#ifndef _WIN32
 // Sets the process's character type and message language to Turkish for the
 // life of the object, as a Turkish desktop has them, whatever the test run's.
 class TurkishSystemMessages {
@@ -98,10 +107,37 @@ private:
     bool set_ = false;
 };
 
+#else
+// On Windows: a client library in a folder with Turkish letters, which is not
+// there. The report names it with its letters (UTF-8 to the UTF-16 call and
+// back), then the system's reason, in the user's language, UTF-8 too.
+TEST(ErrorReport, MissingClientLibraryIsShownWithItsTurkishLetters) {
+    test::TempDir dir;
+    const std::string library = utf8String(dir.path() / std::filesystem::path(u8"Kütüphane Şubesi") / "fbclient.dll");
+    RecordingErrorReporter reporter;
+    EXPECT_FALSE(runReported(reporter, [&] { FbClient missing(library); }));
+    ASSERT_EQ(reporter.texts().size(), 1);
+    // The loader says the folder or the module is not there, as its version has it.
+    bool named = false;
+    for (const int reason : {ERROR_PATH_NOT_FOUND, ERROR_MOD_NOT_FOUND}) {
+        SCOPED_TRACE(reason);
+        const std::string text = platform::systemErrorText(reason);
+        EXPECT_FALSE(text.starts_with("Windows error")) << "no text in the user's language";
+        named = named || reporter.texts()[0].starts_with("Firebird İstemci Kütüphanesi " + library + " Yüklenemedi (" +
+                                                         text + ")");
+    }
+    EXPECT_TRUE(named) << reporter.texts()[0];
+}
+#endif
+
 // The system's texts come in the locale's UTF-8 (so does a failed attach's,
 // which names the file), the database's through the WIN1254 connection; the
 // report shows each with its own letters.
 TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C library's texts of a Turkish Linux, and a database made with Firebird's tools "
+                    "(on Windows: MissingClientLibraryIsShownWithItsTurkishLetters)";
+#else
     TurkishSystemMessages turkish;
     ASSERT_TRUE(turkish.isSet()) << "locale tr_TR.UTF-8 missing";
     test::TempDir dir;
@@ -135,6 +171,7 @@ TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
         ASSERT_EQ(reporter.texts().size(), 1);
         EXPECT_NE(reporter.texts()[0].find(c.shown), std::string::npos) << reporter.texts()[0];
     }
+#endif
 }
 
 } // namespace

@@ -6,9 +6,13 @@
 
 #include "support/TempDir.h"
 
+// Qt is the Linux build's alone: the comparisons with what QSettings writes
+// and reads are made there.
+#ifndef _WIN32
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QSettings>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@ namespace {
 using test::fileText;
 using test::TempDir;
 
+#ifndef _WIN32
 // The state file as the earlier version wrote it: QSettings, a section named
 // after a hash of the path and the creation time.
 void rememberAsEarlierVersion(const std::string& file, const std::string& databasePath, const std::string& creationTime,
@@ -40,6 +45,7 @@ void rememberAsEarlierVersion(const std::string& file, const std::string& databa
     settings.endGroup();
     settings.sync();
 }
+#endif
 
 struct Remembered {
     std::string path;
@@ -67,6 +73,9 @@ void expectRemembered(const GroupMemory& memory, const Remembered& database) {
 }
 
 TEST(GroupMemory, ReadsTheFileOfTheEarlierVersionAndKeepsItsOtherDatabasesWhenItRemembers) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the earlier version's file is written with Qt, which the Windows build has not";
+#else
     TempDir dir;
     const std::string file = dir.file("tesvira-durum.ini");
     for (const Remembered& database : kDatabases) {
@@ -90,6 +99,7 @@ TEST(GroupMemory, ReadsTheFileOfTheEarlierVersionAndKeepsItsOtherDatabasesWhenIt
     // A section of its own for each database: the file still has five.
     QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
     EXPECT_EQ(settings.childGroups().size(), 5);
+#endif
 }
 
 // What this version writes reads back, and Qt's own reader reads the same
@@ -102,7 +112,7 @@ TEST(GroupMemory, WhatItWritesReadsBackAndIsQtsIniForm) {
     for (const Remembered& database : kDatabases) memory.remember(database.path, database.creation, {1, "x"});
     for (const Remembered& database : kDatabases) memory.remember(database.path, database.creation, database.group);
     for (const Remembered& database : kDatabases) expectRemembered(GroupMemory(file), database);
-
+#ifndef _WIN32
     QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
     ASSERT_EQ(settings.status(), QSettings::NoError);
     const QStringList sections = settings.childGroups();
@@ -121,6 +131,7 @@ TEST(GroupMemory, WhatItWritesReadsBackAndIsQtsIniForm) {
         settings.endGroup();
     }
     EXPECT_EQ(matched, 5) << fileText(file);
+#endif
 }
 
 // A file as the earlier version left it on a pharmacy's computer, byte for

@@ -3,7 +3,9 @@
 #include "app/TurkishCase.h"
 #include "dbaccess/Cp1254.h"
 
+#ifndef _WIN32
 #include <QString>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,9 @@ TEST(TurkishCaseTest, UpperCase) {
 // case (dotted i turned to İ first), character by character over everything
 // Windows-1254 can hold, and over all of it at once.
 TEST(TurkishCaseTest, AgreesWithQtsUpperCaseOverWindows1254) {
+#ifdef _WIN32
+    GTEST_SKIP() << "compared with Qt, which the Windows build has not: in the Linux build";
+#else
     const auto qtUpper = [](const std::string& utf8) {
         QString text = QString::fromStdString(utf8);
         text.replace(QChar(u'i'), QChar(0x0130));
@@ -55,6 +60,7 @@ TEST(TurkishCaseTest, AgreesWithQtsUpperCaseOverWindows1254) {
         all += utf8;
     }
     EXPECT_EQ(turkishUpper(all), qtUpper(all));
+#endif
 }
 
 } // namespace

@@ -4,17 +4,23 @@
 #include "dbaccess/Cp1254.h"
 #include "import/ListChecks.h"
 #include "import/StockListFile.h"
+#include "platform/SystemErrorText.h"
 
 #include "support/StockListWriter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <filesystem>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -181,6 +187,43 @@ TEST_F(ListChecksTest, Utf16ListIsRefusedNamingItsEncodingAndHowToSaveIt) {
     }
 }
 
+#ifdef _WIN32
+// Why a list could not be opened, on the second line of the refusal: on
+// Windows a list held open for writing (the share rule holds inside one
+// process too), a folder, and a list gone meanwhile, with the system's
+// reason in English as the journal has it.
+TEST_F(ListChecksTest, ListThatCannotBeOpenedSaysWhyOnASecondLine) {
+    const std::string first = "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez\r";
+    test::writeList(path, {product(1, "01.02.2008")});
+    std::filesystem::create_directory(dir.path() / "klasor");
+    const HANDLE writer = ::CreateFileW(std::filesystem::path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE) << ::GetLastError();
+    struct {
+        const char* name;
+        std::string path;
+        std::string reason;
+    } const cases[] = {
+        {"held for writing", path,
+         "Dosya Başka Bir Programda Yazılmak Üzere Açık; O Program Dosyayı Kapattıktan Sonra Tekrar Deneyiniz"},
+        {"a folder", dir.file("klasor"), "Bu Ad Bir Dosyanın Değil (Bir Klasör ya da Özel Bir Dosya)"},
+        {"gone meanwhile", dir.file("yok"),
+         "Sistem Hatası: I/O error 2 opening the stock list (" +
+             platform::systemErrorTextInEnglish(ERROR_FILE_NOT_FOUND) + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StockListFile list;
+        ASSERT_FALSE(list.open(c.path));
+        EXPECT_EQ(openRefusal(list), first + c.reason);
+    }
+    ::CloseHandle(writer);
+}
+
+TEST_F(ListChecksTest, ListTheUserMayNotReadSaysSo) {
+    GTEST_SKIP() << "Wine keeps no access lists of Windows' kind, and the run is root's: no file it may not read";
+}
+#else
 // Why a list could not be opened, on the second line of the refusal.
 TEST_F(ListChecksTest, ListThatCannotBeOpenedSaysWhyOnASecondLine) {
     const std::string first = "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez\r";
@@ -243,6 +286,7 @@ TEST_F(ListChecksTest, ListTheUserMayNotReadSaysSo) {
     ASSERT_EQ(WEXITSTATUS(status), 0) << "3: could not become the user nobody";
     EXPECT_EQ(text, "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez\rBu Kullanıcının Dosyayı Okuma İzni Yok");
 }
+#endif
 
 TEST(OverflowNoticeTest, SaysHowManyAndNamesTheFirstLines) {
     EXPECT_EQ(overflowNotice(1, {7}), "Barkodu 13 Sütuna Sığmayan 1 Satır Kaydedilmedi\rSatır Numaraları: 7");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <locale.h>
+#endif
 
 #include <clocale>
 #include <cstdlib>
@@ -71,6 +73,10 @@ TEST(RegionalSettingsTest, DateOrderNamedBySetting) {
     }
 }
 
+#ifndef _WIN32
+// The locale that the environment names is POSIX's; Windows' date order is
+// the user's short date format (platform_windows_tests).
+
 // Sets environment variables for one test and restores them, and the process
 // locale, afterwards.
 class EnvironmentTest : public ::testing::Test {
@@ -134,6 +140,7 @@ TEST_F(EnvironmentTest, UninstalledLocaleFallsBackToTheProcessLocale) {
     setEnv("LC_ALL", "xx_XX.UTF-8");
     EXPECT_EQ(RegionalSettings::fromSystemLocale().dateOrder, Order::DayMonthYear);
 }
+#endif
 
 } // namespace
 } // namespace tesvira

@@ -3,6 +3,7 @@
 // The stop deadline ends a process that has not stopped in time.
 #include "import/StopDeadline.h"
 #include "import/StopRequest.h"
+#include "platform/SystemKind.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,20 @@
 namespace tesvira {
 namespace {
 
+// The stop request as the system makes it, with the exit status of a
+// program it stopped: a signal on POSIX, where raise() reaches the handlers.
+// Windows' stop events come from the console (platform_windows_tests): there
+// the program's own request stands for them, and its status is 0.
+void requestStopAsTheSystem([[maybe_unused]] int signal) {
+#ifdef _WIN32
+    requestStop();
+#else
+    std::raise(signal);
+#endif
+}
+
+int stopStatus(int signal) { return platform::kIsWindows ? 0 : 128 + signal; }
+
 class StopRequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -26,6 +41,9 @@ protected:
 };
 
 TEST_F(StopRequestTest, SignalsAreRecordedAndTheFirstOneIsRemembered) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX signals; Windows' console events: platform_windows_tests";
+#else
     EXPECT_FALSE(stopRequested());
     EXPECT_FALSE(stopSignal());
 
@@ -47,15 +65,18 @@ TEST_F(StopRequestTest, SignalsAreRecordedAndTheFirstOneIsRemembered) {
         EXPECT_FALSE(stopRequested());
         EXPECT_FALSE(stopSignal());
     }
+#endif
 }
 
 TEST_F(StopRequestTest, RequestWithoutASignalNamesNone) {
     requestStop();
     EXPECT_TRUE(stopRequested());
     EXPECT_FALSE(stopSignal());
+#ifndef _WIN32
     ASSERT_EQ(std::raise(SIGINT), 0);
     ASSERT_TRUE(stopSignal()) << "a signal after a request is still remembered";
     EXPECT_EQ(stopSignal()->name, "SIGINT");
+#endif
 }
 
 // A process whose stop hangs ends when the deadline passes, with the status
@@ -67,14 +88,14 @@ TEST_F(StopRequestTest, DeadlineEndsAProcessThatDoesNotStopInTime) {
     const auto hangAfterTheRequest = [](int signal) {
         installStopSignalHandlers();
         if (signal != 0)
-            std::raise(signal);
+            requestStopAsTheSystem(signal);
         else
             requestStop();
         StopDeadline deadline(200ms);
         deadline.arm();
         std::this_thread::sleep_for(60s);
     };
-    EXPECT_EXIT(hangAfterTheRequest(SIGTERM), ::testing::ExitedWithCode(128 + SIGTERM), "sunucu yanıt vermiyor");
+    EXPECT_EXIT(hangAfterTheRequest(SIGTERM), ::testing::ExitedWithCode(stopStatus(SIGTERM)), "sunucu yanıt vermiyor");
     EXPECT_EXIT(hangAfterTheRequest(0), ::testing::ExitedWithCode(0), "program yine de bitiriliyor");
 
     StopDeadline cancelled(200ms);
@@ -93,7 +114,7 @@ TEST_F(StopRequestTest, ChangedLimitCountsFromTheNextArming) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto hangAfterTheRequest = [](bool changedWhileCounting) {
         installStopSignalHandlers();
-        std::raise(SIGTERM);
+        requestStopAsTheSystem(SIGTERM);
         StopDeadline deadline(changedWhileCounting ? std::chrono::milliseconds(200ms) : std::chrono::minutes(10));
         if (changedWhileCounting) {
             deadline.arm();
@@ -104,8 +125,8 @@ TEST_F(StopRequestTest, ChangedLimitCountsFromTheNextArming) {
         }
         std::this_thread::sleep_for(60s);
     };
-    EXPECT_EXIT(hangAfterTheRequest(false), ::testing::ExitedWithCode(128 + SIGTERM), "sunucu yanıt vermiyor");
-    EXPECT_EXIT(hangAfterTheRequest(true), ::testing::ExitedWithCode(128 + SIGTERM), "sunucu yanıt vermiyor");
+    EXPECT_EXIT(hangAfterTheRequest(false), ::testing::ExitedWithCode(stopStatus(SIGTERM)), "sunucu yanıt vermiyor");
+    EXPECT_EXIT(hangAfterTheRequest(true), ::testing::ExitedWithCode(stopStatus(SIGTERM)), "sunucu yanıt vermiyor");
 
     StopDeadline deadline;
     EXPECT_EQ(deadline.limit(), StopDeadline::kLimit);
@@ -141,7 +162,7 @@ TEST_F(StopRequestTest, DeadlineRunsItsActionBeforeEndingTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto expireWithAction = [](bool cleared) {
         installStopSignalHandlers();
-        std::raise(SIGTERM);
+        requestStopAsTheSystem(SIGTERM);
         StopDeadline deadline(100ms);
         {
             StopDeadline::ActionScope action(deadline, [] { std::fputs("son satır yazıldı\n", stderr); });
@@ -153,8 +174,11 @@ TEST_F(StopRequestTest, DeadlineRunsItsActionBeforeEndingTheProcess) {
         deadline.arm();
         std::this_thread::sleep_for(60s);
     };
-    EXPECT_EXIT(expireWithAction(false), ::testing::ExitedWithCode(128 + SIGTERM), "son satır yazıldı");
-    EXPECT_EXIT(expireWithAction(true), ::testing::ExitedWithCode(128 + SIGTERM), "^tesvira: sunucu[^\n]*\n$");
+    EXPECT_EXIT(expireWithAction(false), ::testing::ExitedWithCode(stopStatus(SIGTERM)), "son satır yazıldı");
+    // The deadline's line alone (GoogleTest's own simple expressions on
+    // Windows, where "." never matches a line end).
+    const char* const deadlineLineAlone = platform::kIsWindows ? "^tesvira: sunucu.*\n$" : "^tesvira: sunucu[^\n]*\n$";
+    EXPECT_EXIT(expireWithAction(true), ::testing::ExitedWithCode(stopStatus(SIGTERM)), deadlineLineAlone);
 }
 
 // A deadline that watches for the request starts counting when a signal
@@ -169,10 +193,10 @@ TEST_F(StopRequestTest, WatchingDeadlineStartsCountingAtTheRequest) {
         deadline.armOnStopRequest();
         std::this_thread::sleep_for(300ms);
         if (deadline.armed()) std::_Exit(99);
-        std::raise(SIGINT);
+        requestStopAsTheSystem(SIGINT);
         std::this_thread::sleep_for(60s);
     };
-    EXPECT_EXIT(hangBeforeTheRequest(), ::testing::ExitedWithCode(128 + SIGINT), "sunucu yanıt vermiyor");
+    EXPECT_EXIT(hangBeforeTheRequest(), ::testing::ExitedWithCode(stopStatus(SIGINT)), "sunucu yanıt vermiyor");
 
     StopDeadline idle(200ms);
     idle.armOnStopRequest();

@@ -1,14 +1,20 @@
 // The terminal's echo off, on a pseudo-terminal: off while an EchoOff lives
 // and on again after it; a signal that ends the program while echo is off
-// puts it back first. Nothing changes on what is no terminal.
+// puts it back first. Nothing changes on what is no terminal. (Pseudo-
+// terminals and signals are POSIX's: on Windows only the reading of bytes.)
 #include "platform/Terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -16,6 +22,14 @@
 
 namespace tesvira::platform {
 namespace {
+
+#ifdef _WIN32
+int makePipe(int ends[2]) { return ::_pipe(ends, 4096, _O_BINARY); }
+// What reading a closed descriptor fails with: the system's code.
+constexpr int kClosedDescriptorError = ERROR_INVALID_HANDLE;
+#else
+int makePipe(int ends[2]) { return ::pipe(ends); }
+constexpr int kClosedDescriptorError = EBADF;
 
 // A pseudo-terminal; the program's side (follower) echoes as a new terminal does.
 class PseudoTerminal {
@@ -82,11 +96,13 @@ TEST(EchoOff, SignalThatEndsTheProgramPutsTheEchoBackFirst) {
         EXPECT_TRUE(terminal.echoes());
     }
 }
+#endif
 
 // One byte at a time, the end of input told from a failure.
 TEST(ReadByte, GivesBytesThenTheEndOrTheFailure) {
     int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(makePipe(pipeEnds), 0);
+    EXPECT_FALSE(isTerminal(pipeEnds[0]));
     ASSERT_EQ(::write(pipeEnds[1], "ab", 2), 2);
     ::close(pipeEnds[1]);
     char byte = 0;
@@ -99,7 +115,7 @@ TEST(ReadByte, GivesBytesThenTheEndOrTheFailure) {
     EXPECT_EQ(error, 0);
     ::close(pipeEnds[0]);
     EXPECT_EQ(readByte(pipeEnds[0], byte, error), -1);
-    EXPECT_EQ(error, EBADF);
+    EXPECT_EQ(error, kClosedDescriptorError);
 }
 
 } // namespace

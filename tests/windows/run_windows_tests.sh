@@ -16,7 +16,7 @@ set -u
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 arch="${1:-i686}"
 folder="$root/build-windows-$arch/windows-tests"
-programs=(core_tests platform_windows_tests firebird_windows_tests own_prefix_windows_tests)
+programs=(core_tests app_tests presenter_tests cli_tests platform_windows_tests firebird_windows_tests own_prefix_windows_tests)
 case "$arch" in
 x86_64) winearch=win64 wine=/usr/lib/wine/wine64 ;;
 *) winearch=win32 wine=/usr/lib/wine/wine ;;
