@@ -107,11 +107,28 @@ TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeW
 }
 
 TEST_F(ProgramFolderTest, ReadMeTellsWhatGoesInTheFolder) {
-    const std::string readMe = ProgramFolder::readMe();
-    for (const char* topic :
-         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "kimlik deposu", "Raporlar"}) {
-        EXPECT_NE(readMe.find(topic), std::string::npos) << topic;
+    struct Case {
+        ProgramFolder::System system;
+        std::vector<std::string> topics;
+    };
+    const Case cases[] = {
+        {ProgramFolder::System::Posix,
+         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "kimlik deposu", "Raporlar"}},
+        // Where Windows keeps the password, how it is set and removed, and
+        // how the journal opens in Excel whatever the list separator.
+        {ProgramFolder::System::Windows,
+         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "tesvira --forget-password",
+          "Kimlik Bilgileri Yöneticisi", "Tesvira/SYSDBA", "Raporlar", "Excel", "Noktalı virgül", "UTF-8"}},
+    };
+    for (const Case& c : cases) {
+        const std::string readMe = ProgramFolder::readMe(c.system);
+        for (const std::string& topic : c.topics) {
+            EXPECT_NE(readMe.find(topic), std::string::npos) << topic;
+        }
     }
+    // The Windows settings template names the same store.
+    EXPECT_NE(ProgramFolder::settingsTemplate(ProgramFolder::System::Windows).find("Kimlik Bilgileri Yöneticisi"),
+              std::string::npos);
 }
 
 // Windows' rule, decided and prepared here with its System: a list beside
