@@ -4,7 +4,8 @@
 # 64 bit), Wine (32-bit prefixes need wine32:i386), winegcc/winebuild for the
 # test-only fbclient.dll bridge with the i386 Wine development files and gcc's
 # multilib for its 32-bit build, and Debian's 32-bit Firebird client and
-# embedded engine, which the 32-bit bridge forwards to. Safe to run repeatedly.
+# embedded engine, which the 32-bit bridge forwards to; nsis (makensis) and zip
+# for the Windows packages (scripts/package-windows.sh). Safe to run repeatedly.
 #
 # The 32-bit client libfbclient2:i386 installs beside the amd64 one ("Multi-Arch:
 # same"). Adding i386 makes apt bring the amd64 copies of shared libraries
@@ -32,6 +33,7 @@ PACKAGES=(
   wine64-tools libwine-dev libwine-dev:i386 gcc-multilib g++-multilib
   libfbclient2:i386 libicu72:i386
   googletest cmake ninja-build file
+  nsis zip unzip
 )
 
 need_update=0

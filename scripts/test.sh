@@ -6,7 +6,9 @@
 # runs every test under the Turkish locale our users have (Qt on its offscreen
 # platform), then checks under Wine that a 32-bit Windows program reaches a
 # real Firebird through the tests' client bridge, builds the 32-bit Windows
-# build and runs its tests under Wine, then makes the Debian
+# build and runs its tests under Wine, then makes the Windows packages and
+# installs, upgrades and uninstalls the installer under Wine
+# (tests/windows/installer_test.sh), then makes the Debian
 # package in its own release build and checks it
 # (tests/package/package_test.sh), then runs the same suite built with
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, then a
@@ -46,6 +48,13 @@ echo "== Windows: the 32-bit build and its tests under Wine"
 # loopback server.
 bash "$root/scripts/build-windows.sh" i686 >/dev/null
 LOOPBACK_SERVER="$root/build/tests/support/loopback_server" bash "$root/tests/windows/run_windows_tests.sh" i686
+
+echo "== Windows: the portable .zip and the installer under Wine"
+# scripts/package-windows.sh makes both from the 32-bit build; the installer
+# installs, upgrades and uninstalls silently in a Wine prefix of the test's
+# own, made once per build tree (tests/windows/installer_test.sh; about 7 s
+# here once the prefix exists, 15 s when it is made).
+bash "$root/tests/windows/installer_test.sh"
 
 echo "== Debian package"
 # Under the test presets' locale and platform, as every other test.

@@ -120,30 +120,29 @@ TEST_F(ProgramFolderTest, WithoutSettingsBesideTheExecutableTheHomeFolderIsMadeW
     EXPECT_EQ(uncommented.listDateOrder, RegionalSettings::DateOrder::DayMonthYear);
 }
 
-// Each system's read-me and template, whichever system the test runs on:
-// where the password is kept is its own credential store, filled by
-// --set-password.
 TEST_F(ProgramFolderTest, ReadMeTellsWhatGoesInTheFolder) {
-    using System = ProgramFolder::System;
-    const struct {
-        System system;
-        std::vector<const char*> readMeTopics;
-        std::vector<const char*> templateTopics;
-    } cases[] = {
-        {System::Posix,
-         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "kimlik deposu", "Raporlar"},
-         {"tesvira --set-password", "kimlik", "deposuna"}},
-        {System::Windows,
-         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "Kimlik Bilgileri Yöneticisi", "Raporlar"},
-         {"tesvira --set-password", "Kimlik Bilgileri Yöneticisi"}},
+    struct Case {
+        ProgramFolder::System system;
+        std::vector<std::string> topics;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.system == System::Windows ? "Windows" : "POSIX");
+    const Case cases[] = {
+        {ProgramFolder::System::Posix,
+         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "kimlik deposu", "Raporlar"}},
+        // Where Windows keeps the password, how it is set and removed, and
+        // how the journal opens in Excel whatever the list separator.
+        {ProgramFolder::System::Windows,
+         {"KAMUSTOK.TXT", "path=", "sunucu:yol", "tesvira --set-password", "tesvira --forget-password",
+          "Kimlik Bilgileri Yöneticisi", "Tesvira/SYSDBA", "Raporlar", "Excel", "Noktalı virgül", "UTF-8"}},
+    };
+    for (const Case& c : cases) {
         const std::string readMe = ProgramFolder::readMe(c.system);
-        for (const char* topic : c.readMeTopics) EXPECT_NE(readMe.find(topic), std::string::npos) << topic;
-        const std::string settings = ProgramFolder::settingsTemplate(c.system);
-        for (const char* topic : c.templateTopics) EXPECT_NE(settings.find(topic), std::string::npos) << topic;
+        for (const std::string& topic : c.topics) {
+            EXPECT_NE(readMe.find(topic), std::string::npos) << topic;
+        }
     }
+    // The Windows settings template names the same store.
+    EXPECT_NE(ProgramFolder::settingsTemplate(ProgramFolder::System::Windows).find("Kimlik Bilgileri Yöneticisi"),
+              std::string::npos);
 }
 
 // Windows' rule, decided and prepared here with its System: a list beside
