@@ -16,7 +16,8 @@ set -u
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 arch="${1:-i686}"
 folder="$root/build-windows-$arch/windows-tests"
-programs=(core_tests platform_windows_tests firebird_windows_tests own_prefix_windows_tests)
+programs=(core_tests platform_windows_tests firebird_windows_tests own_prefix_windows_tests dbaccess_firebird_tests
+    import_firebird_tests)
 case "$arch" in
 x86_64) winearch=win64 wine=/usr/lib/wine/wine64 ;;
 *) winearch=win32 wine=/usr/lib/wine/wine ;;
@@ -52,10 +53,10 @@ run_in_own_prefix() {
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-wine-tests-XXXXXX") || exit 1
 cleanup() {
-    if [ -n "${server_PID:-}" ]; then
-        kill "$server_PID" 2>/dev/null || true
-        wait "$server_PID" 2>/dev/null || true
-    fi
+    for pid in ${server_PID:-} ${second_server_pid:-}; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -83,6 +84,30 @@ if ! LC_ALL=C.UTF-8 isql-fb -q -ch WIN1254 -i "$tmp/create.sql" >"$tmp/isql.log"
     exit 1
 fi
 cp "$database" "$tmp/db/SERVER.FDB"
+
+# The Windows side of tests/support/TestDatabase (the suites of tests/dbaccess
+# and tests/import): one template per schema file of tests/fixtures, made as
+# the Linux side makes its own (dialect 1, WIN1254, then gfix's asynchronous
+# writes and no automatic sweep), as STEM.fdb; a test's fresh database is a
+# copy of it.
+mkdir -p "$tmp/templates"
+for schema in "$root"/tests/fixtures/*.sql; do
+    template="$tmp/templates/$(basename "$schema" .sql).fdb"
+    {
+        echo "SET SQL DIALECT 1;"
+        echo "CREATE DATABASE '$template' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1254;"
+        cat "$schema"
+        echo "COMMIT;"
+    } >"$tmp/template.sql"
+    if ! LC_ALL=C isql-fb -q -b -i "$tmp/template.sql" >"$tmp/isql.log" 2>&1 ||
+        ! LC_ALL=C gfix -write async "$template" >>"$tmp/isql.log" 2>&1 ||
+        ! LC_ALL=C gfix -housekeeping 0 "$template" >>"$tmp/isql.log" 2>&1; then
+        cat "$tmp/isql.log" >&2
+        echo "FAIL: could not make the template database of $(basename "$schema")" >&2
+        exit 1
+    fi
+done
+export TESVIRA_WINDOWS_TEST_TEMPLATES="Z:${tmp//\//\\}\\templates"
 export TESVIRA_WINDOWS_TEST_DATABASE="$database"
 export ISC_USER=SYSDBA
 export ISC_PASSWORD="wine-$RANDOM-$RANDOM"
@@ -92,11 +117,36 @@ if [ -x "$loopback_server" ]; then
     if read -r -t 60 -u "${server[0]}" line && [[ $line == port=* ]]; then
         export TESVIRA_WINDOWS_TEST_SERVER_DATABASE="127.0.0.1/${line#port=}:$tmp/db/SERVER.FDB"
         export TESVIRA_WINDOWS_TEST_SERVER_PORT="${line#port=}"
+        # The same server for tests/support/LoopbackServer on Windows.
+        export TESVIRA_TEST_SERVER="127.0.0.1/${line#port=}" TESVIRA_TEST_SERVER_PASSWORD="$ISC_PASSWORD"
     else
         cat "$tmp/server.log" >&2
         echo "FAIL: the loopback server did not start" >&2
         exit 1
     fi
+fi
+
+# A second server, whose SYSDBA has a password with Turkish letters, for the
+# test of such a password (LoopbackServerWindows.cpp picks it by its password).
+# Its input is a pipe held open here, so it runs until it is stopped.
+if [ -x "$loopback_server" ]; then
+    mkfifo "$tmp/second-server.in"
+    exec 8<>"$tmp/second-server.in"
+    second_password="Şifre-ğüşİ"
+    # (Without TESVIRA_TEST_SERVER, which would make it stand for the first.)
+    env -u TESVIRA_TEST_SERVER -u TESVIRA_TEST_SERVER_PASSWORD "$loopback_server" "$second_password" <&8 >"$tmp/second-server.out" 2>"$tmp/second-server.log" &
+    second_server_pid=$!
+    for _ in $(seq 600); do
+        grep -q '^port=' "$tmp/second-server.out" && break
+        kill -0 "$second_server_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! line=$(grep -m1 '^port=' "$tmp/second-server.out"); then
+        cat "$tmp/second-server.log" >&2
+        echo "FAIL: the second loopback server did not start" >&2
+        exit 1
+    fi
+    export TESVIRA_TEST_SERVER_2="127.0.0.1/${line#port=}" TESVIRA_TEST_SERVER_2_PASSWORD="$second_password"
 fi
 
 passed=0 failed=0 skipped=0 broken=0
@@ -111,7 +161,12 @@ for name in "${programs[@]}"; do
     xml="$tmp/$name.xml"
     # From a folder of its own: a test that writes beside a bare file name
     # writes there, never into the repository.
-    if [ "$name" = own_prefix_windows_tests ]; then
+    if [ "$name" = dbaccess_firebird_tests ] || [ "$name" = import_firebird_tests ]; then
+        # The passwords these suites send are their own (the client would
+        # take ISC_USER and ISC_PASSWORD for one left out).
+        (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 env -u ISC_USER -u ISC_PASSWORD \
+            bash "$root/scripts/windows-run.sh" "$exe" --gtest_output="xml:Z:${xml//\//\\}" >"$tmp/$name.log" 2>&1)
+    elif [ "$name" = own_prefix_windows_tests ]; then
         (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 run_in_own_prefix "$exe" \
             --gtest_output="xml:Z:${xml//\//\\}" >"$tmp/$name.log" 2>&1)
     else
