@@ -1,9 +1,8 @@
-#include "support/FirebirdTools.h"
-
 #include "dbaccess/Database.h"
 #include "dbaccess/Statement.h"
 #include "dbaccess/Transaction.h"
 
+#include "support/FirebirdTools.h"
 #include "support/TestDatabase.h"
 
 #include <ibase.h>

@@ -1,5 +1,4 @@
 #include "support/LoopbackServer.h"
-
 #include "support/SystemText.h"
 
 #include <cstdlib>
@@ -23,8 +22,9 @@ LoopbackServer::LoopbackServer(std::string password) {
     address_ = environmentText("TESVIRA_TEST_SERVER");
     password_ = environmentText("TESVIRA_TEST_SERVER_PASSWORD");
     if (address_.empty())
-        throw std::runtime_error("LoopbackServer: TESVIRA_TEST_SERVER is not set: run through "
-                                 "tests/windows/run_windows_tests.sh");
+        throw std::runtime_error(
+            "LoopbackServer: TESVIRA_TEST_SERVER is not set: run through "
+            "tests/windows/run_windows_tests.sh");
     const std::string second = environmentText("TESVIRA_TEST_SERVER_2");
     if (!second.empty() && environmentText("TESVIRA_TEST_SERVER_2_PASSWORD") == password) {
         address_ = second;

@@ -1,6 +1,5 @@
-#include "support/TestDatabase.h"
-
 #include "support/SystemText.h"
+#include "support/TestDatabase.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -23,7 +22,8 @@ const FbClient& client() {
 void createDatabase(const std::string& path, const std::string& schemaFile) {
     const std::string folder = environmentText("TESVIRA_WINDOWS_TEST_TEMPLATES");
     if (folder.empty())
-        throw std::runtime_error("TESVIRA_WINDOWS_TEST_TEMPLATES is not set: run through tests/windows/run_windows_tests.sh");
+        throw std::runtime_error(
+            "TESVIRA_WINDOWS_TEST_TEMPLATES is not set: run through tests/windows/run_windows_tests.sh");
     const fs::path templatePath = pathFromUtf8(folder) / (fs::path(schemaFile).stem().string() + ".fdb");
     if (!fs::is_regular_file(templatePath))
         throw std::runtime_error("no template database for " + schemaFile + " in " + folder);
