@@ -177,9 +177,13 @@ TEST_P(LostConnectionTest, SessionAttachesAgainOnceTheServerIsBack) {
         session.reconnect();
         ADD_FAILURE() << "attached to a server that is down";
     } catch (const DbError& error) {
-        EXPECT_EQ(
-            std::string(error.what()).rfind("Sunucuya Bağlanılamadı (Kapalı Ya Da Erişilemiyor): " + host + "\r\n", 0),
-            0U)
+        // On Windows a refusal that does not name the path says first which
+        // one it tried.
+        const std::string named =
+            platform::kDrivePathsAreLocal ? "Veritabanına Bağlanılamadı: " + connection + "\r\n" : std::string();
+        EXPECT_EQ(std::string(error.what())
+                      .rfind(named + "Sunucuya Bağlanılamadı (Kapalı Ya Da Erişilemiyor): " + host + "\r\n", 0),
+                  0U)
             << error.what();
     }
     EXPECT_FALSE(session.isConnected());

@@ -166,12 +166,13 @@ protected:
         Sql observer(remote, server.password());
         const Rows markers = observer.rows(kMarkersSql);
         if (markers.size() != 1) throw std::runtime_error("not one marker");
-        const std::string computer = observer.value(
-            "SELECT MON$REMOTE_HOST FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
-        return {"Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz"
-                "\rGüncelleyen: " +
-                    computer + " (127.0.0.1), Başlangıç: " + observer.attachmentStart(std::stol(markers[0][0])),
-                "Dikkat"};
+        const std::string computer =
+            observer.value("SELECT MON$REMOTE_HOST FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+        return {
+            "Bu Veritabanında Başka Bir Güncelleme İşlemi Sürüyor\rO İşlem Bittikten Sonra Tekrar Deneyiniz"
+            "\rGüncelleyen: " +
+                computer + " (127.0.0.1), Başlangıç: " + observer.attachmentStart(std::stol(markers[0][0])),
+            "Dikkat"};
     }
 
     void expectEveryProductOnceWithItsPrice() {

@@ -53,7 +53,7 @@ run_in_own_prefix() {
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-wine-tests-XXXXXX") || exit 1
 cleanup() {
-    for pid in ${server_PID:-} ${second_server_pid:-}; do
+    for pid in ${server_PID:-} ${suite_servers[@]+"${suite_servers[@]}"}; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -117,8 +117,6 @@ if [ -x "$loopback_server" ]; then
     if read -r -t 60 -u "${server[0]}" line && [[ $line == port=* ]]; then
         export TESVIRA_WINDOWS_TEST_SERVER_DATABASE="127.0.0.1/${line#port=}:$tmp/db/SERVER.FDB"
         export TESVIRA_WINDOWS_TEST_SERVER_PORT="${line#port=}"
-        # The same server for tests/support/LoopbackServer on Windows.
-        export TESVIRA_TEST_SERVER="127.0.0.1/${line#port=}" TESVIRA_TEST_SERVER_PASSWORD="$ISC_PASSWORD"
     else
         cat "$tmp/server.log" >&2
         echo "FAIL: the loopback server did not start" >&2
@@ -126,28 +124,53 @@ if [ -x "$loopback_server" ]; then
     fi
 fi
 
-# A second server, whose SYSDBA has a password with Turkish letters, for the
-# test of such a password (LoopbackServerWindows.cpp picks it by its password).
-# Its input is a pipe held open here, so it runs until it is stopped.
-if [ -x "$loopback_server" ]; then
-    mkfifo "$tmp/second-server.in"
-    exec 8<>"$tmp/second-server.in"
-    second_password="Şifre-ğüşİ"
-    # (Without TESVIRA_TEST_SERVER, which would make it stand for the first.)
-    env -u TESVIRA_TEST_SERVER -u TESVIRA_TEST_SERVER_PASSWORD "$loopback_server" "$second_password" <&8 >"$tmp/second-server.out" 2>"$tmp/second-server.log" &
-    second_server_pid=$!
+# The servers of the suites of tests/dbaccess and tests/import
+# (LoopbackServerWindows.cpp): one of their own that they may stop, kill and
+# pause through its control port (loopback_server --control), so that no
+# other program meets a server they left paused, and one whose SYSDBA has a
+# password with Turkish letters. Each reads a pipe held open here, so it runs
+# until it is stopped; every one started is stopped at the end.
+suite_servers=()
+# start_suite_server NAME PASSWORD [--control]: NAME's port in $tmp/NAME.port,
+# its control port (with --control) in $tmp/NAME.control.
+start_suite_server() {
+    local name=$1 password=$2 control=${3:-} pid ready=port
+    [ -n "$control" ] && ready=control
+    mkfifo "$tmp/$name.in"
+    exec {input}<>"$tmp/$name.in"
+    # (Without TESVIRA_TEST_SERVER, which would make it stand for that one.)
+    env -u TESVIRA_TEST_SERVER -u TESVIRA_TEST_SERVER_PASSWORD \
+        "$loopback_server" $control "$password" <&"$input" >"$tmp/$name.out" 2>"$tmp/$name.log" &
+    pid=$!
+    suite_servers+=("$pid")
     for _ in $(seq 600); do
-        grep -q '^port=' "$tmp/second-server.out" && break
-        kill -0 "$second_server_pid" 2>/dev/null || break
+        grep -q "^$ready=" "$tmp/$name.out" && break
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    if ! line=$(grep -m1 '^port=' "$tmp/second-server.out"); then
-        cat "$tmp/second-server.log" >&2
-        echo "FAIL: the second loopback server did not start" >&2
+    if ! sed -n 's/^port=//p' "$tmp/$name.out" | grep -q . ||
+        { [ -n "$control" ] && ! grep -q '^control=' "$tmp/$name.out"; }; then
+        cat "$tmp/$name.log" >&2
+        echo "FAIL: the loopback server $name did not start" >&2
         exit 1
     fi
-    export TESVIRA_TEST_SERVER_2="127.0.0.1/${line#port=}" TESVIRA_TEST_SERVER_2_PASSWORD="$second_password"
+    sed -n 's/^port=//p' "$tmp/$name.out" >"$tmp/$name.port"
+    sed -n 's/^control=//p' "$tmp/$name.out" >"$tmp/$name.control"
+}
+if [ -x "$loopback_server" ]; then
+    suite_password="suites-$RANDOM-$RANDOM"
+    start_suite_server suites "$suite_password" --control
+    start_suite_server turkish "Şifre-ğüşİ"
 fi
+# suite_environment: the variables the suites' LoopbackServer reads.
+suite_environment() {
+    [ -f "$tmp/suites.port" ] || return 0
+    echo "TESVIRA_TEST_SERVER=127.0.0.1/$(cat "$tmp/suites.port")"
+    echo "TESVIRA_TEST_SERVER_PASSWORD=$suite_password"
+    echo "TESVIRA_TEST_SERVER_CONTROL=$(cat "$tmp/suites.control")"
+    echo "TESVIRA_TEST_SERVER_2=127.0.0.1/$(cat "$tmp/turkish.port")"
+    echo "TESVIRA_TEST_SERVER_2_PASSWORD=Şifre-ğüşİ"
+}
 
 passed=0 failed=0 skipped=0 broken=0
 for name in "${programs[@]}"; do
@@ -164,7 +187,8 @@ for name in "${programs[@]}"; do
     if [ "$name" = dbaccess_firebird_tests ] || [ "$name" = import_firebird_tests ]; then
         # The passwords these suites send are their own (the client would
         # take ISC_USER and ISC_PASSWORD for one left out).
-        (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 env -u ISC_USER -u ISC_PASSWORD \
+        mapfile -t servers < <(suite_environment)
+        (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 env -u ISC_USER -u ISC_PASSWORD "${servers[@]}" \
             bash "$root/scripts/windows-run.sh" "$exe" --gtest_output="xml:Z:${xml//\//\\}" >"$tmp/$name.log" 2>&1)
     elif [ "$name" = own_prefix_windows_tests ]; then
         (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 run_in_own_prefix "$exe" \
