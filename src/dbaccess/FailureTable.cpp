@@ -1,5 +1,6 @@
 #include "dbaccess/FailureTable.h"
 
+#include "platform/SystemKind.h"
 #include "platform/User.h"
 
 #include <ibase.h>
@@ -70,7 +71,8 @@ constexpr std::array kAttachFailureKinds = {
 
 // And a failed attach of a file of this computer: the embedded engine cannot
 // use its lock folder (/tmp/firebird, the group firebird's, or another
-// user's), which the group mends.
+// user's), which the group mends. Not on Windows, whose engine keeps its
+// locks in named shared memory: no folder, and no group to join.
 constexpr std::array kEmbeddedAttachFailureKinds = {
     FailureKind{isc_sys_request, kDatabase,
                 "Firebird Motoru Kilit Klasörünü Kullanamıyor (Çözüm: Kullanıcıyı firebird Grubuna Ekleyiniz, sudo "
@@ -123,7 +125,7 @@ std::string causeLine(const DbError& error, const std::string& databasePath, Fai
     std::vector<std::span<const FailureKind>> tables;
     if (call == FailedCall::Attach) {
         tables.emplace_back(kAttachFailureKinds);
-        if (host.empty()) tables.emplace_back(kEmbeddedAttachFailureKinds);
+        if (host.empty() && !platform::kIsWindows) tables.emplace_back(kEmbeddedAttachFailureKinds);
     }
     tables.emplace_back(kFailureKinds);
     for (const std::span<const FailureKind> kinds : tables) {

@@ -33,12 +33,19 @@ std::string joined(const std::string& folder, const std::string& name) {
 StockListLocation locateStockList(const std::string& folder) {
     StockListLocation location;
     const std::string exact = joined(folder, StockListLocation::kName);
+    const std::optional<std::vector<std::string>> entries = platform::folderEntryNames(folder.empty() ? "." : folder);
     if (stockListExists(exact)) {
         location.path = exact;
         location.fileName = StockListLocation::kName;
+        // A folder that ignores the case of names (Windows') opens the exact
+        // name for a file named otherwise: the file's own name is told.
+        if (entries && std::find(entries->begin(), entries->end(), location.fileName) == entries->end()) {
+            for (const std::string& entry : *entries) {
+                if (sameLettersInAnyAsciiCase(entry, StockListLocation::kName)) location.fileName = entry;
+            }
+        }
         return location;
     }
-    const std::optional<std::vector<std::string>> entries = platform::folderEntryNames(folder.empty() ? "." : folder);
     if (!entries) return location;
     std::vector<std::string> names;
     for (const std::string& entry : *entries) {

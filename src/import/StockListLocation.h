@@ -11,7 +11,9 @@ namespace tesvira {
 // exact name when there is one; else the one file whose name is the same
 // letters in any case (ASCII case only: under a Turkish locale "i" would turn
 // into "İ"); several such files and none exact, or none at all: no list.
-// Only regular files count (symbolic links followed).
+// Only regular files count (symbolic links followed). Where the folder
+// ignores the case of names (Windows), the exact name opens the file of any
+// case: fileName is then the name the folder has for it.
 struct StockListLocation {
     static constexpr const char* kName = "KAMUSTOK.TXT";
 

@@ -3,7 +3,9 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
 
+#ifndef _WIN32
 #include "support/ChildProcess.h"
+#endif
 #include "support/Sql.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -253,6 +255,7 @@ TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK WHERE SKOD = 800"), 1);
 }
 
+#ifndef _WIN32 // the generator is a Linux program, run in a process of its own
 // The demo pharmacy that the start script makes declares the Turkish
 // collation for names, as a pharmacy's own database does: the chooser lists
 // the groups in Turkish alphabetical order.
@@ -270,6 +273,7 @@ TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"ÇOCUK MAMALARI", "GIDA TAKVİYESİ", "KAMU İLAÇ GRUBU",
                                                "KOZMETİK ÜRÜNLER", "MEDİKAL MALZEME"}));
 }
+#endif
 
 // A pharmacy database may declare other reasonable types for the same columns.
 class CatalogueVariantTest : public CatalogueTest {

@@ -2,16 +2,21 @@
 // automatic start and connect, program end, the client's error text.
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
+#include "platform/DatabasePaths.h"
+#include "platform/SystemKind.h"
 
 #include "support/FirebirdTools.h"
 #include "support/Sql.h"
+#include "support/SystemText.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <locale.h>
 #include <pthread.h>
+#endif
 
 #include <cctype>
 #include <chrono>
@@ -28,23 +33,30 @@ namespace {
 using test::Sql;
 using test::TempDir;
 
+// On Windows the block ends with isc_dpb_utf8_filename (77, empty): its
+// strings are UTF-8, whatever the ANSI code page.
+const std::string kUtf8Item = platform::kClientNeedsUtf8Flag ? std::string("\x4d\x00", 2) : std::string();
+
 TEST(ParameterBlocks, AttachBlockIsExactlyTheFixedItemsInOrder) {
     const std::string block = Database::parameterBlock("SYSDBA", "pw");
-    const std::string expected = std::string("\x01", 1)                        // isc_dpb_version1
-                                 + "\x1c\x06SYSDBA"                            // isc_dpb_user_name
-                                 + "\x1d\x02pw"                                // isc_dpb_password
-                                 + "\x30\x07WIN1254"                           // isc_dpb_lc_ctype
-                                 + std::string("\x16\x04\x20\x4e\x00\x00", 6)  // sweep 20000 LE
-                                 + std::string("\x18\x01\x01", 3)              // isc_dpb_force_write 1
-                                 + std::string("\x39\x04\x0f\x00\x00\x00", 6); // isc_dpb_connect_timeout 15 LE
+    const std::string expected = std::string("\x01", 1)                       // isc_dpb_version1
+                                 + "\x1c\x06SYSDBA"                           // isc_dpb_user_name
+                                 + "\x1d\x02pw"                               // isc_dpb_password
+                                 + "\x30\x07WIN1254"                          // isc_dpb_lc_ctype
+                                 + std::string("\x16\x04\x20\x4e\x00\x00", 6) // sweep 20000 LE
+                                 + std::string("\x18\x01\x01", 3)             // isc_dpb_force_write 1
+                                 + std::string("\x39\x04\x0f\x00\x00\x00", 6) // isc_dpb_connect_timeout 15 LE
+                                 + kUtf8Item;
     EXPECT_EQ(block, expected);
     // Read-only access leaves the database header alone: no sweep interval,
     // no forced writes; the connect time-out stays.
     EXPECT_EQ(Database::parameterBlock("SYSDBA", "pw", AccessMode::ReadOnly),
-              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") + std::string("\x39\x04\x0f\x00\x00\x00", 6));
+              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") + std::string("\x39\x04\x0f\x00\x00\x00", 6) +
+                  kUtf8Item);
     // Another connect time-out (the tests' shorter ones) in the same place.
     EXPECT_EQ(Database::parameterBlock("SYSDBA", "pw", AccessMode::ReadOnly, 0x01020304),
-              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") + std::string("\x39\x04\x04\x03\x02\x01", 6));
+              std::string("\x01\x1c\x06SYSDBA\x1d\x02pw\x30\x07WIN1254") + std::string("\x39\x04\x04\x03\x02\x01", 6) +
+                  kUtf8Item);
     EXPECT_EQ(ConnectionSettings{}.connectTimeoutSeconds, 15u);
 }
 
@@ -71,7 +83,11 @@ TEST(ParameterBlocks, TransactionBlockIsReadCommittedRecordVersionNoWait) {
     EXPECT_EQ(Transaction::parameterBlock(AccessMode::ReadOnly), std::string("\x03\x08\x0f\x11\x07", 5));
 }
 
+// The Linux client's names and the Debian package; Windows' search has its
+// own tests (tests/windows/unit).
 TEST(ClientLibrary, MissingLibraryNamesItAndHowToInstallIt) {
+    if (platform::kIsWindows)
+        GTEST_SKIP() << "the Linux client's texts; Windows' are tested in own_prefix_windows_tests";
     try {
         FbClient missing("libfbclient-that-does-not-exist.so.9");
         FAIL() << "loading a missing library succeeded";
@@ -87,6 +103,8 @@ TEST(ClientLibrary, MissingLibraryNamesItAndHowToInstallIt) {
 // Of several candidates the first that loads is taken; when none does, each
 // is named with its reason, and a client of the other width is said plainly.
 TEST(ClientLibrary, CandidatesInOrderAndOtherWidthSaidPlainly) {
+    if (platform::kIsWindows)
+        GTEST_SKIP() << "the Linux client's texts; Windows' are tested in own_prefix_windows_tests";
     const FbClient found(std::vector<std::string>{"libfbclient-that-does-not-exist.so.9", FbClient::kDefaultLibrary});
     EXPECT_EQ(found.libraryPath(), FbClient::kDefaultLibrary);
 
@@ -111,6 +129,7 @@ TEST(ClientLibrary, CandidatesInOrderAndOtherWidthSaidPlainly) {
     }
 }
 
+#ifndef _WIN32 // signal masks and thread locales are POSIX's
 // While the client works, the stop signals are held back and the client's
 // locale is the thread's; a scope around many calls keeps both until it ends,
 // and every call after it sets them up again.
@@ -140,6 +159,7 @@ TEST(ClientLibrary, CallScopeHoldsTheCallConditionsUntilItEnds) {
     EXPECT_EQ(client.call(threadLocale), clientLocale);
     EXPECT_TRUE(client.call(signalsHeld));
 }
+#endif
 
 // A call is timed while it runs. In an untimed scope neither the scope's own
 // code nor a call inside it is, even in a timed scope within it; a call of
@@ -340,7 +360,8 @@ TEST_F(ConnectionTest, CommitVerbsRefuseWhenTheTransactionIsNotActive) {
 // misreads its configuration under the Turkish one unless shielded from it.
 TEST_F(ConnectionTest, AttachesUnderTheTurkishProcessLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "tr_TR.UTF-8")) GTEST_SKIP() << "tr_TR.UTF-8 is not generated on this machine";
+    const char* turkish = platform::kIsWindows ? "Turkish_Turkey.1254" : "tr_TR.UTF-8";
+    if (!std::setlocale(LC_ALL, turkish)) GTEST_SKIP() << turkish << " is not available on this machine";
     try {
         Database database(test::client(), {path, ""});
         Transaction transaction(database);
@@ -373,10 +394,10 @@ class TurkishTextTest : public ConnectionTest, public ::testing::WithParamInterf
 
 TEST_P(TurkishTextTest, AttachesAndWrites) {
     const TurkishTextCase& c = GetParam();
-    const std::filesystem::path folder = dir.path() / c.folder;
+    const std::filesystem::path folder = dir.path() / test::pathFromUtf8(c.folder);
     std::filesystem::create_directories(folder);
-    const std::string moved = (folder / c.file).string();
-    std::filesystem::rename(path, moved);
+    const std::string moved = test::utf8FromPath(folder / test::pathFromUtf8(c.file));
+    std::filesystem::rename(test::pathFromUtf8(path), test::pathFromUtf8(moved));
     {
         Database database(test::client(), {moved, c.password});
         Transaction transaction(database);

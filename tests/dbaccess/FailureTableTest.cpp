@@ -4,8 +4,13 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/FailureTable.h"
 #include "dbaccess/Session.h"
+#include "platform/DatabasePaths.h"
+#include "platform/SystemKind.h"
+#include "platform/User.h"
 
+#ifndef _WIN32
 #include "support/ChildProcess.h"
+#endif
 #include "support/FirebirdTools.h"
 #include "support/LoopbackServer.h"
 #include "support/Sql.h"
@@ -15,13 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <ibase.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <pwd.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -194,7 +197,12 @@ TEST(CauseLine, NamesWhyTheAttachFailed) {
             ADD_FAILURE() << "attached to " << c.databasePath;
         } catch (const DbError& error) {
             const std::string text = error.what();
-            EXPECT_EQ(text.rfind(c.cause + "\r\n", 0), 0U) << text;
+            // On Windows a refusal that does not name the path says first
+            // which one it tried (it may be the default one).
+            const std::string named = platform::kDrivePathsAreLocal && c.cause.find(c.databasePath) == std::string::npos
+                                          ? "Veritabanına Bağlanılamadı: " + c.databasePath + "\r\n"
+                                          : "";
+            EXPECT_EQ(text.rfind(named + c.cause + "\r\n", 0), 0U) << text;
             EXPECT_EQ(failureScope(error), FailureScope::Database) << text;
         }
     }
@@ -223,6 +231,7 @@ TEST(CauseLine, FileOpenInAnotherEngineSaysSo) {
     TempDir dir;
     const std::string path = dir.file("eczane.fdb");
     test::createDatabase(path);
+#ifndef _WIN32 // a Linux isql in a process of its own
     {
         SCOPED_TRACE("isql");
         const std::string script = dir.file("holder.sql");
@@ -240,10 +249,14 @@ TEST(CauseLine, FileOpenInAnotherEngineSaysSo) {
         }
         expectOpenElsewhere(path);
     }
+#endif
     {
         SCOPED_TRACE("server");
         test::LoopbackServer server;
-        if (!server.controllable()) GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server that may not open test files";
+        // On Windows the server is the one the test script started for the
+        // tests' files.
+        if (!server.controllable() && !platform::kIsWindows)
+            GTEST_SKIP() << "TESVIRA_TEST_SERVER names a server that may not open test files";
         Sql throughServer(server.connectionString(path), server.password());
         throughServer.exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (1, 'KAMU')");
         expectOpenElsewhere(path);
@@ -259,7 +272,7 @@ TEST(CauseLine, AttachReadsSomeCodesOtherwise) {
     const std::string lockFolder =
         "Firebird Motoru Kilit Klasörünü Kullanamıyor (Çözüm: Kullanıcıyı firebird Grubuna "
         "Ekleyiniz, sudo adduser " +
-        std::string(::getpwuid(::geteuid())->pw_name) + " firebird, Ve Oturumu Kapatıp Yeniden Açınız)";
+        platform::userName() + " firebird, Ve Oturumu Kapatıp Yeniden Açınız)";
     struct Case {
         const DbError& error;
         std::string path;
@@ -272,7 +285,9 @@ TEST(CauseLine, AttachReadsSomeCodesOtherwise) {
         {noRight, "sunucu:/veri/eczane.fdb", FailedCall::Attach,
          "Veritabanı Dosyası Bu Kullanıcı İçin Yazılabilir Değil: /veri/eczane.fdb"},
         {noRight, "/veri/eczane.fdb", FailedCall::Other, "SYSDBA Kullanıcısının Bu Tabloda Yetkisi Yok"},
-        {systemCall, "/veri/eczane.fdb", FailedCall::Attach, lockFolder},
+        // Windows' embedded engine keeps its locks in named shared memory: no
+        // folder, and no group to join.
+        {systemCall, "/veri/eczane.fdb", FailedCall::Attach, platform::kIsWindows ? "" : lockFolder},
         {systemCall, "sunucu:/veri/eczane.fdb", FailedCall::Attach, ""},
         {systemCall, "/veri/eczane.fdb", FailedCall::Other, ""},
     };

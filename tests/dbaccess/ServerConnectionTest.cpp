@@ -2,9 +2,11 @@
 // loopback port, with a SYSDBA password of its own.
 #include "dbaccess/Error.h"
 #include "dbaccess/Session.h"
+#include "platform/DatabasePaths.h"
 
 #include "support/LoopbackServer.h"
 #include "support/Sql.h"
+#include "support/SystemText.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
@@ -83,10 +85,10 @@ TEST_F(ServerConnectionTest, CardAndPriceGoThroughTheServerEndToEnd) {
 
 // "host/port:path" to a database under a folder and a file with Turkish names.
 TEST_F(ServerConnectionTest, PathWithTurkishLettersOpensThroughTheServer) {
-    const std::filesystem::path folder = dir.path() / "Eczane Şubesi";
+    const std::filesystem::path folder = dir.path() / test::pathFromUtf8("Eczane Şubesi");
     std::filesystem::create_directories(folder);
-    const std::string moved = (folder / "İLAÇ-ğüş.FDB").string();
-    std::filesystem::rename(path, moved);
+    const std::string moved = test::utf8FromPath(folder / test::pathFromUtf8("İLAÇ-ğüş.FDB"));
+    std::filesystem::rename(test::pathFromUtf8(path), test::pathFromUtf8(moved));
     const std::string remote = server->connectionString(moved);
     test::Sql(remote, server->password()).exec("INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (2, 'SUBE')");
     EXPECT_EQ(test::Sql(remote, server->password()).count("SELECT COUNT(*) FROM STOKGRUP"), 2);
@@ -113,24 +115,27 @@ TEST_F(ServerConnectionTest, PasswordWithTurkishLettersIsAcceptedExactly) {
     }
 }
 
-// A Windows drive path would reach the client as a server named "C" (a name
-// looked up on the network); it is refused before, with the tool's own text.
-// The same text after a server's name is that server's path and goes on to
-// the server, which answers for it.
+// A Windows drive path would reach the Linux client as a server named "C" (a
+// name looked up on the network); it is refused before, with the tool's own
+// text (on Windows it is a file of this computer). The same text after a
+// server's name is that server's path and goes on to the server, which
+// answers for it.
 TEST_F(ServerConnectionTest, WindowsDrivePathIsRefusedButAServersOwnPathIsPassedOn) {
     const std::string drivePath = "C:\\KOVRANT\\DATABASE\\ECZANE.FDB";
-    Database local(test::client(), {drivePath, ""});
-    try {
-        local.connect();
-        FAIL() << "attached to " << drivePath;
-    } catch (const DbError& error) {
-        FAIL() << "handed to the client: " << error.what();
-    } catch (const Error& error) {
-        const std::string text = error.what();
-        EXPECT_NE(text.find(drivePath), std::string::npos) << text;
-        EXPECT_NE(text.find("tesvira.ini Dosyasında [database] Bölümüne path="), std::string::npos) << text;
+    if (!platform::kDrivePathsAreLocal) {
+        Database local(test::client(), {drivePath, ""});
+        try {
+            local.connect();
+            FAIL() << "attached to " << drivePath;
+        } catch (const DbError& error) {
+            FAIL() << "handed to the client: " << error.what();
+        } catch (const Error& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find(drivePath), std::string::npos) << text;
+            EXPECT_NE(text.find("tesvira.ini Dosyasında [database] Bölümüne path="), std::string::npos) << text;
+        }
+        EXPECT_FALSE(local.isConnected());
     }
-    EXPECT_FALSE(local.isConnected());
 
     Database remote(test::client(), {server->connectionString(drivePath), server->password()});
     EXPECT_THROW(remote.connect(), DbError);
@@ -172,9 +177,13 @@ TEST_P(LostConnectionTest, SessionAttachesAgainOnceTheServerIsBack) {
         session.reconnect();
         ADD_FAILURE() << "attached to a server that is down";
     } catch (const DbError& error) {
-        EXPECT_EQ(
-            std::string(error.what()).rfind("Sunucuya Bağlanılamadı (Kapalı Ya Da Erişilemiyor): " + host + "\r\n", 0),
-            0U)
+        // On Windows a refusal that does not name the path says first which
+        // one it tried.
+        const std::string named =
+            platform::kDrivePathsAreLocal ? "Veritabanına Bağlanılamadı: " + connection + "\r\n" : std::string();
+        EXPECT_EQ(std::string(error.what())
+                      .rfind(named + "Sunucuya Bağlanılamadı (Kapalı Ya Da Erişilemiyor): " + host + "\r\n", 0),
+                  0U)
             << error.what();
     }
     EXPECT_FALSE(session.isConnected());

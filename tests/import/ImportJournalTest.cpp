@@ -6,6 +6,7 @@
 #include "import/FieldConversions.h"
 #include "import/ImportRun.h"
 #include "import/StopRequest.h"
+#include "platform/SystemKind.h"
 
 #include "support/FirebirdTools.h"
 #include "support/JournalReader.h"
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -295,14 +298,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportJournalStopTest,
                              StopCase{"StopRequested",
                                       [](Sql&, const std::string&) { requestStop(); },
                                       {"5", "", "", "", "", "Durdurma isteği"},
-                                      false},
+                                      false}
+#ifndef _WIN32 // Windows' stop events are the console's (platform_windows_tests)
+                             ,
                              StopCase{"Sigterm",
                                       [](Sql&, const std::string&) {
                                           installStopSignalHandlers();
                                           std::raise(SIGTERM);
                                       },
                                       {"5", "", "", "", "", "Durdurma isteği (SIGTERM)"},
-                                      false}),
+                                      false}
+#endif
+                             ),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The stop deadline ends the program while a batch waits uncommitted (here
@@ -385,7 +392,9 @@ struct UnwritableCase {
 class UnwritableJournalTest : public ImportJournalTest, public ::testing::WithParamInterface<UnwritableCase> {
 protected:
     void TearDown() override {
+#ifndef _WIN32
         if (mounted) ::umount2(dir.file("Raporlar").c_str(), MNT_DETACH);
+#endif
         ImportJournalTest::TearDown();
     }
     bool mounted = false;
@@ -401,7 +410,8 @@ TEST_P(UnwritableJournalTest, ImportGoesOnAndOneMessageComesBeforeTheFinalOne) {
     EXPECT_EQ(run(), ImportRun::Outcome::Completed);
     ASSERT_EQ(messages.messages.size(), 2u);
     EXPECT_EQ(messages.messages[0].title, "Dikkat");
-    const std::string prefix = "Rapor Dosyası Yazılamadı\r" + folder + "/KAMUSTOK-";
+    const std::string prefix =
+        "Rapor Dosyası Yazılamadı\r" + folder + (platform::kIsWindows ? "\\" : "/") + "KAMUSTOK-";
     EXPECT_EQ(messages.messages[0].text.rfind(prefix, 0), 0u) << messages.messages[0].text;
     const std::size_t reason = messages.messages[0].text.find(".csv\r");
     ASSERT_NE(reason, std::string::npos) << messages.messages[0].text;
@@ -429,7 +439,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnwritableJournalTest,
                                                 std::ofstream(folder) << "not a folder";
                                                 return true;
                                             },
-                                            false},
+                                            false}
+#ifndef _WIN32 // a small tmpfs of its own
+                             ,
                              // The disk fills up midway.
                              UnwritableCase{"DiskFullMidway", 150,
                                             [](const std::string& folder) {
@@ -439,7 +451,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnwritableJournalTest,
                                                 fs::remove(folder);
                                                 return false;
                                             },
-                                            true}),
+                                            true}
+#endif
+                             ),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A dry run changes nothing, not even on a database that cannot be written,

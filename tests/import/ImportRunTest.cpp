@@ -5,6 +5,7 @@
 #include "dbaccess/ImportGuard.h"
 #include "import/ImportRun.h"
 #include "import/StopRequest.h"
+#include "platform/SystemKind.h"
 
 #include "support/RecordingHost.h"
 #include "support/RecordingMessageBox.h"
@@ -15,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -348,6 +353,9 @@ struct ListNameCase {
     bool explicitPath;              // the run gets dir/files[0] itself
     const char* refusal;            // "" when the run goes on
     std::vector<std::string> toldName;
+    // Two of the files differ only in the case of their names: one file
+    // where names ignore their case (Windows).
+    bool namesDifferingInCase = false;
 };
 
 void PrintTo(const ListNameCase& c, std::ostream* out) { *out << c.name; }
@@ -356,6 +364,7 @@ class ListNameTest : public ImportRunTest, public ::testing::WithParamInterface<
 
 TEST_P(ListNameTest, FindsTheListWhateverItsCase) {
     const ListNameCase& c = GetParam();
+    if (c.namesDifferingInCase && platform::kIsWindows) GTEST_SKIP() << "names that differ in case are one file here";
     for (const char* file : c.files) {
         test::writeList(dir.file(file), {listLine("8691000000001", "YENI", "25", "8", "01.02.2008", "10")});
     }
@@ -397,17 +406,27 @@ INSTANTIATE_TEST_SUITE_P(
                           false,
                           "KAMUSTOK.TXT Adında Birden Çok Dosya Var, Hangisinin Okunacağı Belli Değil:\rKamustok.TXT\r"
                           "kamustok.txt\rBirini KAMUSTOK.TXT Adıyla Bırakıp Ötekileri Kaldırınız",
-                          {}},
+                          {},
+                          true},
                       ListNameCase{"ExplicitPathMissing", {"KAMUSTOK.TXT"}, true, "{}", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImportRunTest, ListLockedForWritingByAnotherProgramCannotBeOpened) {
     writeList({listLine("8691000000001", "NEW", "25", "8", "01.02.2008", "10")});
+#ifdef _WIN32
+    // Open for writing, others allowed to read and write (as an editor has it).
+    const HANDLE writer = ::CreateFileW(test::pathFromUtf8(listPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(run(), ImportRun::Outcome::Refused);
+    ::CloseHandle(writer);
+#else
     const int writer = ::open(listPath.c_str(), O_RDWR);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(run(), ImportRun::Outcome::Refused);
     ::close(writer);
+#endif
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text,
               "KAMUSTOK.TXT Dosyası Açılamadı, İşlem Devam Edemez\r"
@@ -672,10 +691,19 @@ void PrintTo(const ListChange& change, std::ostream* out) { *out << change.name;
 
 class ListChangedTest : public ImportRunTest, public ::testing::WithParamInterface<ListChange> {};
 
+// On Windows no other program can write the list while the run reads it:
+// every change fails, and the run adds the list as it was.
 TEST_P(ListChangedTest, StopsBeforeWritingTheNextProduct) {
     writeList(test::newProducts(4));
-    host.onLine = [this](int line) {
-        if (line == 2) GetParam().change(listPath);
+    const std::string before = test::fileText(listPath);
+    bool changeRefused = false;
+    host.onLine = [this, &changeRefused](int line) {
+        if (line != 2) return;
+        try {
+            GetParam().change(listPath);
+        } catch (const std::filesystem::filesystem_error&) {
+            changeRefused = true;
+        }
     };
     std::string raised;
     try {
@@ -683,6 +711,15 @@ TEST_P(ListChangedTest, StopsBeforeWritingTheNextProduct) {
     } catch (const Error& error) {
         raised = error.what();
     }
+    if (platform::kIsWindows) {
+        EXPECT_EQ(raised, "");
+        EXPECT_EQ(test::fileText(listPath), before) << "another program wrote the list while the run read it";
+        EXPECT_EQ(messages.messages.back().text, finalMessage(4));
+        Sql other(path);
+        EXPECT_EQ(cards(other).size(), 4u);
+        return;
+    }
+    EXPECT_FALSE(changeRefused);
     EXPECT_EQ(raised.rfind("KAMUSTOK.TXT Dosyası İşlem Sırasında Değişti, İşlem Durduruldu", 0), 0u) << raised;
     EXPECT_FALSE(host.closed);
     Sql other(path);

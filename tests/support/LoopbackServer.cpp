@@ -160,6 +160,7 @@ LoopbackServer::LoopbackServer(std::string password) : password_(std::move(passw
     std::string pattern = (fs::temp_directory_path() / "tesvira-fbserver-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw systemFailure("mkdtemp " + pattern);
     directory_ = pattern;
+    controllable_ = true;
     try {
         port_ = freeLoopbackPort();
         address_ = "127.0.0.1/" + std::to_string(port_);

@@ -9,7 +9,9 @@
 // With TESVIRA_TEST_SERVER="host/port" (and TESVIRA_TEST_SERVER_PASSWORD) set,
 // every instance stands for that existing server instead, which must be able to
 // open the tests' temporary files; controllable() is false and start, stop,
-// kill and pause throw std::logic_error.
+// kill and pause throw std::logic_error. On Windows every instance stands for
+// such a server (see LoopbackServerWindows.cpp), which loopback_server
+// --control lets it control.
 //
 // A database file is open in one engine at a time: a test that creates a
 // database in-process (plain path) detaches before it connects to the same file
@@ -32,7 +34,7 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    bool controllable() const { return !directory_.empty(); }
+    bool controllable() const { return controllable_; }
 
     // SIGTERM, SIGKILL when it has not ended after two seconds (Firebird 3.0
     // sometimes ignores SIGTERM). Open connections break. Harmless when stopped.
@@ -66,6 +68,10 @@ private:
     int port_ = 0;
     pid_t pid_ = 0;
     bool paused_ = false;
+    bool controllable_ = false;
+    // Windows: the port on 127.0.0.1 where loopback_server takes the
+    // commands for the server it started; 0: none.
+    int controlPort_ = 0;
 };
 
 } // namespace tesvira::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SystemText.h"
+
 #include <filesystem>
 #include <string>
 
@@ -13,7 +15,8 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const noexcept { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // The path of a file in it, name and result in UTF-8.
+    std::string file(const std::string& name) const { return utf8FromPath(path_ / pathFromUtf8(name)); }
 
 private:
     std::filesystem::path path_;

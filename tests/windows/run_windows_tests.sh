@@ -16,7 +16,8 @@ set -u
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 arch="${1:-i686}"
 folder="$root/build-windows-$arch/windows-tests"
-programs=(core_tests app_tests presenter_tests cli_tests platform_windows_tests firebird_windows_tests own_prefix_windows_tests)
+programs=(core_tests app_tests presenter_tests cli_tests platform_windows_tests firebird_windows_tests
+    own_prefix_windows_tests dbaccess_firebird_tests import_firebird_tests)
 case "$arch" in
 x86_64) winearch=win64 wine=/usr/lib/wine/wine64 ;;
 *) winearch=win32 wine=/usr/lib/wine/wine ;;
@@ -52,10 +53,10 @@ run_in_own_prefix() {
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-wine-tests-XXXXXX") || exit 1
 cleanup() {
-    if [ -n "${server_PID:-}" ]; then
-        kill "$server_PID" 2>/dev/null || true
-        wait "$server_PID" 2>/dev/null || true
-    fi
+    for pid in ${server_PID:-} ${suite_servers[@]+"${suite_servers[@]}"}; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -83,6 +84,30 @@ if ! LC_ALL=C.UTF-8 isql-fb -q -ch WIN1254 -i "$tmp/create.sql" >"$tmp/isql.log"
     exit 1
 fi
 cp "$database" "$tmp/db/SERVER.FDB"
+
+# The Windows side of tests/support/TestDatabase (the suites of tests/dbaccess
+# and tests/import): one template per schema file of tests/fixtures, made as
+# the Linux side makes its own (dialect 1, WIN1254, then gfix's asynchronous
+# writes and no automatic sweep), as STEM.fdb; a test's fresh database is a
+# copy of it.
+mkdir -p "$tmp/templates"
+for schema in "$root"/tests/fixtures/*.sql; do
+    template="$tmp/templates/$(basename "$schema" .sql).fdb"
+    {
+        echo "SET SQL DIALECT 1;"
+        echo "CREATE DATABASE '$template' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1254;"
+        cat "$schema"
+        echo "COMMIT;"
+    } >"$tmp/template.sql"
+    if ! LC_ALL=C isql-fb -q -b -i "$tmp/template.sql" >"$tmp/isql.log" 2>&1 ||
+        ! LC_ALL=C gfix -write async "$template" >>"$tmp/isql.log" 2>&1 ||
+        ! LC_ALL=C gfix -housekeeping 0 "$template" >>"$tmp/isql.log" 2>&1; then
+        cat "$tmp/isql.log" >&2
+        echo "FAIL: could not make the template database of $(basename "$schema")" >&2
+        exit 1
+    fi
+done
+export TESVIRA_WINDOWS_TEST_TEMPLATES="Z:${tmp//\//\\}\\templates"
 export TESVIRA_WINDOWS_TEST_DATABASE="$database"
 export ISC_USER=SYSDBA
 export ISC_PASSWORD="wine-$RANDOM-$RANDOM"
@@ -99,6 +124,54 @@ if [ -x "$loopback_server" ]; then
     fi
 fi
 
+# The servers of the suites of tests/dbaccess and tests/import
+# (LoopbackServerWindows.cpp): one of their own that they may stop, kill and
+# pause through its control port (loopback_server --control), so that no
+# other program meets a server they left paused, and one whose SYSDBA has a
+# password with Turkish letters. Each reads a pipe held open here, so it runs
+# until it is stopped; every one started is stopped at the end.
+suite_servers=()
+# start_suite_server NAME PASSWORD [--control]: NAME's port in $tmp/NAME.port,
+# its control port (with --control) in $tmp/NAME.control.
+start_suite_server() {
+    local name=$1 password=$2 control=${3:-} pid ready=port
+    [ -n "$control" ] && ready=control
+    mkfifo "$tmp/$name.in"
+    exec {input}<>"$tmp/$name.in"
+    # (Without TESVIRA_TEST_SERVER, which would make it stand for that one.)
+    env -u TESVIRA_TEST_SERVER -u TESVIRA_TEST_SERVER_PASSWORD \
+        "$loopback_server" $control "$password" <&"$input" >"$tmp/$name.out" 2>"$tmp/$name.log" &
+    pid=$!
+    suite_servers+=("$pid")
+    for _ in $(seq 600); do
+        grep -q "^$ready=" "$tmp/$name.out" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! sed -n 's/^port=//p' "$tmp/$name.out" | grep -q . ||
+        { [ -n "$control" ] && ! grep -q '^control=' "$tmp/$name.out"; }; then
+        cat "$tmp/$name.log" >&2
+        echo "FAIL: the loopback server $name did not start" >&2
+        exit 1
+    fi
+    sed -n 's/^port=//p' "$tmp/$name.out" >"$tmp/$name.port"
+    sed -n 's/^control=//p' "$tmp/$name.out" >"$tmp/$name.control"
+}
+if [ -x "$loopback_server" ]; then
+    suite_password="suites-$RANDOM-$RANDOM"
+    start_suite_server suites "$suite_password" --control
+    start_suite_server turkish "Şifre-ğüşİ"
+fi
+# suite_environment: the variables the suites' LoopbackServer reads.
+suite_environment() {
+    [ -f "$tmp/suites.port" ] || return 0
+    echo "TESVIRA_TEST_SERVER=127.0.0.1/$(cat "$tmp/suites.port")"
+    echo "TESVIRA_TEST_SERVER_PASSWORD=$suite_password"
+    echo "TESVIRA_TEST_SERVER_CONTROL=$(cat "$tmp/suites.control")"
+    echo "TESVIRA_TEST_SERVER_2=127.0.0.1/$(cat "$tmp/turkish.port")"
+    echo "TESVIRA_TEST_SERVER_2_PASSWORD=Şifre-ğüşİ"
+}
+
 passed=0 failed=0 skipped=0 broken=0
 for name in "${programs[@]}"; do
     exe="$folder/$name.exe"
@@ -111,7 +184,13 @@ for name in "${programs[@]}"; do
     xml="$tmp/$name.xml"
     # From a folder of its own: a test that writes beside a bare file name
     # writes there, never into the repository.
-    if [ "$name" = own_prefix_windows_tests ]; then
+    if [ "$name" = dbaccess_firebird_tests ] || [ "$name" = import_firebird_tests ]; then
+        # The passwords these suites send are their own (the client would
+        # take ISC_USER and ISC_PASSWORD for one left out).
+        mapfile -t servers < <(suite_environment)
+        (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 env -u ISC_USER -u ISC_PASSWORD "${servers[@]}" \
+            bash "$root/scripts/windows-run.sh" "$exe" --gtest_output="xml:Z:${xml//\//\\}" >"$tmp/$name.log" 2>&1)
+    elif [ "$name" = own_prefix_windows_tests ]; then
         (cd "$tmp" && LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 run_in_own_prefix "$exe" \
             --gtest_output="xml:Z:${xml//\//\\}" >"$tmp/$name.log" 2>&1)
     else

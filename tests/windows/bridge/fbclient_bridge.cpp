@@ -149,21 +149,34 @@ bool isDrivePath(const std::string& name, size_t at) {
            name[at + 1] == ':' && (name[at + 2] == '\\' || name[at + 2] == '/');
 }
 
-// The Linux path of a Wine drive path (UTF-8), with every link resolved; the
-// file itself may not exist yet (a database to create).
-std::string linuxPathOf(const std::string& drivePath) {
+// The Linux path of a Wine drive path (UTF-8) that exists, with every link
+// resolved; "" when there is none.
+std::string resolvedLinuxPath(const std::string& drivePath) {
     const WideText wide = toWide(drivePath.data(), drivePath.size(), CP_UTF8);
     char* unixName = wine_get_unix_file_name(wide.data());
-    if (!unixName) return drivePath; // let the client report the name it cannot open
-    std::string path(unixName);
-    HeapFree(GetProcessHeap(), 0, unixName);
-
+    if (!unixName) return std::string();
     char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved)) return resolved;
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return path;
-    if (!realpath(path.substr(0, slash).c_str(), resolved)) return path;
-    return std::string(resolved) + path.substr(slash);
+    const bool found = realpath(unixName, resolved) != nullptr;
+    HeapFree(GetProcessHeap(), 0, unixName);
+    return found ? std::string(resolved) : std::string();
+}
+
+// The Linux path of a Wine drive path (UTF-8): its deepest folder that exists,
+// with every link resolved, and the rest of the path below it, so that a file
+// that does not exist yet (a database to create), or whose folders do not
+// either, is named where Windows would look for it.
+std::string linuxPathOf(const std::string& drivePath) {
+    std::string folder = drivePath;
+    std::string rest;
+    for (;;) {
+        const std::string resolved = resolvedLinuxPath(folder);
+        if (!resolved.empty()) return resolved + rest;
+        const size_t separator = folder.find_last_of("\\/");
+        if (separator == std::string::npos || folder.size() <= 3) return drivePath; // no such drive
+        std::string name = folder.substr(separator + 1);
+        rest = (name.empty() ? std::string() : "/" + name) + rest;
+        folder = folder.substr(0, separator > 2 ? separator : 3); // "C:\" stays a path
+    }
 }
 
 // The name the Linux client gets for a Windows caller's database name.
