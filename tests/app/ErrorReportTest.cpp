@@ -5,6 +5,7 @@
 #include "dbaccess/Cp1254.h"
 #include "dbaccess/Error.h"
 #include "dbaccess/FbClient.h"
+#include "platform/SystemKind.h"
 
 #include "support/RecordingErrorReporter.h"
 #include "support/Sql.h"
@@ -132,14 +133,13 @@ TEST(ErrorReport, MissingClientLibraryIsShownWithItsTurkishLetters) {
 
 // The system's texts come in the locale's UTF-8 (so does a failed attach's,
 // which names the file), the database's through the WIN1254 connection; the
-// report shows each with its own letters.
+// report shows each with its own letters. (The client library's text on
+// Windows: MissingClientLibraryIsShownWithItsTurkishLetters.)
 TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the C library's texts of a Turkish Linux, and a database made with Firebird's tools "
-                    "(on Windows: MissingClientLibraryIsShownWithItsTurkishLetters)";
-#else
+#ifndef _WIN32
     TurkishSystemMessages turkish;
     ASSERT_TRUE(turkish.isSet()) << "locale tr_TR.UTF-8 missing";
+#endif
     test::TempDir dir;
     const std::string database = dir.file("eczane.fdb");
     test::createDatabase(database);
@@ -153,17 +153,21 @@ TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
         std::function<void()> fail;
         std::string shown;
     };
-    const Case cases[] = {
-        {"client library that is not there", [&] { FbClient missing(library); },
-         library + ": paylaşımlı nesne dosyası açılamıyor: Böyle bir dosya ya da dizin yok"},
+    std::vector<Case> cases = {
+        // On Windows the program's own line names the path as given (the
+        // client's text, through the tests' bridge, names its Linux path).
         {"database file that is not there",
          [&] {
              Database(test::client(), {missingDatabase, ""}).connect();
          },
-         "\"" + missingDatabase + "\""},
+         platform::kIsWindows ? missingDatabase : "\"" + missingDatabase + "\""},
         {"exception raised by the database", [&] { sql.exec("EXECUTE BLOCK AS BEGIN EXCEPTION E_SISE; END"); },
          "Şişe kırık: ğüşıöç İĞÜŞÖÇ"},
     };
+    if (!platform::kIsWindows) {
+        cases.push_back({"client library that is not there", [&] { FbClient missing(library); },
+                         library + ": paylaşımlı nesne dosyası açılamıyor: Böyle bir dosya ya da dizin yok"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingErrorReporter reporter;
@@ -171,7 +175,6 @@ TEST(ErrorReport, ErrorTextsShowTheirTurkishLettersWhateverTheirSource) {
         ASSERT_EQ(reporter.texts().size(), 1);
         EXPECT_NE(reporter.texts()[0].find(c.shown), std::string::npos) << reporter.texts()[0];
     }
-#endif
 }
 
 } // namespace

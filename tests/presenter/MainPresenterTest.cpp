@@ -12,6 +12,8 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/Statement.h"
 #include "import/StopRequest.h"
+#include "platform/DatabasePaths.h"
+#include "platform/SystemKind.h"
 #include "presenter/MainPresenter.h"
 
 #include "support/LoopbackServer.h"
@@ -168,7 +170,9 @@ TEST_F(MainPresenterTest, StartUpPresetsTheFirstGroupAndAPressImportsIntoItAndCl
 
 // The list's "01.02.2008" read on a desktop whose regional date format puts
 // the day first (tr_TR) or the month first (the C locale, like English), with
-// and without the list's date order set.
+// and without the list's date order set. On Windows the desktop is the
+// user's regional format, which a test cannot change: the Turkish one that
+// the run gives Wine.
 TEST_F(MainPresenterTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
     using Order = RegionalSettings::DateOrder;
     struct Case {
@@ -183,13 +187,20 @@ TEST_F(MainPresenterTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
         {"tr_TR.UTF-8", Order::MonthDayYear, "39449"},
     };
     createPharmacy();
+#ifndef _WIN32
     const char* previous = std::getenv("LC_ALL");
     const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+#endif
     int line = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.desktop) + (c.setting ? ", date_order set" : ""));
         const std::string barcode = "869300000000" + std::to_string(++line);
         writeList({listLine(barcode, "KREM", "25", "8", "01.02.2008", "10")});
+#ifdef _WIN32
+        if (std::string(c.desktop) != "tr_TR.UTF-8") continue;
+        startUp(dbPath).setListDateOrder(c.setting);
+        press();
+#else
         ::setenv("LC_ALL", c.desktop, 1);
         startUp(dbPath).setListDateOrder(c.setting);
         press();
@@ -197,6 +208,7 @@ TEST_F(MainPresenterTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
             ::setenv("LC_ALL", saved->c_str(), 1);
         else
             ::unsetenv("LC_ALL");
+#endif
         EXPECT_TRUE(reports().empty());
         Sql other(dbPath);
         EXPECT_EQ(other.value("SELECT F.TARIH FROM STOKFIYAT F JOIN STOK S ON S.SKOD = F.SKOD WHERE S.BARKOD1 = '" +
@@ -519,6 +531,10 @@ class StopQuestionTest : public MainPresenterTest, public ::testing::WithParamIn
 
 TEST_P(StopQuestionTest, ClosingDuringARunAsksFirst) {
     const StopQuestionCase& c = GetParam();
+    if (platform::kIsWindows && c.answer == StopQuestionCase::Signal) {
+        GTEST_SKIP() << "a stop event of the system: a console's on Windows, which this test has not "
+                        "(the console's events: platform_windows_tests)";
+    }
     createPharmacy();
     // Both prices are refused: each brings up a box in the middle of the run.
     writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
@@ -687,9 +703,10 @@ TEST_F(MainPresenterTest, SettingsProblemsAreShownOnceBeforeConnecting) {
     EXPECT_TRUE(reports().empty());
 }
 
-// Without a usable database path (none set, or a Windows drive path), the
-// settings' problems are the start-up's error; Ctrl+R tries again, and the
-// path is still refused before the client sees it.
+// Without a usable database path (none set, or a Windows drive path, which
+// is a file of the computer on Windows alone), the settings' problems are the
+// start-up's error; Ctrl+R tries again, and the path is still refused before
+// the client sees it.
 TEST_F(MainPresenterTest, SettingsProblemsWithoutAUsablePathAreTheStartUpsError) {
     struct Case {
         const char* path;
@@ -698,6 +715,7 @@ TEST_F(MainPresenterTest, SettingsProblemsWithoutAUsablePathAreTheStartUpsError)
     for (const Case& c :
          {Case{"", "Veritabanının Yolu Yok"}, Case{"C:\\KOVRANT\\DATABASE\\ECZANE.FDB", "Bir Windows Sürücü Yolu"}}) {
         SCOPED_TRACE(c.path);
+        if (platform::kDrivePathsAreLocal && *c.path != '\0') continue;
         MainPresenter& window = open(c.path);
         const std::string problem =
             "Ayar Dosyası Yok: /opt/tesvira/tesvira.ini\n"

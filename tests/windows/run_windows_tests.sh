@@ -184,7 +184,8 @@ for name in "${programs[@]}"; do
     xml="$tmp/$name.xml"
     # From a folder of its own: a test that writes beside a bare file name
     # writes there, never into the repository.
-    if [ "$name" = dbaccess_firebird_tests ] || [ "$name" = import_firebird_tests ]; then
+    if [ "$name" = dbaccess_firebird_tests ] || [ "$name" = import_firebird_tests ] || [ "$name" = presenter_tests ] ||
+        [ "$name" = app_tests ]; then
         # The passwords these suites send are their own (the client would
         # take ISC_USER and ISC_PASSWORD for one left out).
         mapfile -t servers < <(suite_environment)
@@ -198,8 +199,9 @@ for name in "${programs[@]}"; do
             --gtest_output="xml:Z:${xml//\//\\}" >"$tmp/$name.log" 2>&1)
     fi
     status=$?
-    # Every failure with its message, and the summary.
-    grep -A8 ': Failure$' "$tmp/$name.log"
+    # Every failure with its message, and the summary (the lines of a Windows
+    # program may end in CR LF).
+    tr -d '\r' <"$tmp/$name.log" | grep -A8 ': Failure$'
     sed -n '/^\[==========\] .* ran\./,$p' "$tmp/$name.log"
     if [ ! -s "$xml" ]; then
         echo "FAIL: $name ended without its results (exit status $status):" >&2
