@@ -332,9 +332,13 @@ protected:
         return search.found;
     }
 
-    // Runs stop_probe.exe in the mode; sends the session's end unless the
-    // probe sends its own requests.
-    Probe run(const std::wstring& mode, bool sendSessionEnd) {
+    // Who ends the session: the test, sending the hidden window the
+    // messages; Wine's own end of the session (wineboot --end-session, which
+    // sends them to every top-level window); or the probe itself.
+    enum class Sender { Test, Wine, Probe };
+
+    // Runs stop_probe.exe in the mode, and ends the session as sender does.
+    Probe run(const std::wstring& mode, Sender sender) {
         const fs::path result = dir_.path() / "result.txt";
         const fs::path marker = dir_.path() / "detached.txt";
         std::wstring commandLine = L"\"" + (programFolder() / L"stop_probe.exe").wstring() + L"\" " + mode + L" \"" +
@@ -352,7 +356,7 @@ protected:
         const HWND window = sessionEndWindowOf(process.dwProcessId);
         EXPECT_NE(window, nullptr) << "no hidden window";
         const auto requested = std::chrono::steady_clock::now();
-        if (window != nullptr && sendSessionEnd) {
+        if (window != nullptr && sender == Sender::Test) {
             DWORD_PTR agreed = 0;
             EXPECT_TRUE(
                 ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &agreed));
@@ -362,11 +366,26 @@ protected:
             ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &ignored);
             probe.result = firstLine(result);
         }
+        if (window != nullptr && sender == Sender::Wine) {
+            std::wstring endSession = L"wineboot.exe --end-session";
+            STARTUPINFOW wineStartup{};
+            wineStartup.cb = sizeof wineStartup;
+            PROCESS_INFORMATION wineboot{};
+            EXPECT_TRUE(::CreateProcessW(nullptr, endSession.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                         &wineStartup, &wineboot))
+                << ::GetLastError();
+            if (wineboot.hProcess != nullptr) {
+                EXPECT_EQ(::WaitForSingleObject(wineboot.hProcess, 30000), WAIT_OBJECT_0);
+                ::CloseHandle(wineboot.hThread);
+                ::CloseHandle(wineboot.hProcess);
+            }
+            probe.result = firstLine(result);
+        }
         EXPECT_EQ(::WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
         ::GetExitCodeProcess(process.hProcess, &probe.status);
         ::CloseHandle(process.hProcess);
         probe.afterTheRequest = std::chrono::steady_clock::now() - requested;
-        if (!sendSessionEnd) probe.result = firstLine(result);
+        if (sender == Sender::Probe) probe.result = firstLine(result);
         probe.detached = fs::exists(marker);
         return probe;
     }
@@ -375,16 +394,23 @@ protected:
 };
 
 TEST_F(SessionEndWindowsTest, RunThatFinishesItsLineEndsBeforeWmEndSessionReturns) {
-    const Probe probe = run(L"finishes", true);
+    const Probe probe = run(L"finishes", Sender::Test);
     EXPECT_EQ(probe.agreed, TRUE);
     EXPECT_EQ(probe.result, "committed WM_QUERYENDSESSION 143") << "WM_ENDSESSION returned before the commit";
     EXPECT_EQ(probe.status, DWORD{143});
     EXPECT_TRUE(probe.detached) << "an ordinary end runs the libraries' detach code (the probe's own check)";
 }
 
+// As Wine ends its session: the end waits for the run's commit.
+TEST_F(SessionEndWindowsTest, WinesEndOfTheSessionWaitsForTheCommit) {
+    const Probe probe = run(L"finishes", Sender::Wine);
+    EXPECT_EQ(probe.result, "committed WM_QUERYENDSESSION 143") << "the session ended before the commit";
+    EXPECT_EQ(probe.status, DWORD{143});
+}
+
 TEST_F(SessionEndWindowsTest, HangingRunIsEndedAtTheShortDeadlineWithoutDetachCode) {
     using namespace std::chrono_literals;
-    const Probe probe = run(L"hangs", true);
+    const Probe probe = run(L"hangs", Sender::Test);
     EXPECT_EQ(probe.agreed, TRUE);
     EXPECT_EQ(probe.result, "deadline WM_QUERYENDSESSION 143");
     EXPECT_EQ(probe.status, DWORD{143});
@@ -396,7 +422,7 @@ TEST_F(SessionEndWindowsTest, HangingRunIsEndedAtTheShortDeadlineWithoutDetachCo
 // to the session's; the status stays Ctrl+C's.
 TEST_F(SessionEndWindowsTest, SessionEndAfterCtrlCShortensTheDeadline) {
     using namespace std::chrono_literals;
-    const Probe probe = run(L"c-then-session", false);
+    const Probe probe = run(L"c-then-session", Sender::Probe);
     EXPECT_EQ(probe.result, "deadline CTRL_C_EVENT 130");
     EXPECT_EQ(probe.status, DWORD{130});
     EXPECT_FALSE(probe.detached);
