@@ -2,9 +2,9 @@
 // run_windows_tests.sh made for these tests alone (TESVIRA_OWN_WINE_PREFIX=1;
 // without it every case is skipped): the client library's search with a
 // Firebird install that the test names in the registry, the Credential
-// Manager store, and the session's end as a console program hears of it
-// (its hidden window needs the prefix's window driver: the null one, so that
-// no display is needed).
+// Manager store, the session's end as a console program hears of it (its
+// hidden window needs the prefix's window driver: the null one, so that no
+// display is needed), and the password typed at a console (a console too).
 #include "app/CredentialStore.h"
 #include "platform/StopSignals.h"
 #include "wincred/CredentialManagerStore.h"
@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <wincred.h>
@@ -427,6 +428,61 @@ TEST_F(SessionEndWindowsTest, SessionEndAfterCtrlCShortensTheDeadline) {
     EXPECT_EQ(probe.status, DWORD{130});
     EXPECT_FALSE(probe.detached);
     EXPECT_LT(probe.afterTheRequest, 8s) << "Ctrl+C's 10 s deadline was not shortened";
+}
+
+// The password typed at the console: read as UTF-16, so that Turkish
+// letters arrive whatever the console's code page, never shown on the
+// screen, and the console's mode put back afterwards, also when Ctrl+C ends
+// the read (then a stop request). In a program of its own with a console of
+// its own (password_probe.exe), which types into it.
+// (A console needs the prefix's window driver under Wine.)
+std::vector<std::string> passwordProbe(const wchar_t* mode, DWORD& status) {
+    TempDir dir;
+    const fs::path result = dir.path() / "password.txt";
+    std::wstring commandLine =
+        L"\"" + (programFolder() / L"password_probe.exe").wstring() + L"\" " + mode + L" \"" + result.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
+                          &startup, &process)) {
+        ADD_FAILURE() << ::GetLastError();
+        return {};
+    }
+    ::CloseHandle(process.hThread);
+    EXPECT_EQ(::WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hProcess);
+    std::ifstream in(result, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(ConsolePasswordWindowsTest, TypedPasswordArrivesAsUtf8WithoutEcho) {
+    REQUIRE_OWN_PREFIX();
+    DWORD status = 0;
+    const std::vector<std::string> lines = passwordProbe(L"typed", status);
+    ASSERT_EQ(status, DWORD{0});
+    EXPECT_EQ(lines, (std::vector<std::string>{"read Şifre ığİ", "mode kept", "no echo", "no stop"}));
+}
+
+TEST(ConsolePasswordWindowsTest, CtrlCEndsTheReadAndPutsTheModeBack) {
+    REQUIRE_OWN_PREFIX();
+    DWORD status = 0;
+    const std::vector<std::string> lines = passwordProbe(L"ctrl-c", status);
+    if (status == 3) {
+        // Wine's console: Ctrl+C reaches the handlers, the read goes on.
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[2], "stop");
+        GTEST_SKIP() << ::testing::PrintToString(lines) << ": the console did not end the read at Ctrl+C";
+    }
+    ASSERT_EQ(status, DWORD{0});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(0, lines[0].find(' ')), "failed") << lines[0] << ": Ctrl+C is no end of input";
+    EXPECT_EQ(lines[1], "mode kept");
+    EXPECT_EQ(lines[2], "no echo");
+    EXPECT_EQ(lines[3], "stop");
 }
 
 } // namespace

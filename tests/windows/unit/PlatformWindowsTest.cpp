@@ -3,6 +3,7 @@
 // UTF-8 names at UTF-16 calls, the console's stop events and the deadline
 // of each, the library search
 // without the current folder, and the regional date format.
+#include "cli/TerminalInput.h"
 #include "import/RegionalSettings.h"
 #include "import/StopDeadline.h"
 #include "platform/File.h"
@@ -16,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <io.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +279,29 @@ INSTANTIATE_TEST_SUITE_P(Events, StopSignalsWindowsTest,
                              return std::wstring(info.param.which) == L"c" ? std::string("CtrlC")
                                                                            : std::string("CtrlBreak");
                          });
+
+// From a pipe (or a redirected file) the line's bytes are UTF-8 as they
+// come, as on Linux: no code page conversion, its CR LF dropped, nothing
+// after it taken.
+TEST(ConsolePasswordWindowsTest, PipedPasswordIsReadAsUtf8Bytes) {
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    const std::string bytes = "\xC5\x9Eifre \xC4\xB1\xC4\x9F\xC4\xB0\r\nsonra";
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(writeEnd, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ::CloseHandle(writeEnd);
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const SecretLine line = readSecretLine(fd, "SYSDBA şifresi: ", 64);
+    EXPECT_EQ(line.outcome, SecretLine::Outcome::Read);
+    EXPECT_EQ(line.text, "\xC5\x9Eifre \xC4\xB1\xC4\x9F\xC4\xB0");
+    char rest[8] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(::ReadFile(readEnd, rest, sizeof rest, &got, nullptr));
+    EXPECT_EQ(std::string(rest, got), "sonra");
+    ::_close(fd);
+}
 
 // Which request the system follows by ending the program about 5 s later,
 // and so which stop deadline each one gets: the console's closing, log-off
