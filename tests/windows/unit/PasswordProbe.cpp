@@ -16,6 +16,7 @@
 #include "import/StopRequest.h"
 
 #include <fcntl.h>
+
 #include <fstream>
 #include <io.h>
 #include <string>
@@ -115,10 +116,9 @@ int wmain(int argc, wchar_t** argv) {
     ::GetConsoleMode(input, &after);
     const std::wstring shown = screen();
     const bool echoed = shown.find(L"ığİ") != std::wstring::npos || shown.find(L"abc") != std::wstring::npos;
-    std::ofstream(argv[2], std::ios::binary)
-        << outcomeName(line.outcome) << ' ' << line.text << '\n'
-        << (after == before ? "mode kept" : "mode changed") << '\n'
-        << (echoed ? "echo" : "no echo") << '\n'
-        << (tesvira::stopRequested() ? "stop" : "no stop") << '\n';
+    std::ofstream(argv[2], std::ios::binary) << outcomeName(line.outcome) << ' ' << line.text << '\n'
+                                             << (after == before ? "mode kept" : "mode changed") << '\n'
+                                             << (echoed ? "echo" : "no echo") << '\n'
+                                             << (tesvira::stopRequested() ? "stop" : "no stop") << '\n';
     return 0;
 }
