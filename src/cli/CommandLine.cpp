@@ -62,7 +62,9 @@ std::optional<std::string> databasePassword(const Options& options, std::string&
     }
     PasswordInput input = options.passwordFile ? passwordFromFile(*options.passwordFile) : passwordFromStandardInput();
     loginHint = options.passwordFile ? passwordFileRefusalHint(*options.passwordFile) : standardInputRefusalHint();
-    if (!input.password) printError(input.refusal);
+    // Ctrl+C at the prompt (Windows: the read ends, the stop is requested)
+    // ends the program as the stop's signal does, with nothing to report.
+    if (!input.password && !stopRequested()) printError(input.refusal);
     return std::move(input.password);
 }
 
@@ -161,7 +163,10 @@ int run(const Options& options) {
         start.connection(looksOnly ? AccessMode::ReadOnly : AccessMode::ReadWrite, options.databasePath);
     std::string loginHint;
     std::optional<std::string> password = databasePassword(options, loginHint);
-    if (!password) return exitStatus::kRefused;
+    if (!password) {
+        const std::optional<StopSignal> signal = stopSignal();
+        return signal ? signal->exitStatus : exitStatus::kRefused;
+    }
     connection.password = std::move(*password);
 
     // A refused login says first how the password was obtained.

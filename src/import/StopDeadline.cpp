@@ -2,8 +2,8 @@
 
 #include "import/StopRequest.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace tesvira {
 
@@ -29,7 +29,8 @@ void StopDeadline::arm() {
         finished = std::move(counter_);
         armed_ = true;
         const std::uint64_t generation = ++generation_;
-        counter_ = std::thread([this, generation, limit = limit_] { wait(generation, limit); });
+        expiry_ = std::chrono::steady_clock::now() + limitFor(limit_, platform::systemEndsProgramSoon());
+        counter_ = std::thread([this, generation] { wait(generation); });
     }
     if (finished.joinable()) finished.join();
 }
@@ -50,6 +51,26 @@ void StopDeadline::watch() {
         }
     }
     arm();
+    std::unique_lock lock(mutex_);
+    while (!platform::systemEndsProgramSoon()) {
+        wake_.wait_for(lock, kWatchInterval);
+        if (!watching_) return;
+    }
+    lock.unlock();
+    shortenTo(limitFor(limit(), true));
+}
+
+std::chrono::milliseconds StopDeadline::limitFor(std::chrono::milliseconds limit, bool systemEndsProgramSoon) {
+    return systemEndsProgramSoon ? std::min(limit, platform::kLimitBeforeTheSystemEnds) : limit;
+}
+
+void StopDeadline::shortenTo(std::chrono::milliseconds limit) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!armed_) return;
+        expiry_ = std::min(expiry_, std::chrono::steady_clock::now() + limit);
+    }
+    wake_.notify_all();
 }
 
 void StopDeadline::cancel() {
@@ -86,12 +107,16 @@ void StopDeadline::setExpiryAction(std::function<void()> action) {
     expiryAction_ = std::move(action);
 }
 
-// Counts for one arming, with the limit it was armed with: a cancel, or a
-// later arming, ends it.
-void StopDeadline::wait(std::uint64_t generation, std::chrono::milliseconds limit) {
+// Counts for one arming, up to its expiry (which only ever comes closer): a
+// cancel, or a later arming, ends it.
+void StopDeadline::wait(std::uint64_t generation) {
     {
         std::unique_lock lock(mutex_);
-        if (wake_.wait_for(lock, limit, [this, generation] { return generation_ != generation; })) return;
+        while (generation_ == generation) {
+            if (std::chrono::steady_clock::now() >= expiry_) break;
+            wake_.wait_until(lock, expiry_);
+        }
+        if (generation_ != generation) return;
     }
     expire();
 }
@@ -111,7 +136,7 @@ void StopDeadline::expire() {
         }
         std::fflush(nullptr);
         const std::optional<StopSignal> signal = stopSignal();
-        std::_Exit(signal ? signal->exitStatus : 0);
+        platform::endProcessNow(signal ? signal->exitStatus : 0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace tesvira::platform {
 namespace {
@@ -44,6 +45,12 @@ std::optional<StopSignal> firstStopSignal() {
     return StopSignal{name ? "SIG" + std::string(name) : std::to_string(signal), 128 + signal};
 }
 
+// The session's end (SIGTERM) gives a program time enough on these systems:
+// the deadline keeps its own limit.
+bool systemEndsProgramSoon() noexcept { return false; }
+
 void clearStopSignal() noexcept { firstSignal.store(0); }
+
+void endProcessNow(int status) noexcept { std::_Exit(status); }
 
 } // namespace tesvira::platform

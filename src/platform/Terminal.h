@@ -31,7 +31,8 @@ private:
 // One byte from fd, a read interrupted by a signal made again: 1 when read,
 // 0 at the end of input, -1 when the read failed (error: the system's code).
 // From a Windows console the typed text comes as UTF-16 and is given out as
-// UTF-8, without the CR of the line's end; Ctrl+Z ends the input.
+// UTF-8, without the CR of the line's end; Ctrl+Z ends the input; Ctrl+C
+// fails the read (ERROR_OPERATION_ABORTED) rather than end the input.
 int readByte(int fd, char& byte, int& error) noexcept;
 
 } // namespace tesvira::platform

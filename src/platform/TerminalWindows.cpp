@@ -59,8 +59,9 @@ EchoOff::~EchoOff() {
 
 // From a console the typed text comes as UTF-16 (ReadConsoleW, whatever the
 // console's code page) and is handed out as UTF-8, without the CR of the
-// line's CR LF; Ctrl+Z at a line's start is the end of input. From a file
-// or a pipe the bytes come as they are.
+// line's CR LF; Ctrl+Z at a line's start is the end of input, Ctrl+C a
+// failed read (ERROR_OPERATION_ABORTED). From a file or a pipe the bytes come
+// as they are (UTF-8, as on Linux).
 int readByte(int fd, char& byte, int& error) noexcept {
     const HANDLE input = handleOf(fd);
     if (input == INVALID_HANDLE_VALUE) {
@@ -81,8 +82,15 @@ int readByte(int fd, char& byte, int& error) noexcept {
         while (pendingBytes.empty()) {
             wchar_t typed[2];
             DWORD got = 0;
+            ::SetLastError(ERROR_SUCCESS);
             if (!::ReadConsoleW(input, typed, 1, &got, nullptr)) {
                 error = static_cast<int>(::GetLastError());
+                return -1;
+            }
+            // Ctrl+C (or Ctrl+Break) ends the read with nothing: no end of
+            // input, the read was interrupted.
+            if (got == 0 && ::GetLastError() == ERROR_OPERATION_ABORTED) {
+                error = ERROR_OPERATION_ABORTED;
                 return -1;
             }
             if (got == 0) return 0;

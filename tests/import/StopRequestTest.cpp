@@ -134,6 +134,30 @@ TEST_F(StopRequestTest, ChangedLimitCountsFromTheNextArming) {
     EXPECT_EQ(deadline.limit(), 1500ms);
 }
 
+// A request that the system follows by ending the program soon (Windows:
+// the console closed, log-off, shutdown) gets a deadline within what the
+// system gives; any other keeps the deadline's own limit, and a limit that is
+// shorter already stays.
+TEST(StopDeadlineLimitTest, ShortenedOnlyWhenTheSystemEndsTheProgramSoon) {
+    using namespace std::chrono_literals;
+    const struct {
+        std::chrono::milliseconds limit;
+        bool systemEndsProgramSoon;
+        std::chrono::milliseconds expected;
+    } cases[] = {
+        {StopDeadline::kLimit, false, StopDeadline::kLimit},
+        {StopDeadline::kLimit, true, platform::kLimitBeforeTheSystemEnds},
+        {1500ms, true, 1500ms},
+        {1500ms, false, 1500ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit.count()) + (c.systemEndsProgramSoon ? " ending soon" : ""));
+        EXPECT_EQ(StopDeadline::limitFor(c.limit, c.systemEndsProgramSoon), c.expected);
+    }
+    EXPECT_LT(platform::kLimitBeforeTheSystemEnds, 5s) << "Windows gives about 5 s";
+    EXPECT_FALSE(platform::systemEndsProgramSoon()) << "no such request here: the deadline keeps its limit";
+}
+
 // The window arms the deadline from its thread while the program's end
 // cancels it from another: neither ever meets a counter the other is still
 // starting or ending.

@@ -6,7 +6,8 @@
 # database), the program's folder (portable beside the .com; else
 # Documents\Tesvira made with the Windows templates, inside a Wine prefix and
 # a HOME of this test's own), the Turkish letters of redirected output (UTF-8
-# bytes), the exit statuses, and a differential run: one random list through
+# bytes), the exit statuses, log-off (the hidden window's WM_QUERYENDSESSION
+# and WM_ENDSESSION) and Ctrl+C during an import, and a differential run: one random list through
 # the Linux program (build/src/tesvira) and the Windows program on copies of
 # one database gives the same STOK and STOKFIYAT rows and the same counts.
 #
@@ -224,6 +225,53 @@ check "Credential Manager: --forget-password removes it" "$(cat "$credentials/fo
     "0 tesvira: SYSDBA şifresi kimlik deposundan silindi (hizmet Tesvira)"
 check "Credential Manager: a second --forget-password finds none" "$(cat "$credentials/again")" \
     "0 tesvira: kimlik deposunda kayıtlı SYSDBA şifresi yok (hizmet Tesvira); silinecek bir şey yok"
+
+# Log-off during an import, as a console program with user32 hears of it:
+# session_ender.exe starts tesvira.com, waits for its hidden window and sends
+# it WM_QUERYENDSESSION, then WM_ENDSESSION. The request comes before the
+# first line: the run stops there, writes its journal's stop row and its
+# summary, and ends with 143 before WM_ENDSESSION returns. Then Ctrl+C
+# pressed in tesvira.com's own console: the same, with 130. In the test's
+# own prefix, with Wine's null window driver (a window, and a console of its
+# own, need one; no display).
+ending="$tmp/oturum"
+mkdir -p "$ending"
+make_database "$ending/ECZANE.FDB" "$ending/KAMUSTOK.TXT" 40 9 || exit 1
+printf '[database]\r\npath=%s\r\n' "$(winpath "$ending/ECZANE.FDB")" >"$ending/tesvira.ini"
+cards_before=$(sql "$ending/ECZANE.FDB" "SELECT COUNT(*) AS N FROM STOK" | awk '/^N /{print $2}')
+case "$arch" in
+x86_64) wine=/usr/lib/wine/wine64 ;;
+*) wine=/usr/lib/wine/wine ;;
+esac
+(export WINEPREFIX="$tmp/prefix" HOME="$tmp/home" WINEDEBUG=-all
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    /usr/lib/wine/wineserver -w
+    # Beside tesvira.com, so that the bridge's placeholder lands there too.
+    cp "$root/build-windows-$arch/windows-tests/session_ender.exe" "$ending/session_ender.exe"
+    cp "$program" "$ending/tesvira.com"
+    cd "$tmp" || exit 1
+    for how in logoff ctrl-c; do
+        LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 bash "$root/scripts/windows-run.sh" "$ending/session_ender.exe" "$how" \
+            "$(winpath "$ending/$how.txt")" "$(winpath "$ending/tesvira.com")" --import --group 1 \
+            --password-file "$(winpath "$password")" >"$ending/$how.out" 2>"$ending/$how.err"
+        echo $? >"$ending/$how.status"
+    done)
+stopped="added=0 known=0 blank=0 card_failed=0 price_failed=0 without_price=0 barcode_too_long=0 lines=0"
+check "Ctrl+C: session_ender.exe ran" "$(cat "$ending/ctrl-c.status")" 0
+check "Ctrl+C: the run stopped with 130" "$(cat "$ending/ctrl-c.txt" 2>/dev/null)" "status=130"
+check "Ctrl+C: the summary of a run that stopped" "$(without_journal "$ending/ctrl-c.out")" "$stopped"
+check "log-off: session_ender.exe ran" "$(cat "$ending/logoff.status")" 0
+check "log-off: agreed to, held until the end, 143" "$(cat "$ending/logoff.txt" 2>/dev/null)" "agreed=1 held=1 status=143"
+check "log-off: the summary of a run that stopped" "$(without_journal "$ending/logoff.out")" "$stopped"
+for request in WM_QUERYENDSESSION CTRL_C_EVENT; do
+    if grep -qs "$request" "$ending"/Raporlar/KAMUSTOK-*.csv; then
+        pass "the journal's stop row names $request"
+    else
+        fail "no journal row naming $request in $ending/Raporlar"
+    fi
+done
+check "log-off: no card added" "$(sql "$ending/ECZANE.FDB" "SELECT COUNT(*) AS N FROM STOK" | awk '/^N /{print $2}')" \
+    "$cards_before"
 
 # The differential run: one random list, copies of one database, the Linux
 # program and the Windows one.

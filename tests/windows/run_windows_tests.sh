@@ -47,6 +47,14 @@ run_in_own_prefix() {
             /usr/lib/wine/wineserver -w
             touch "$WINEPREFIX/.tesvira-prefix"
         fi
+        # Windows made without a display (Wine's null window driver, read
+        # when the prefix's server starts): the hidden window of the
+        # session's end.
+        if [ ! -f "$WINEPREFIX/.tesvira-null-graphics" ]; then
+            "$own_wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+            /usr/lib/wine/wineserver -w
+            touch "$WINEPREFIX/.tesvira-null-graphics"
+        fi
         TESVIRA_OWN_WINE_PREFIX=1 exec "$own_wine" "$@"
     )
 }

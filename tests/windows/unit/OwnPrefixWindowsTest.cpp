@@ -1,21 +1,27 @@
 // What writes into the Wine prefix of its run, a prefix that
 // run_windows_tests.sh made for these tests alone (TESVIRA_OWN_WINE_PREFIX=1;
 // without it every case is skipped): the client library's search with a
-// Firebird install that the test names in the registry, and the Credential
-// Manager store.
+// Firebird install that the test names in the registry, the Credential
+// Manager store, the session's end as a console program hears of it (its
+// hidden window needs the prefix's window driver: the null one, so that no
+// display is needed), and the password typed at a console (a console too).
 #include "app/CredentialStore.h"
+#include "platform/StopSignals.h"
 #include "wincred/CredentialManagerStore.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <wincred.h>
@@ -275,6 +281,208 @@ TEST(CredentialManagerStoreTest, CredentialAsStored) {
               "\xC4\x9E");
     ::CredFree(credential);
     EXPECT_EQ(store.remove("SYSDBA").outcome, PasswordRemoval::Outcome::Removed);
+}
+
+// Log-off and shutdown reach a console program through its hidden window
+// (stop_probe.exe, with a console of its own): WM_QUERYENDSESSION is agreed
+// to and becomes the stop request (143); WM_ENDSESSION returns only once the
+// run has committed and ended, or, should it hang, once the deadline (4 s,
+// not 10) has ended the process without running any library's detach code.
+class SessionEndWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { REQUIRE_OWN_PREFIX(); }
+
+    struct Probe {
+        DWORD status = 0;
+        LRESULT agreed = 0;
+        std::string result;
+        bool detached = false;
+        std::chrono::steady_clock::duration afterTheRequest{};
+    };
+
+    static std::string firstLine(const fs::path& path) {
+        std::ifstream in(path);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+
+    // The hidden top-level window of the process, once it has made it.
+    struct WindowSearch {
+        DWORD process;
+        HWND found;
+    };
+    static BOOL CALLBACK matchSessionEndWindow(HWND window, LPARAM lParam) {
+        auto* search = reinterpret_cast<WindowSearch*>(lParam);
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        wchar_t name[64];
+        if (process == search->process && ::GetClassNameW(window, name, 64) &&
+            std::wstring(name) == platform::kSessionEndWindowClass) {
+            search->found = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static HWND sessionEndWindowOf(DWORD processId) {
+        WindowSearch search{processId, nullptr};
+        for (int i = 0; i < 500 && search.found == nullptr; ++i) {
+            ::EnumWindows(matchSessionEndWindow, reinterpret_cast<LPARAM>(&search));
+            if (search.found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return search.found;
+    }
+
+    // Who ends the session: the test, sending the hidden window the
+    // messages; Wine's own end of the session (wineboot --end-session, which
+    // sends them to every top-level window); or the probe itself.
+    enum class Sender { Test, Wine, Probe };
+
+    // Runs stop_probe.exe in the mode, and ends the session as sender does.
+    Probe run(const std::wstring& mode, Sender sender) {
+        const fs::path result = dir_.path() / "result.txt";
+        const fs::path marker = dir_.path() / "detached.txt";
+        std::wstring commandLine = L"\"" + (programFolder() / L"stop_probe.exe").wstring() + L"\" " + mode + L" \"" +
+                                   result.wstring() + L"\" \"" + marker.wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        Probe probe;
+        if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                              nullptr, &startup, &process)) {
+            ADD_FAILURE() << ::GetLastError();
+            return probe;
+        }
+        ::CloseHandle(process.hThread);
+        const HWND window = sessionEndWindowOf(process.dwProcessId);
+        EXPECT_NE(window, nullptr) << "no hidden window";
+        const auto requested = std::chrono::steady_clock::now();
+        if (window != nullptr && sender == Sender::Test) {
+            DWORD_PTR agreed = 0;
+            EXPECT_TRUE(
+                ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &agreed));
+            probe.agreed = static_cast<LRESULT>(agreed);
+            // Returns when the probe's handler does, or when the probe ends.
+            DWORD_PTR ignored = 0;
+            ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &ignored);
+            probe.result = firstLine(result);
+        }
+        if (window != nullptr && sender == Sender::Wine) {
+            std::wstring endSession = L"wineboot.exe --end-session";
+            STARTUPINFOW wineStartup{};
+            wineStartup.cb = sizeof wineStartup;
+            PROCESS_INFORMATION wineboot{};
+            EXPECT_TRUE(::CreateProcessW(nullptr, endSession.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                         &wineStartup, &wineboot))
+                << ::GetLastError();
+            if (wineboot.hProcess != nullptr) {
+                EXPECT_EQ(::WaitForSingleObject(wineboot.hProcess, 30000), WAIT_OBJECT_0);
+                ::CloseHandle(wineboot.hThread);
+                ::CloseHandle(wineboot.hProcess);
+            }
+            probe.result = firstLine(result);
+        }
+        EXPECT_EQ(::WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+        ::GetExitCodeProcess(process.hProcess, &probe.status);
+        ::CloseHandle(process.hProcess);
+        probe.afterTheRequest = std::chrono::steady_clock::now() - requested;
+        if (sender == Sender::Probe) probe.result = firstLine(result);
+        probe.detached = fs::exists(marker);
+        return probe;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(SessionEndWindowsTest, RunThatFinishesItsLineEndsBeforeWmEndSessionReturns) {
+    const Probe probe = run(L"finishes", Sender::Test);
+    EXPECT_EQ(probe.agreed, TRUE);
+    EXPECT_EQ(probe.result, "committed WM_QUERYENDSESSION 143") << "WM_ENDSESSION returned before the commit";
+    EXPECT_EQ(probe.status, DWORD{143});
+    EXPECT_TRUE(probe.detached) << "an ordinary end runs the libraries' detach code (the probe's own check)";
+}
+
+// As Wine ends its session: the end waits for the run's commit.
+TEST_F(SessionEndWindowsTest, WinesEndOfTheSessionWaitsForTheCommit) {
+    const Probe probe = run(L"finishes", Sender::Wine);
+    EXPECT_EQ(probe.result, "committed WM_QUERYENDSESSION 143") << "the session ended before the commit";
+    EXPECT_EQ(probe.status, DWORD{143});
+}
+
+TEST_F(SessionEndWindowsTest, HangingRunIsEndedAtTheShortDeadlineWithoutDetachCode) {
+    using namespace std::chrono_literals;
+    const Probe probe = run(L"hangs", Sender::Test);
+    EXPECT_EQ(probe.agreed, TRUE);
+    EXPECT_EQ(probe.result, "deadline WM_QUERYENDSESSION 143");
+    EXPECT_EQ(probe.status, DWORD{143});
+    EXPECT_FALSE(probe.detached) << "the deadline ran a library's detach code";
+    EXPECT_LT(probe.afterTheRequest, 8s) << "the 10 s deadline, not the 4 s one";
+}
+
+// Ctrl+C's deadline counts, then the session ends: what remains is shortened
+// to the session's; the status stays Ctrl+C's.
+TEST_F(SessionEndWindowsTest, SessionEndAfterCtrlCShortensTheDeadline) {
+    using namespace std::chrono_literals;
+    const Probe probe = run(L"c-then-session", Sender::Probe);
+    EXPECT_EQ(probe.result, "deadline CTRL_C_EVENT 130");
+    EXPECT_EQ(probe.status, DWORD{130});
+    EXPECT_FALSE(probe.detached);
+    EXPECT_LT(probe.afterTheRequest, 8s) << "Ctrl+C's 10 s deadline was not shortened";
+}
+
+// The password typed at the console: read as UTF-16, so that Turkish
+// letters arrive whatever the console's code page, never shown on the
+// screen, and the console's mode put back afterwards, also when Ctrl+C ends
+// the read (then a stop request). In a program of its own with a console of
+// its own (password_probe.exe), which types into it.
+// (A console needs the prefix's window driver under Wine.)
+std::vector<std::string> passwordProbe(const wchar_t* mode, DWORD& status) {
+    TempDir dir;
+    const fs::path result = dir.path() / "password.txt";
+    std::wstring commandLine =
+        L"\"" + (programFolder() / L"password_probe.exe").wstring() + L"\" " + mode + L" \"" + result.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
+                          &startup, &process)) {
+        ADD_FAILURE() << ::GetLastError();
+        return {};
+    }
+    ::CloseHandle(process.hThread);
+    EXPECT_EQ(::WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hProcess);
+    std::ifstream in(result, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(ConsolePasswordWindowsTest, TypedPasswordArrivesAsUtf8WithoutEcho) {
+    REQUIRE_OWN_PREFIX();
+    DWORD status = 0;
+    const std::vector<std::string> lines = passwordProbe(L"typed", status);
+    ASSERT_EQ(status, DWORD{0});
+    EXPECT_EQ(lines, (std::vector<std::string>{"read Şifre ığİ", "mode kept", "no echo", "no stop"}));
+}
+
+TEST(ConsolePasswordWindowsTest, CtrlCEndsTheReadAndPutsTheModeBack) {
+    REQUIRE_OWN_PREFIX();
+    DWORD status = 0;
+    const std::vector<std::string> lines = passwordProbe(L"ctrl-c", status);
+    if (status == 3) {
+        // Wine's console: Ctrl+C reaches the handlers, the read goes on.
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[2], "stop");
+        GTEST_SKIP() << ::testing::PrintToString(lines) << ": the console did not end the read at Ctrl+C";
+    }
+    ASSERT_EQ(status, DWORD{0});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(0, lines[0].find(' ')), "failed") << lines[0] << ": Ctrl+C is no end of input";
+    EXPECT_EQ(lines[1], "mode kept");
+    EXPECT_EQ(lines[2], "no echo");
+    EXPECT_EQ(lines[3], "stop");
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The Windows floor under Wine: the list's share rule between two processes,
 // binary reads and the file's identity, the journal's exclusive creation,
-// UTF-8 names at UTF-16 calls, the console's stop events, the library search
+// UTF-8 names at UTF-16 calls, the console's stop events and the deadline
+// of each, the library search
 // without the current folder, and the regional date format.
+#include "cli/TerminalInput.h"
 #include "import/RegionalSettings.h"
+#include "import/StopDeadline.h"
 #include "platform/File.h"
 #include "platform/Folder.h"
 #include "platform/RegionalDateFormat.h"
@@ -14,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <io.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,6 +279,64 @@ INSTANTIATE_TEST_SUITE_P(Events, StopSignalsWindowsTest,
                              return std::wstring(info.param.which) == L"c" ? std::string("CtrlC")
                                                                            : std::string("CtrlBreak");
                          });
+
+// From a pipe (or a redirected file) the line's bytes are UTF-8 as they
+// come, as on Linux: no code page conversion, its CR LF dropped, nothing
+// after it taken.
+TEST(ConsolePasswordWindowsTest, PipedPasswordIsReadAsUtf8Bytes) {
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    const std::string bytes = "\xC5\x9Eifre \xC4\xB1\xC4\x9F\xC4\xB0\r\nsonra";
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(writeEnd, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ::CloseHandle(writeEnd);
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const SecretLine line = readSecretLine(fd, "SYSDBA şifresi: ", 64);
+    EXPECT_EQ(line.outcome, SecretLine::Outcome::Read);
+    EXPECT_EQ(line.text, "\xC5\x9Eifre \xC4\xB1\xC4\x9F\xC4\xB0");
+    char rest[8] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(::ReadFile(readEnd, rest, sizeof rest, &got, nullptr));
+    EXPECT_EQ(std::string(rest, got), "sonra");
+    ::_close(fd);
+}
+
+// Which request the system follows by ending the program about 5 s later,
+// and so which stop deadline each one gets: the console's closing, log-off
+// and shutdown (console events, or the hidden window's WM_QUERYENDSESSION)
+// end within what Windows gives; Ctrl+C and Ctrl+Break keep the usual one.
+TEST(StopSignalsWindowsTest, EachRequestGetsADeadlineWithinWhatWindowsGives) {
+    using namespace std::chrono_literals;
+    static_assert(kLimitBeforeTheSystemEnds < kHoldBeforeTheSystemEnds && kHoldBeforeTheSystemEnds < 5s);
+    const struct {
+        DWORD event;
+        const char* name;
+        int exitStatus;
+        std::chrono::milliseconds deadline;
+    } cases[] = {
+        {CTRL_C_EVENT, "CTRL_C_EVENT", 130, StopDeadline::kLimit},
+        {CTRL_BREAK_EVENT, "CTRL_BREAK_EVENT", 131, StopDeadline::kLimit},
+        {CTRL_CLOSE_EVENT, "CTRL_CLOSE_EVENT", 129, 4s},
+        {CTRL_LOGOFF_EVENT, "CTRL_LOGOFF_EVENT", 143, 4s},
+        {CTRL_SHUTDOWN_EVENT, "CTRL_SHUTDOWN_EVENT", 143, 4s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<StopSignal> signal = stopSignalOfConsoleEvent(c.event);
+        ASSERT_TRUE(signal);
+        EXPECT_EQ(signal->name, c.name);
+        EXPECT_EQ(signal->exitStatus, c.exitStatus);
+        EXPECT_EQ(StopDeadline::limitFor(StopDeadline::kLimit, signal->systemEndsProgram), c.deadline);
+    }
+    const StopSignal sessionEnd = stopSignalOfSessionEnd();
+    EXPECT_EQ(sessionEnd.name, "WM_QUERYENDSESSION");
+    EXPECT_EQ(sessionEnd.exitStatus, 143);
+    EXPECT_EQ(StopDeadline::limitFor(StopDeadline::kLimit, sessionEnd.systemEndsProgram), 4s);
+    EXPECT_EQ(StopDeadline::limitFor(1500ms, sessionEnd.systemEndsProgram), 1500ms) << "a shorter one stays";
+    EXPECT_FALSE(stopSignalOfConsoleEvent(7)) << "no stop request";
+}
 
 // A library by full path loads (its symbols with it); by bare name it is
 // never taken from the current folder.
