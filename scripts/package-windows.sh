@@ -19,7 +19,8 @@
 # (packaging/windows/WindowsFolderFiles.cpp, in build/); the .zip's
 # OKUBENI.txt starts with packaging/windows/okubeni-paket.txt. Text files
 # have CR LF line ends and a UTF-8 byte-order mark. The version is the
-# project's (CMakeLists.txt).
+# project's (CMakeLists.txt); the installer's icon is the program's
+# (data/icons, packaging/windows/make-icon.py).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-windows-i686"
@@ -82,8 +83,9 @@ find "$stage/zip" -exec touch -d "@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 
 installer="$out/Tesvira-$version-Kurulum.exe"
 nsis_defines=(-DVERSION="$version" -DVERSION4="$version4" -DSTAGE="$stage" -DOUTFILE="$installer")
 [ -f "$stage/tesvira.exe" ] && nsis_defines+=(-DWINDOW)
-icon="$build/src/tesvira.ico"
-[ -f "$icon" ] && nsis_defines+=(-DICON="$icon")
+# The program's icon, from its committed PNG renderings.
+python3 "$root/packaging/windows/make-icon.py" "$root/data/icons" "$stage/tesvira.ico"
+nsis_defines+=(-DICON="$stage/tesvira.ico")
 makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" "$root/packaging/windows/tesvira.nsi" >&2
 
 echo "$zip_file"

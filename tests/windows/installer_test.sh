@@ -113,7 +113,9 @@ export LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8
 unset WINEDLLPATH
 wine=/usr/lib/wine/wine
 mkdir -p "$(dirname "$WINEPREFIX")"
-exec 9>"$WINEPREFIX.lock"
+# One run at a time in the prefix; scripts/windows-run.sh takes
+# $WINEPREFIX.lock for itself.
+exec 9>"$WINEPREFIX.run.lock"
 flock 9
 if [ ! -f "$WINEPREFIX/.tesvira-prefix" ]; then
     rm -rf "$WINEPREFIX" "$HOME"
@@ -146,6 +148,22 @@ rm -rf "$installed" "$documents" "$start_menu/Tesvira.lnk" "$start_menu/Tesvira 
 "$wine" reg delete "$key" /f >/dev/null 2>&1
 # A Tesvira program of the build, to store and look for the password.
 cp "$stage/tesvira.com" "$tmp/tesvira.com"
+
+# The portable folder as unpacked: its tesvira.ini keeps the program there
+# (nothing made in Documents), is read without a complaint and leaves the
+# database at its default path, which the attach then names (through the
+# tests' client bridge, scripts/windows-run.sh).
+printf 'gizli\r\n' >"$tmp/sifre.txt"
+(cd "$tmp" && FIREBIRD_LOCK="$tmp/lock" bash "$root/scripts/windows-run.sh" "$tmp/zip/Tesvira/tesvira.com" \
+    --list-groups --password-file 'Z:'"${tmp//\//\\}"'\sifre.txt' >"$tmp/portable.out" 2>"$tmp/portable.err")
+check "zip, unpacked: tesvira.com refuses the missing default database (exit status 1)" "$?" 1
+if grep -qF 'C:\KOVRANT\DATABASE\ECZANE.FDB' "$tmp/portable.err" && ! grep -q 'tesvira.ini' "$tmp/portable.err"; then
+    pass "zip, unpacked: the settings read as they are, the default path tried"
+else
+    fail "zip, unpacked: the default path not tried, or the settings refused:"
+    sed 's/^/  | /' "$tmp/portable.err" >&2
+fi
+absent "zip, unpacked: the program keeps to its folder (no Documents\\Tesvira)" "$documents"
 
 # reg_value NAME: the uninstall entry's value NAME, "" without one.
 reg_value() {
