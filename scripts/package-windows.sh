@@ -86,7 +86,11 @@ nsis_defines=(-DVERSION="$version" -DVERSION4="$version4" -DSTAGE="$stage" -DOUT
 # The window program's icon, as its build packs it (scripts/make-windows-icon.py).
 icon="$build/src/win32window/tesvira.ico"
 [ -f "$icon" ] && nsis_defines+=(-DICON="$icon")
-makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" "$root/packaging/windows/tesvira.nsi" >&2
+# Under a Turkish locale makensis misreads its own include files (its
+# case-insensitive comparisons follow the Turkish i: "Usage: !define ..."
+# from MUI2.nsh), so the C locale; the script is read as UTF-8 whatever the
+# locale.
+LC_ALL=C.UTF-8 makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" "$root/packaging/windows/tesvira.nsi" >&2
 
 echo "$zip_file"
 echo "$installer"
