@@ -19,7 +19,8 @@
 # (packaging/windows/WindowsFolderFiles.cpp, in build/); the .zip's
 # OKUBENI.txt starts with packaging/windows/okubeni-paket.txt. Text files
 # have CR LF line ends and a UTF-8 byte-order mark. The version is the
-# project's (CMakeLists.txt).
+# project's (CMakeLists.txt); the installer's icon is the window program's
+# (build-windows-i686/src/win32window/tesvira.ico).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-windows-i686"
@@ -82,9 +83,14 @@ find "$stage/zip" -exec touch -d "@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 
 installer="$out/Tesvira-$version-Kurulum.exe"
 nsis_defines=(-DVERSION="$version" -DVERSION4="$version4" -DSTAGE="$stage" -DOUTFILE="$installer")
 [ -f "$stage/tesvira.exe" ] && nsis_defines+=(-DWINDOW)
-icon="$build/src/tesvira.ico"
+# The window program's icon, as its build packs it (scripts/make-windows-icon.py).
+icon="$build/src/win32window/tesvira.ico"
 [ -f "$icon" ] && nsis_defines+=(-DICON="$icon")
-makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" "$root/packaging/windows/tesvira.nsi" >&2
+# Under a Turkish locale makensis misreads its own include files (its
+# case-insensitive comparisons follow the Turkish i: "Usage: !define ..."
+# from MUI2.nsh), so the C locale; the script is read as UTF-8 whatever the
+# locale.
+LC_ALL=C.UTF-8 makensis -V2 -INPUTCHARSET UTF8 "${nsis_defines[@]}" "$root/packaging/windows/tesvira.nsi" >&2
 
 echo "$zip_file"
 echo "$installer"

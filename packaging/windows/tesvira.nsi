@@ -28,6 +28,7 @@ SetCompressor /SOLID lzma
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include WinVer.nsh
 
 !define PRODUCT "Tesvira"
 !define RUNNING_MARKER "Local\Tesvira-Calisiyor"
@@ -104,6 +105,11 @@ FunctionEnd
 
 Function .onInit
   SetShellVarContext current
+  ${IfNot} ${AtLeastWin7}
+    MessageBox MB_OK|MB_ICONSTOP "Tesvira, Windows 7 ya da daha yeni bir Windows ister." /SD IDOK
+    SetErrorLevel 1
+    Quit
+  ${EndIf}
   Call refuseWhileRunning
 FunctionEnd
 
@@ -131,6 +137,8 @@ Section "Tesvira (program)" SectionProgram
   SetOverwrite on
   SetOutPath "$INSTDIR"
 
+  ; The desktop shortcut is made again only when chosen again.
+  Delete "$DESKTOP\Tesvira.lnk"
   CreateShortCut "$SMPROGRAMS\Tesvira.lnk" "$INSTDIR\${MAIN_PROGRAM}" "" "$INSTDIR\${MAIN_PROGRAM}" 0 \
     SW_SHOWNORMAL "" "KAMUSTOK.TXT listesindeki yeni ürünleri eczanenin veritabanına ekler"
   CreateShortCut "$SMPROGRAMS\Tesvira Klasörü.lnk" "$DOCUMENTS\Tesvira" "" "" 0 \

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows packages under Wine: the portable .zip's folder, and the
-# installer installed, installed again over itself and uninstalled silently in
+# installer installed (an older version first, then this one over it) and
+# uninstalled silently in
 # a 32-bit Wine prefix of this test's own: the programs in the user's programs
 # folder, the user's folder Documents\Tesvira with the program's first-start
 # files, the Start menu and desktop shortcuts and what they open, the
@@ -57,7 +58,9 @@ finish() {
     exit
 }
 
-packages=$(bash "$root/scripts/package-windows.sh" 2>"$tmp/package.log")
+# Under the Turkish locale of our desktops (makensis parses its scripts
+# wrongly under it: the script must protect it).
+packages=$(LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8 bash "$root/scripts/package-windows.sh" 2>"$tmp/package.log")
 zip_file=$(sed -n '1p' <<<"$packages")
 installer=$(sed -n '2p' <<<"$packages")
 if [ ! -f "$zip_file" ] || [ ! -f "$installer" ]; then
@@ -113,7 +116,9 @@ export LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8
 unset WINEDLLPATH
 wine=/usr/lib/wine/wine
 mkdir -p "$(dirname "$WINEPREFIX")"
-exec 9>"$WINEPREFIX.lock"
+# One run at a time in the prefix; scripts/windows-run.sh takes
+# $WINEPREFIX.lock for itself.
+exec 9>"$WINEPREFIX.run.lock"
 flock 9
 if [ ! -f "$WINEPREFIX/.tesvira-prefix" ]; then
     rm -rf "$WINEPREFIX" "$HOME"
@@ -147,6 +152,22 @@ rm -rf "$installed" "$documents" "$start_menu/Tesvira.lnk" "$start_menu/Tesvira 
 # A Tesvira program of the build, to store and look for the password.
 cp "$stage/tesvira.com" "$tmp/tesvira.com"
 
+# The portable folder as unpacked: its tesvira.ini keeps the program there
+# (nothing made in Documents), is read without a complaint and leaves the
+# database at its default path, which the attach then names (through the
+# tests' client bridge, scripts/windows-run.sh).
+printf 'gizli\r\n' >"$tmp/sifre.txt"
+(cd "$tmp" && FIREBIRD_LOCK="$tmp/lock" bash "$root/scripts/windows-run.sh" "$tmp/zip/Tesvira/tesvira.com" \
+    --list-groups --password-file 'Z:'"${tmp//\//\\}"'\sifre.txt' >"$tmp/portable.out" 2>"$tmp/portable.err")
+check "zip, unpacked: tesvira.com refuses the missing default database (exit status 1)" "$?" 1
+if grep -qF 'C:\KOVRANT\DATABASE\ECZANE.FDB' "$tmp/portable.err" && ! grep -q 'tesvira.ini' "$tmp/portable.err"; then
+    pass "zip, unpacked: the settings read as they are, the default path tried"
+else
+    fail "zip, unpacked: the default path not tried, or the settings refused:"
+    sed 's/^/  | /' "$tmp/portable.err" >&2
+fi
+absent "zip, unpacked: the program keeps to its folder (no Documents\\Tesvira)" "$documents"
+
 # reg_value NAME: the uninstall entry's value NAME, "" without one.
 reg_value() {
     "$wine" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z]* *//p"
@@ -174,8 +195,9 @@ else:
 PY
 }
 # install [ARGS...]: the installer, silently; its exit status in $status.
+# INSTALLER names another one.
 install() {
-    (cd "$tmp" && "$wine" "$installer" /S "$@" >"$tmp/install.log" 2>&1)
+    (cd "$tmp" && "$wine" "${INSTALLER:-$installer}" /S "$@" >"$tmp/install.log" 2>&1)
     status=$?
 }
 # uninstall [ARGS...]: the uninstaller as Windows runs it, from a copy
@@ -220,8 +242,14 @@ release() {
     wait "$holder_pid"
 }
 
-# A first install.
-install
+# A first install, of an older version: the same script and programs, made
+# here with an earlier version number.
+older="$tmp/Tesvira-0.0.1-Kurulum.exe"
+nsis_defines=(-DVERSION=0.0.1 -DVERSION4=0.0.1.0 -DSTAGE="$stage" -DOUTFILE="$older")
+[ -f "$stage/tesvira.exe" ] && nsis_defines+=(-DWINDOW)
+LC_ALL=C.UTF-8 makensis -V1 -INPUTCHARSET UTF8 "${nsis_defines[@]}" "$root/packaging/windows/tesvira.nsi" >"$tmp/makensis.log" 2>&1 ||
+    fail "makensis could not make the older installer: $(cat "$tmp/makensis.log")"
+INSTALLER="$older" install
 check "install: exit status" "$status" 0
 for program in "${programs[@]}"; do
     same_file "install: $program in the user's programs folder" "$installed/$program" "$stage/$program"
@@ -244,8 +272,7 @@ exists "install: the desktop shortcut (offered, taken by default)" "$desktop/Tes
 check "install: the desktop shortcut opens the program" "$(link_target "$desktop/Tesvira.lnk")" \
     "$installed_win\\$main_program"
 check "install: uninstall entry DisplayName" "$(reg_value DisplayName)" Tesvira
-check "install: uninstall entry DisplayVersion is the project's version" "$(reg_value DisplayVersion)" \
-    "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-windows-i686/CMakeCache.txt")"
+check "install: uninstall entry DisplayVersion is the installer's version" "$(reg_value DisplayVersion)" 0.0.1
 check "install: uninstall entry UninstallString" "$(reg_value UninstallString)" "\"$installed_win\\kaldir.exe\""
 check "install: uninstall entry QuietUninstallString" "$(reg_value QuietUninstallString)" \
     "\"$installed_win\\kaldir.exe\" /S"
@@ -303,6 +330,8 @@ check "upgrade: the user's folder and its files kept" "$(cd "$documents" && find
     "$(cat "$tmp/user-folder.before")"
 exists "upgrade: Start menu entry" "$start_menu/Tesvira.lnk"
 check "upgrade: the uninstall entry" "$(reg_value DisplayName)" Tesvira
+check "upgrade: the uninstall entry names the project's version" "$(reg_value DisplayVersion)" \
+    "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-windows-i686/CMakeCache.txt")"
 
 # Uninstalled silently: the password stays unless /SIFRESIL asks for its
 # removal; the programs, their folder, the shortcuts and the entry go; the
