@@ -107,6 +107,13 @@ for schema in "$root"/tests/fixtures/*.sql; do
         exit 1
     fi
 done
+# The demo pharmacy (scripts/generate-pharmacy.py), beside them.
+if ! LC_ALL=C.UTF-8 python3 "$root/scripts/generate-pharmacy.py" --database "$tmp/templates/demo-pharmacy.fdb" \
+    --lines 0 --known 0 >"$tmp/isql.log" 2>&1; then
+    cat "$tmp/isql.log" >&2
+    echo "FAIL: could not make the demo pharmacy" >&2
+    exit 1
+fi
 export TESVIRA_WINDOWS_TEST_TEMPLATES="Z:${tmp//\//\\}\\templates"
 export TESVIRA_WINDOWS_TEST_DATABASE="$database"
 export ISC_USER=SYSDBA
