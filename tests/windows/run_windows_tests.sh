@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows test programs (tests/windows/unit: the portable unit tests
-# of the core, the tests of the Windows floor, and the database side against
-# a real Firebird through the tests' client bridge) and the checks of the
+# of the core, the tests of the Windows floor, the database side and the
+# suites of tests/dbaccess and tests/import that need Firebird, against a
+# real Firebird through the tests' client bridge) and the checks of the
 # console program tesvira.com (console_program_test.sh) under Wine through
 # scripts/windows-run.sh, under the Turkish locale (Wine is then a Turkish
 # Windows), prints each program's GoogleTest summary and at the end
