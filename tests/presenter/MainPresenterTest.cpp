@@ -12,6 +12,7 @@
 #include "dbaccess/Error.h"
 #include "dbaccess/Statement.h"
 #include "import/StopRequest.h"
+#include "platform/DatabasePaths.h"
 #include "presenter/MainPresenter.h"
 
 #include "support/LoopbackServer.h"
@@ -183,20 +184,32 @@ TEST_F(MainPresenterTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
         {"tr_TR.UTF-8", Order::MonthDayYear, "39449"},
     };
     createPharmacy();
+#ifdef _WIN32
+    // The desktop's order is the user's short date format: day first on the
+    // Turkish Windows the tests run on; LC_ALL means nothing there.
+    const auto desktopMeansThisSystem = [](const Case& c) { return std::string(c.desktop) == "tr_TR.UTF-8"; };
+#else
+    const auto desktopMeansThisSystem = [](const Case&) { return true; };
+#endif
     const char* previous = std::getenv("LC_ALL");
     const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
     int line = 0;
     for (const Case& c : cases) {
+        if (!desktopMeansThisSystem(c)) continue;
         SCOPED_TRACE(std::string(c.desktop) + (c.setting ? ", date_order set" : ""));
         const std::string barcode = "869300000000" + std::to_string(++line);
         writeList({listLine(barcode, "KREM", "25", "8", "01.02.2008", "10")});
+#ifndef _WIN32
         ::setenv("LC_ALL", c.desktop, 1);
+#endif
         startUp(dbPath).setListDateOrder(c.setting);
         press();
+#ifndef _WIN32
         if (saved)
             ::setenv("LC_ALL", saved->c_str(), 1);
         else
             ::unsetenv("LC_ALL");
+#endif
         EXPECT_TRUE(reports().empty());
         Sql other(dbPath);
         EXPECT_EQ(other.value("SELECT F.TARIH FROM STOKFIYAT F JOIN STOK S ON S.SKOD = F.SKOD WHERE S.BARKOD1 = '" +
@@ -547,8 +560,10 @@ TEST_P(StopQuestionTest, ClosingDuringARunAsksFirst) {
             presenter->stopAnswered(false);
             break;
         case StopQuestionCase::Signal:
+#ifndef _WIN32 // (not in the table there)
             installStopSignalHandlers();
             std::raise(SIGTERM);
+#endif
             view->handleEventsFor(3 * MainPresenter::kStopPollInterval);
             EXPECT_FALSE(view->stopQuestionOpen);
             break;
@@ -591,8 +606,10 @@ INSTANTIATE_TEST_SUITE_P(
                           {"Stok Fiyatı Kaydedilemedi", "Dikkat"},
                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}},
                          {{kNew1, "30"}, {kNew2, "30"}}},
+#ifndef _WIN32 // Windows' stop events are the console's (platform_windows_tests)
         StopQuestionCase{
             "SignalMeansYes", 1, StopQuestionCase::Signal, {{"Stok Fiyatı Kaydedilemedi", "Dikkat"}}, {{kNew1, "30"}}},
+#endif
         StopQuestionCase{"RunEndsFirst",
                          2,
                          StopQuestionCase::Unanswered,
@@ -687,16 +704,20 @@ TEST_F(MainPresenterTest, SettingsProblemsAreShownOnceBeforeConnecting) {
     EXPECT_TRUE(reports().empty());
 }
 
-// Without a usable database path (none set, or a Windows drive path), the
-// settings' problems are the start-up's error; Ctrl+R tries again, and the
-// path is still refused before the client sees it.
+// Without a usable database path (none set, or a Windows drive path on
+// Linux), the settings' problems are the start-up's error; Ctrl+R tries
+// again, and the path is still refused before the client sees it (on Windows
+// a drive path is a file of this computer, which the client looks for).
 TEST_F(MainPresenterTest, SettingsProblemsWithoutAUsablePathAreTheStartUpsError) {
     struct Case {
         const char* path;
         const char* refusal;
     };
+    const char* driveRefusal = platform::kDrivePathsAreLocal
+                                   ? "Veritabanı Dosyası Bulunamadı Ya Da Açılamadı: C:\\KOVRANT\\DATABASE\\ECZANE.FDB"
+                                   : "Bir Windows Sürücü Yolu";
     for (const Case& c :
-         {Case{"", "Veritabanının Yolu Yok"}, Case{"C:\\KOVRANT\\DATABASE\\ECZANE.FDB", "Bir Windows Sürücü Yolu"}}) {
+         {Case{"", "Veritabanının Yolu Yok"}, Case{"C:\\KOVRANT\\DATABASE\\ECZANE.FDB", driveRefusal}}) {
         SCOPED_TRACE(c.path);
         MainPresenter& window = open(c.path);
         const std::string problem =

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Windows test programs (tests/windows/unit: the portable unit tests
 # of the core, the tests of the Windows floor, the database side and the
-# suites of tests/dbaccess and tests/import that need Firebird, against a
-# real Firebird through the tests' client bridge) and the checks of the
-# console program tesvira.com (console_program_test.sh) under Wine through
-# scripts/windows-run.sh, under the Turkish locale (Wine is then a Turkish
-# Windows), prints each program's GoogleTest summary and at the end
+# suites of tests/dbaccess, tests/import and tests/presenter that need
+# Firebird, against a real Firebird through the tests' client bridge) and the
+# checks of the console program tesvira.com (console_program_test.sh) under
+# Wine through scripts/windows-run.sh, under the Turkish locale (Wine is then
+# a Turkish Windows), prints each program's GoogleTest summary and at the end
 # "N passed, M failed, K skipped". gtest_discover_tests cannot list a Windows
 # program while building, so the programs run here whole.
 #
@@ -18,7 +18,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 arch="${1:-i686}"
 folder="$root/build-windows-$arch/windows-tests"
 programs=(core_tests platform_windows_tests firebird_windows_tests own_prefix_windows_tests dbaccess_firebird_tests
-    import_firebird_tests)
+    import_firebird_tests presenter_firebird_tests)
 case "$arch" in
 x86_64) winearch=win64 wine=/usr/lib/wine/wine64 ;;
 *) winearch=win32 wine=/usr/lib/wine/wine ;;
@@ -192,7 +192,7 @@ for name in "${programs[@]}"; do
     xml="$tmp/$name.xml"
     # From a folder of its own: a test that writes beside a bare file name
     # writes there, never into the repository.
-    if [ "$name" = dbaccess_firebird_tests ] || [ "$name" = import_firebird_tests ]; then
+    if [[ $name == *_firebird_tests ]]; then
         # The passwords these suites send are their own (the client would
         # take ISC_USER and ISC_PASSWORD for one left out).
         mapfile -t servers < <(suite_environment)
