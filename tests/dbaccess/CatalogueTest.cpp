@@ -7,12 +7,14 @@
 #include "support/ChildProcess.h"
 #endif
 #include "support/Sql.h"
+#include "support/SystemText.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -255,16 +257,24 @@ TEST_F(CatalogueTest, ProgramEndCommitsCardsWrittenSinceTheLastCommit) {
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK WHERE SKOD = 800"), 1);
 }
 
-#ifndef _WIN32 // the generator is a Linux program, run in a process of its own
 // The demo pharmacy that the start script makes declares the Turkish
 // collation for names, as a pharmacy's own database does: the chooser lists
 // the groups in Turkish alphabetical order.
 TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
     TempDir dir;
     const std::string path = dir.file("ECZANE.FDB");
+#ifdef _WIN32
+    // The generator is a Linux program: run_windows_tests.sh made the demo
+    // pharmacy beside the template databases.
+    const std::filesystem::path made =
+        test::pathFromUtf8(test::environmentText("TESVIRA_WINDOWS_TEST_TEMPLATES")) / "demo-pharmacy.fdb";
+    ASSERT_TRUE(std::filesystem::is_regular_file(made)) << "run through tests/windows/run_windows_tests.sh";
+    std::filesystem::copy_file(made, test::pathFromUtf8(path));
+#else
     const test::ProgramResult generated =
         test::runProgram({"python3", TESVIRA_GENERATE_PHARMACY, "--database", path, "--lines", "0", "--known", "0"});
     ASSERT_TRUE(generated.succeeded()) << generated.output;
+#endif
 
     Session session(test::client(), {path, ""});
     session.open();
@@ -273,7 +283,6 @@ TEST(DemoPharmacyTest, GroupsAreListedInTurkishAlphabeticalOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"ÇOCUK MAMALARI", "GIDA TAKVİYESİ", "KAMU İLAÇ GRUBU",
                                                "KOZMETİK ÜRÜNLER", "MEDİKAL MALZEME"}));
 }
-#endif
 
 // A pharmacy database may declare other reasonable types for the same columns.
 class CatalogueVariantTest : public CatalogueTest {

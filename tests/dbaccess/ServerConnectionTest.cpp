@@ -117,13 +117,23 @@ TEST_F(ServerConnectionTest, PasswordWithTurkishLettersIsAcceptedExactly) {
 
 // A Windows drive path would reach the Linux client as a server named "C" (a
 // name looked up on the network); it is refused before, with the tool's own
-// text (on Windows it is a file of this computer). The same text after a
-// server's name is that server's path and goes on to the server, which
-// answers for it.
+// text. On Windows it is a file of this computer, and a missing one is said
+// to be so. The same text after a server's name is that server's path and
+// goes on to the server, which answers for it.
 TEST_F(ServerConnectionTest, WindowsDrivePathIsRefusedButAServersOwnPathIsPassedOn) {
     const std::string drivePath = "C:\\KOVRANT\\DATABASE\\ECZANE.FDB";
-    if (!platform::kDrivePathsAreLocal) {
-        Database local(test::client(), {drivePath, ""});
+    Database local(test::client(), {drivePath, ""});
+    if (platform::kDrivePathsAreLocal) {
+        // A file of this computer there, which the client looks for.
+        try {
+            local.connect();
+            FAIL() << "attached to " << drivePath;
+        } catch (const DbError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Veritabanı Dosyası Bulunamadı Ya Da Açılamadı: " + drivePath, 0),
+                      0U)
+                << error.what();
+        }
+    } else {
         try {
             local.connect();
             FAIL() << "attached to " << drivePath;
@@ -134,8 +144,8 @@ TEST_F(ServerConnectionTest, WindowsDrivePathIsRefusedButAServersOwnPathIsPassed
             EXPECT_NE(text.find(drivePath), std::string::npos) << text;
             EXPECT_NE(text.find("tesvira.ini Dosyasında [database] Bölümüne path="), std::string::npos) << text;
         }
-        EXPECT_FALSE(local.isConnected());
     }
+    EXPECT_FALSE(local.isConnected());
 
     Database remote(test::client(), {server->connectionString(drivePath), server->password()});
     EXPECT_THROW(remote.connect(), DbError);

@@ -6,7 +6,9 @@
 #include "dbaccess/Error.h"
 #include "import/ImportRun.h"
 
+#ifndef _WIN32
 #include "support/ChildProcess.h"
+#endif
 #include "support/FirebirdTools.h"
 #include "support/JournalReader.h"
 #include "support/LoopbackServer.h"
@@ -19,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -94,6 +98,7 @@ protected:
     std::string listPath = dir.file("KAMUSTOK.TXT");
 };
 
+#ifndef _WIN32 // the program in a process of its own, killed or signalled
 constexpr auto kChildTimeout = std::chrono::seconds(120);
 
 // How a child import ended: its wait status, its output lines and how many
@@ -209,6 +214,8 @@ TEST_F(ImportFaultTest, KillWithABatchOfHundredsUncommittedLosesExactlyThatBatch
               1);
 }
 
+#endif
+
 // With the bound shortened, one run commits many times: a second connection
 // sees the cards arrive in several steps while the run goes on (one commit
 // at the end would show none of them).
@@ -236,6 +243,7 @@ TEST_F(ImportFaultTest, ShortenedBoundCommitsSeveralTimesDuringOneRun) {
     EXPECT_EQ(observer.count("SELECT COUNT(*) FROM STOKFIYAT"), kProducts);
 }
 
+#ifndef _WIN32 // the program in a process of its own, killed or signalled
 // A product's card and price are one unit: a fault while the price call runs
 // (the program killed, the server killed, the program killed while its server
 // goes on) leaves neither of them, and the next run adds both. The price
@@ -441,6 +449,8 @@ TEST_F(ImportFaultTest, ClientLibraryNeverShutsDownTheConnectionOnASignal) {
     EXPECT_EQ(sql.count("SELECT COUNT(*) FROM STOKFIYAT"), kProducts);
 }
 
+#endif
+
 // The pharmacy's server goes down while the run works through a server
 // connection: the run leaves with the client's error, every card committed
 // before stays once, and after the server is back a new start adds the rest.
@@ -544,6 +554,8 @@ TEST_F(ImportFaultTest, ReadOnlyDatabaseGivesAClearErrorAndWritesNothing) {
     EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);
 }
 
+#ifndef _WIN32 // a small tmpfs; locks of Linux programs (Windows' share rule between two
+// processes: platform_windows_tests)
 // The database grows on a disk that fills up: a failure of the database as a
 // whole, not of a line, so the run stops at once with one report instead of
 // one box per line; its count is what the database got, every card that made
@@ -655,6 +667,8 @@ TEST_F(ImportFaultTest, ListLockedByAnotherProgramIsReportedAndNothingWritten) {
         EXPECT_EQ(Sql(path).count("SELECT COUNT(*) FROM STOK"), 0);
     }
 }
+
+#endif
 
 // Lists no export program would write: nothing crashes, every card written is
 // whole, and a second run over the same bytes adds nothing.

@@ -13,7 +13,6 @@
 #include "dbaccess/Statement.h"
 #include "import/StopRequest.h"
 #include "platform/DatabasePaths.h"
-#include "platform/SystemKind.h"
 #include "presenter/MainPresenter.h"
 
 #include "support/LoopbackServer.h"
@@ -170,9 +169,7 @@ TEST_F(MainPresenterTest, StartUpPresetsTheFirstGroupAndAPressImportsIntoItAndCl
 
 // The list's "01.02.2008" read on a desktop whose regional date format puts
 // the day first (tr_TR) or the month first (the C locale, like English), with
-// and without the list's date order set. On Windows the desktop is the
-// user's regional format, which a test cannot change: the Turkish one that
-// the run gives Wine.
+// and without the list's date order set.
 TEST_F(MainPresenterTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
     using Order = RegionalSettings::DateOrder;
     struct Case {
@@ -187,23 +184,27 @@ TEST_F(MainPresenterTest, ListDateOrderSettingOverridesTheDesktopsDateOrder) {
         {"tr_TR.UTF-8", Order::MonthDayYear, "39449"},
     };
     createPharmacy();
-#ifndef _WIN32
+#ifdef _WIN32
+    // The desktop's order is the user's short date format: day first on the
+    // Turkish Windows the tests run on; LC_ALL means nothing there.
+    const auto desktopMeansThisSystem = [](const Case& c) { return std::string(c.desktop) == "tr_TR.UTF-8"; };
+#else
+    const auto desktopMeansThisSystem = [](const Case&) { return true; };
+#endif
     const char* previous = std::getenv("LC_ALL");
     const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-#endif
     int line = 0;
     for (const Case& c : cases) {
+        if (!desktopMeansThisSystem(c)) continue;
         SCOPED_TRACE(std::string(c.desktop) + (c.setting ? ", date_order set" : ""));
         const std::string barcode = "869300000000" + std::to_string(++line);
         writeList({listLine(barcode, "KREM", "25", "8", "01.02.2008", "10")});
-#ifdef _WIN32
-        if (std::string(c.desktop) != "tr_TR.UTF-8") continue;
-        startUp(dbPath).setListDateOrder(c.setting);
-        press();
-#else
+#ifndef _WIN32
         ::setenv("LC_ALL", c.desktop, 1);
+#endif
         startUp(dbPath).setListDateOrder(c.setting);
         press();
+#ifndef _WIN32
         if (saved)
             ::setenv("LC_ALL", saved->c_str(), 1);
         else
@@ -531,10 +532,6 @@ class StopQuestionTest : public MainPresenterTest, public ::testing::WithParamIn
 
 TEST_P(StopQuestionTest, ClosingDuringARunAsksFirst) {
     const StopQuestionCase& c = GetParam();
-    if (platform::kIsWindows && c.answer == StopQuestionCase::Signal) {
-        GTEST_SKIP() << "a stop event of the system: a console's on Windows, which this test has not "
-                        "(the console's events: platform_windows_tests)";
-    }
     createPharmacy();
     // Both prices are refused: each brings up a box in the middle of the run.
     writeList({listLine(kNew1, "KREM", "25", "8", "01.02.2024", "2000000"),
@@ -563,8 +560,10 @@ TEST_P(StopQuestionTest, ClosingDuringARunAsksFirst) {
             presenter->stopAnswered(false);
             break;
         case StopQuestionCase::Signal:
+#ifndef _WIN32 // (not in the table there)
             installStopSignalHandlers();
             std::raise(SIGTERM);
+#endif
             view->handleEventsFor(3 * MainPresenter::kStopPollInterval);
             EXPECT_FALSE(view->stopQuestionOpen);
             break;
@@ -607,8 +606,10 @@ INSTANTIATE_TEST_SUITE_P(
                           {"Stok Fiyatı Kaydedilemedi", "Dikkat"},
                           {"Güncelleme İşlemi Tamamlandı\rEklenen Ürün Adedi : 2", "Bilgi"}},
                          {{kNew1, "30"}, {kNew2, "30"}}},
+#ifndef _WIN32 // Windows' stop events are the console's (platform_windows_tests)
         StopQuestionCase{
             "SignalMeansYes", 1, StopQuestionCase::Signal, {{"Stok Fiyatı Kaydedilemedi", "Dikkat"}}, {{kNew1, "30"}}},
+#endif
         StopQuestionCase{"RunEndsFirst",
                          2,
                          StopQuestionCase::Unanswered,
@@ -703,19 +704,21 @@ TEST_F(MainPresenterTest, SettingsProblemsAreShownOnceBeforeConnecting) {
     EXPECT_TRUE(reports().empty());
 }
 
-// Without a usable database path (none set, or a Windows drive path, which
-// is a file of the computer on Windows alone), the settings' problems are the
-// start-up's error; Ctrl+R tries again, and the path is still refused before
-// the client sees it.
+// Without a usable database path (none set, or a Windows drive path on
+// Linux), the settings' problems are the start-up's error; Ctrl+R tries
+// again, and the path is still refused before the client sees it (on Windows
+// a drive path is a file of this computer, which the client looks for).
 TEST_F(MainPresenterTest, SettingsProblemsWithoutAUsablePathAreTheStartUpsError) {
     struct Case {
         const char* path;
         const char* refusal;
     };
+    const char* driveRefusal = platform::kDrivePathsAreLocal
+                                   ? "Veritabanı Dosyası Bulunamadı Ya Da Açılamadı: C:\\KOVRANT\\DATABASE\\ECZANE.FDB"
+                                   : "Bir Windows Sürücü Yolu";
     for (const Case& c :
-         {Case{"", "Veritabanının Yolu Yok"}, Case{"C:\\KOVRANT\\DATABASE\\ECZANE.FDB", "Bir Windows Sürücü Yolu"}}) {
+         {Case{"", "Veritabanının Yolu Yok"}, Case{"C:\\KOVRANT\\DATABASE\\ECZANE.FDB", driveRefusal}}) {
         SCOPED_TRACE(c.path);
-        if (platform::kDrivePathsAreLocal && *c.path != '\0') continue;
         MainPresenter& window = open(c.path);
         const std::string problem =
             "Ayar Dosyası Yok: /opt/tesvira/tesvira.ini\n"

@@ -69,9 +69,11 @@ private:
     pid_t pid_ = 0;
     bool paused_ = false;
     bool controllable_ = false;
-    // Windows: the port on 127.0.0.1 where loopback_server takes the
-    // commands for the server it started; 0: none.
+#ifdef _WIN32
+    // The port on 127.0.0.1 where loopback_server takes the commands for the
+    // server it started; 0: none.
     int controlPort_ = 0;
+#endif
 };
 
 } // namespace tesvira::test

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Windows test programs (tests/windows/unit: the portable unit tests
-# of the core, the tests of the Windows floor, and the database side against
-# a real Firebird through the tests' client bridge) and the checks of the
-# console program tesvira.com (console_program_test.sh) under Wine through
-# scripts/windows-run.sh, under the Turkish locale (Wine is then a Turkish
-# Windows), prints each program's GoogleTest summary and at the end
+# of the core, the tests of the Windows floor, the database side and the
+# suites of tests/dbaccess, tests/import and tests/presenter that need
+# Firebird, against a real Firebird through the tests' client bridge) and the
+# checks of the console program tesvira.com (console_program_test.sh) under
+# Wine through scripts/windows-run.sh, under the Turkish locale (Wine is then
+# a Turkish Windows), prints each program's GoogleTest summary and at the end
 # "N passed, M failed, K skipped". gtest_discover_tests cannot list a Windows
 # program while building, so the programs run here whole.
 #
@@ -115,6 +116,13 @@ for schema in "$root"/tests/fixtures/*.sql; do
         exit 1
     fi
 done
+# The demo pharmacy (scripts/generate-pharmacy.py), beside them.
+if ! LC_ALL=C.UTF-8 python3 "$root/scripts/generate-pharmacy.py" --database "$tmp/templates/demo-pharmacy.fdb" \
+    --lines 0 --known 0 >"$tmp/isql.log" 2>&1; then
+    cat "$tmp/isql.log" >&2
+    echo "FAIL: could not make the demo pharmacy" >&2
+    exit 1
+fi
 export TESVIRA_WINDOWS_TEST_TEMPLATES="Z:${tmp//\//\\}\\templates"
 export TESVIRA_WINDOWS_TEST_DATABASE="$database"
 export ISC_USER=SYSDBA
@@ -192,8 +200,7 @@ for name in "${programs[@]}"; do
     xml="$tmp/$name.xml"
     # From a folder of its own: a test that writes beside a bare file name
     # writes there, never into the repository.
-    if [ "$name" = dbaccess_firebird_tests ] || [ "$name" = import_firebird_tests ] || [ "$name" = presenter_tests ] ||
-        [ "$name" = app_tests ]; then
+    if [[ $name == *_firebird_tests || $name == presenter_tests || $name == app_tests ]]; then
         # The passwords these suites send are their own (the client would
         # take ISC_USER and ISC_PASSWORD for one left out).
         mapfile -t servers < <(suite_environment)

@@ -17,8 +17,11 @@
 // gives it their Linux paths. With TESVIRA_TEST_SERVER_CONTROL (a port on
 // 127.0.0.1 where loopback_server --control takes commands for the first)
 // that one is controllable: stop, kill, start, pause and resume are its
-// commands, each done when it returns. The destructor leaves the server as it
-// is: the script stops it.
+// commands, each done when it returns, and each instance starts it anew (as
+// on Linux, where each instance is a server of its own, nothing of an earlier
+// test's carries over: a server left paused, its count of failed logins,
+// after which it answers a login only 8 s later). The destructor leaves the
+// server as it is: the script stops it.
 namespace tesvira::test {
 namespace {
 
@@ -65,6 +68,10 @@ LoopbackServer::LoopbackServer(std::string password) {
         controlPort_ = 0;
     }
     controllable_ = controlPort_ > 0;
+    if (controllable_) {
+        sendCommand(controlPort_, "kill");
+        sendCommand(controlPort_, "start");
+    }
     pid_ = 1; // running; the process is not this program's to know
     port_ = std::atoi(address_.substr(address_.rfind('/') + 1).c_str());
 }
