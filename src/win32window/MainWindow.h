@@ -122,6 +122,7 @@ private:
     int dpi_ = 96;
     std::unique_ptr<GroupChooser> chooser_;
     std::unique_ptr<StatusLine> status_;
+    std::unique_ptr<StatusLine> counts_;
     Font baseFont_;
     Font noticeFont_;
     Font captionFont_;
