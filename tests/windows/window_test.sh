@@ -355,8 +355,18 @@ if start "$folder" "import"; then
         if [ "$title" = Dikkat ]; then
             refused=$((refused + 1))
             echo "$text" >>"$tmp/window-boxes"
-            during=$(drive state)
-            check "import: \"Güncelle\" disabled during the run" "$(sed -n 's/^update=//p' <<<"$during")" disabled
+            if [ "$refused" -eq 1 ]; then
+                during=$(drive state)
+                check "import: \"Güncelle\" disabled during the run" "$(sed -n 's/^update=//p' <<<"$during")" disabled
+                check "import: the status during the run" "$(sed -n 's/^status=//p' <<<"$during")" \
+                    "İşlem Yapılıyor, Lütfen Bekleyiniz"
+                if grep -qE '^counts=[0-9.]+ Satır, [0-9.]+ Kart$' <<<"$during"; then
+                    pass "import: the counts during the run ($(sed -n 's/^counts=//p' <<<"$during"))"
+                else
+                    fail "import: the counts during the run: $(grep '^counts=' <<<"$during")"
+                fi
+                driver_checks "import" check-texts 96
+            fi
             answer "import: a refusal" ok
             continue
         fi

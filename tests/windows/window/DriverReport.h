@@ -5,9 +5,8 @@
 // driver process, in which the driver writes its request and the hook its
 // answer, and a named event the hook sets once the answer is written.
 
-#include <windows.h>
-
 #include <string>
+#include <windows.h>
 
 namespace driver {
 

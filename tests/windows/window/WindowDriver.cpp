@@ -33,10 +33,9 @@
 
 #include "DriverReport.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <cmath>
+#include <commctrl.h>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -61,8 +60,8 @@ constexpr int kBoxText = 0xFFFF;
 
 std::string utf8(const std::wstring& text) {
     if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
     return bytes;
@@ -125,8 +124,8 @@ std::wstring textOf(HWND window) {
     if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
     std::wstring text(length + 1, L'\0');
     DWORD_PTR got = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                        5000, &got);
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                        &got);
     text.resize(std::min<size_t>(got, length));
     return text;
 }
@@ -142,7 +141,8 @@ DWORD processOf(HWND window) {
     return process;
 }
 
-template <typename Condition> bool waitFor(double seconds, Condition condition) {
+template <typename Condition>
+bool waitFor(double seconds, Condition condition) {
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
     for (;;) {
         if (condition()) return true;
@@ -317,9 +317,9 @@ struct KeyName {
 };
 
 constexpr KeyName kKeys[] = {
-    {L"delete", VK_DELETE, true}, {L"up", VK_UP, true},         {L"down", VK_DOWN, true},
-    {L"left", VK_LEFT, true},     {L"right", VK_RIGHT, true},   {L"enter", VK_RETURN, false},
-    {L"escape", VK_ESCAPE, false}, {L"tab", VK_TAB, false},     {L"back", VK_BACK, false},
+    {L"delete", VK_DELETE, true},  {L"up", VK_UP, true},       {L"down", VK_DOWN, true},
+    {L"left", VK_LEFT, true},      {L"right", VK_RIGHT, true}, {L"enter", VK_RETURN, false},
+    {L"escape", VK_ESCAPE, false}, {L"tab", VK_TAB, false},    {L"back", VK_BACK, false},
 };
 
 LPARAM keyData(UINT key, bool extended, bool up) {
@@ -384,18 +384,15 @@ void checkTextFits(const Control& c, const std::wstring& at) {
     const bool broken = wraps(c) && c.wrapped.cx <= inner.cx && c.wrapped.cy <= inner.cy;
     std::wstring what = at + L": control " + std::to_wstring(c.id) + L" shows \"" + escaped(c.text) + L"\" whole";
     if (!(oneLine || broken)) {
-        what += L" (needs " + std::to_wstring(c.single.cx) + L" x " + std::to_wstring(c.single.cy) +
-                L" on one line" +
-                (wraps(c) ? L", " + std::to_wstring(c.wrapped.cx) + L" x " + std::to_wstring(c.wrapped.cy) +
-                                L" wrapped"
+        what += L" (needs " + std::to_wstring(c.single.cx) + L" x " + std::to_wstring(c.single.cy) + L" on one line" +
+                (wraps(c) ? L", " + std::to_wstring(c.wrapped.cx) + L" x " + std::to_wstring(c.wrapped.cy) + L" wrapped"
                           : std::wstring()) +
                 L"; has " + std::to_wstring(inner.cx) + L" x " + std::to_wstring(inner.cy) + L")";
     }
     check(oneLine || broken, what);
 }
 
-void checkFont(const std::vector<Control>& controls, int id, int points, bool bold, const std::wstring& at,
-               int dpi) {
+void checkFont(const std::vector<Control>& controls, int id, int points, bool bold, const std::wstring& at, int dpi) {
     const Control* c = byId(controls, id);
     if (!c) return;
     const int em = MulDiv(points, dpi, 72);
@@ -405,6 +402,62 @@ void checkFont(const std::vector<Control>& controls, int id, int points, bool bo
     check((c->weight >= FW_BOLD) == bold, at + L": control " + std::to_wstring(id) + (bold ? L" bold" : L" not bold") +
                                               L" (weight " + std::to_wstring(c->weight) + L")");
     check(!c->italic, at + L": control " + std::to_wstring(id) + L" upright");
+}
+
+// The window's client area as the screen shows it, 32-bit pixels top down.
+std::vector<DWORD> screenPixels(HWND main, const RECT& client) {
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    std::vector<DWORD> pixels;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        if (BitBlt(memory, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY)) {
+            GdiFlush();
+            const DWORD* first = static_cast<const DWORD*>(bits);
+            pixels.assign(first, first + static_cast<size_t>(client.right) * static_cast<size_t>(client.bottom));
+        }
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The face colour behind the controls, and the explanatory text red.
+void checkColours(HWND main, const RECT& client, const Control* explanation, int dpi, const std::wstring& at) {
+    const std::vector<DWORD> pixels = screenPixels(main, client);
+    check(!pixels.empty(), at + L": the window's pixels read from the screen");
+    if (pixels.empty()) return;
+    auto pixel = [&](LONG x, LONG y) { return pixels[static_cast<size_t>(y) * client.right + x]; };
+    // Right of every control, between the explanatory text and the chooser's
+    // caption.
+    const DWORD face = GetSysColor(COLOR_BTNFACE);
+    const DWORD behind = pixel(client.right - 3, scaled(132, dpi));
+    const DWORD wanted = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    check((behind & 0xFFFFFF) == wanted, at + L": the background in the system's face colour");
+    if (!explanation) return;
+    long red = 0;
+    for (LONG y = std::max(0L, explanation->place.top); y < std::min(client.bottom, explanation->place.bottom); ++y) {
+        for (LONG x = std::max(0L, explanation->place.left); x < std::min(client.right, explanation->place.right);
+             ++x) {
+            const DWORD p = pixel(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r >= 128 && g < 80 && b < 80) ++red;
+        }
+    }
+    check(red > 200, at + L": the explanatory text in red (" + std::to_wstring(red) + L" red pixels)");
 }
 
 // The tab stops in order, from the first child down.
@@ -439,8 +492,8 @@ int checkWindow(int dpi) {
     RECT client{};
     GetClientRect(main, &client);
     const int slack = dpi == 96 ? 0 : 2;
-    const bool clientOk = std::abs(client.right - scaled(441, dpi)) <= slack &&
-                          std::abs(client.bottom - scaled(285, dpi)) <= slack;
+    const bool clientOk =
+        std::abs(client.right - scaled(441, dpi)) <= slack && std::abs(client.bottom - scaled(285, dpi)) <= slack;
     check(clientOk, at + L": client area " + std::to_wstring(scaled(441, dpi)) + L" x " +
                         std::to_wstring(scaled(285, dpi)) + L", has " + describe(client));
 
@@ -478,6 +531,7 @@ int checkWindow(int dpi) {
         check(_wcsicmp(bar->className.c_str(), PROGRESS_CLASSW) == 0, at + L": the progress bar is a progress bar");
     }
 
+    checkColours(main, client, byId(*controls, kExplanation), dpi, at);
     checkFont(*controls, kExplanation, 10, true, at, dpi);
     checkFont(*controls, kChooserCaption, 8, true, at, dpi);
     checkFont(*controls, kChooser, 8, true, at, dpi);
@@ -559,7 +613,8 @@ void printBox(HWND main, HWND box) {
     out(std::wstring(L"icon=") + (icon ? L"yes" : L"no"));
     HWND password = GetDlgItem(box, kPasswordEdit);
     if (password) {
-        out(std::wstring(L"password-edit=") + ((GetWindowLongW(password, GWL_STYLE) & ES_PASSWORD) ? L"masked" : L"plain"));
+        out(std::wstring(L"password-edit=") +
+            ((GetWindowLongW(password, GWL_STYLE) & ES_PASSWORD) ? L"masked" : L"plain"));
         for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
             if (_wcsicmp(classOf(child).c_str(), L"Static") == 0 && IsWindowVisible(child) && !textOf(child).empty()) {
                 out(L"label=" + escaped(textOf(child)));
@@ -577,9 +632,11 @@ int answerBox(const std::wstring& button, const wchar_t* typed) {
         out(L"no box");
         return 1;
     }
-    const int id = button == L"ok" ? IDOK : button == L"cancel" ? IDCANCEL : button == L"yes" ? IDYES
-                                        : button == L"no"       ? IDNO
-                                                                : 0;
+    const int id = button == L"ok"       ? IDOK
+                   : button == L"cancel" ? IDCANCEL
+                   : button == L"yes"    ? IDYES
+                   : button == L"no"     ? IDNO
+                                         : 0;
     if (!id) return usage();
     if (typed) {
         HWND edit = GetDlgItem(box, kPasswordEdit);
