@@ -210,6 +210,7 @@ screenshot() { # screenshot NAME: the whole screen, cut to the virtual desktop
 
 database="$tmp/ECZANE.FDB"
 make_database "$database"
+cp "$database" "$tmp/SERVER.FDB"
 first_group="ÇOCUK MAMALARI"
 
 # ---- The window at 96, 120 and 144 DPI -----------------------------------
@@ -459,9 +460,10 @@ if [ -x "$loopback_server" ]; then
     coproc server { exec "$loopback_server" "$server_password" 2>"$tmp/server.log"; }
     server_pid=$server_PID
     if read -r -t 60 -u "${server[0]}" line && [[ $line == port=* ]]; then
-        cp "$database" "$tmp/SERVER.FDB"
         folder="$tmp/password"
         app "$folder" "127.0.0.1/${line#port=}:$(winpath "$tmp/SERVER.FDB")"
+        # No password kept from an earlier run that stopped half way.
+        (cd "$folder" && bash "$root/scripts/windows-run.sh" "$console_program" --forget-password >/dev/null 2>&1 </dev/null)
         if start "$folder" "password dialog"; then
             if out=$(drive wait-box 60); then
                 check "password dialog: its title" "$(field title)" "SYSDBA Şifresi"
@@ -481,6 +483,40 @@ if [ -x "$loopback_server" ]; then
                 fail "password dialog: it did not show"
             fi
             end "password dialog"
+
+            # Log-off during a run, with the password kept now: WM_ENDSESSION
+            # returns once the batch in progress is committed and its rows
+            # written; the database, read through the server meanwhile, has
+            # exactly the cards the journal names.
+            folder="$tmp/end-session"
+            mkdir -p "$folder"
+            make_database "$tmp/END.FDB" "$folder/KAMUSTOK.TXT" 6000 13 0
+            end_database="127.0.0.1/${line#port=}:$tmp/END.FDB"
+            app "$folder" "127.0.0.1/${line#port=}:$(winpath "$tmp/END.FDB")"
+            if start "$folder" "log-off"; then
+                drive wait-text 1003 30 "$first_group" >/dev/null
+                drive press 1005
+                drive wait-enabled 1005 0 10 >/dev/null
+                sleep 1
+                out=$(drive end-session 30)
+                check "log-off during a run: WM_ENDSESSION returns" "$(field returned)" yes
+                echo "log-off during a run: WM_QUERYENDSESSION answered $(field query), reason \"$(field reason)\", WM_ENDSESSION returned after $(field milliseconds) ms"
+                cards=$(count "$end_database" "STOK WHERE BARKOD1 LIKE '869%'")
+                journals=("$folder"/Raporlar/KAMUSTOK-*.csv)
+                rows=$(grep -c -E ';(FİYATSIZ EKLENDİ|EKLENDİ|FİYAT KAYDEDİLEMEDİ);' "${journals[0]}" 2>/dev/null)
+                check "log-off during a run: the journal names every card in the database" "${rows:-0}" "$cards"
+                if [ "${cards:-0}" -gt 0 ] && [ "$cards" -lt 6000 ]; then
+                    pass "log-off during a run: the run stopped part way ($cards cards)"
+                else
+                    fail "log-off during a run: $cards of 6000 cards"
+                fi
+                # Windows ends the program once WM_ENDSESSION returned.
+                kill "$window_pid" 2>/dev/null
+                wait "$window_pid" 2>/dev/null
+                window_pid=""
+                check "log-off during a run: nothing added after WM_ENDSESSION returned" \
+                    "$(count "$end_database" "STOK WHERE BARKOD1 LIKE '869%'")" "$cards"
+            fi
             # The accepted password was stored in Credential Manager; the
             # console program finds and removes it.
             forget=$(cd "$folder" && bash "$root/scripts/windows-run.sh" "$console_program" --forget-password 2>&1 </dev/null)

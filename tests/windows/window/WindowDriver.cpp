@@ -23,6 +23,8 @@
 //   window_driver focus ID             the keyboard focus to control ID
 //   window_driver press ID             a click on button ID (BM_CLICK, posted)
 //   window_driver close                the title bar's close button
+//   window_driver end-session SECONDS  log-off: WM_QUERYENDSESSION, then
+//                                      WM_ENDSESSION, waiting for its return
 //   window_driver wait-box SECONDS     until a box of the program shows: its
 //                                      title, text, buttons, icon, owner
 //   window_driver answer BUTTON [TEXT] BUTTON (ok, cancel, yes, no) of the open
@@ -130,10 +132,9 @@ std::wstring textOf(HWND window) {
     return text;
 }
 
-HWND mainWindow() {
-    HWND window = FindWindowW(L"TesviraWindow", nullptr);
-    return window && IsWindowVisible(window) ? window : nullptr;
-}
+// The main window, once created (it may still be hidden while the
+// start-up's error report shows).
+HWND mainWindow() { return FindWindowW(L"TesviraWindow", nullptr); }
 
 DWORD processOf(HWND window) {
     DWORD process = 0;
@@ -483,6 +484,7 @@ int checkWindow(int dpi) {
         return 1;
     }
     const std::wstring at = std::to_wstring(dpi) + L" DPI";
+    check(IsWindowVisible(main) != FALSE, at + L": the main window shows");
     HDC screen = GetDC(nullptr);
     const int actualDpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
@@ -644,6 +646,8 @@ int answerBox(const std::wstring& button, const wchar_t* typed) {
             out(L"no edit in the box");
             return 1;
         }
+        // What the field holds is selected, and typing replaces it.
+        PostMessageW(edit, EM_SETSEL, 0, -1);
         for (const wchar_t* c = typed; *c; ++c) PostMessageW(edit, WM_CHAR, *c, 1);
     }
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
@@ -712,7 +716,12 @@ int run(int argc, wchar_t** argv) {
     if (command == L"check-window" && arg(2)) return checkWindow(static_cast<int>(number(arg(2))));
     if (command == L"check-texts" && arg(2)) return checkTexts(static_cast<int>(number(arg(2))));
     if (command == L"wait-window" && arg(2)) {
-        if (waitFor(seconds(arg(2)), [] { return mainWindow() != nullptr; })) return 0;
+        if (waitFor(seconds(arg(2)), [] {
+                HWND main = mainWindow();
+                return main && (IsWindowVisible(main) || openBox(main));
+            })) {
+            return 0;
+        }
         out(L"no window");
         return 1;
     }
@@ -801,6 +810,23 @@ int run(int argc, wchar_t** argv) {
     if (command == L"press" && arg(2)) {
         PostMessageW(GetDlgItem(main, static_cast<int>(number(arg(2)))), BM_CLICK, 0, 0);
         return 0;
+    }
+    if (command == L"end-session" && arg(2)) {
+        // As Windows at log-off: the question, the reason the window gives
+        // for holding it, then the end, which returns once the window let it.
+        DWORD_PTR allowed = 0;
+        SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &allowed);
+        out(L"query=" + std::to_wstring(allowed));
+        wchar_t reason[256] = {};
+        DWORD size = 256;
+        out(L"reason=" + std::wstring(ShutdownBlockReasonQuery(main, reason, &size) ? reason : L"-"));
+        const ULONGLONG before = GetTickCount64();
+        DWORD_PTR result = 0;
+        const bool returned = SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                                  static_cast<UINT>(seconds(arg(2)) * 1000), &result) != 0;
+        out(L"returned=" + std::wstring(returned ? L"yes" : L"no"));
+        out(L"milliseconds=" + std::to_wstring(GetTickCount64() - before));
+        return returned ? 0 : 1;
     }
     if (command == L"close") {
         PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
