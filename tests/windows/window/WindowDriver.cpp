@@ -461,6 +461,27 @@ void checkColours(HWND main, const RECT& client, const Control* explanation, int
     check(red > 200, at + L": the explanatory text in red (" + std::to_wstring(red) + L" red pixels)");
 }
 
+// No text lies under another control: two visible controls that show text
+// (or a bar) never overlap, except the chooser and its own button.
+void checkNoOverlap(const std::vector<Control>& controls, const std::wstring& at) {
+    auto shows = [](const Control& c) { return c.visible && (!c.text.empty() || c.id == kProgress); };
+    std::wstring overlapping;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const Control& a = controls[i];
+            const Control& b = controls[j];
+            if (!shows(a) || !shows(b)) continue;
+            if ((a.id == kChooser && b.id == kChooserButton) || (a.id == kChooserButton && b.id == kChooser)) continue;
+            RECT both{};
+            if (IntersectRect(&both, &a.place, &b.place)) {
+                overlapping += L" " + std::to_wstring(a.id) + L"/" + std::to_wstring(b.id);
+            }
+        }
+    }
+    check(overlapping.empty(), at + L": no control that shows text lies over another" +
+                                   (overlapping.empty() ? std::wstring() : L" (overlapping:" + overlapping + L")"));
+}
+
 // The tab stops in order, from the first child down.
 std::vector<int> tabStops(HWND main) {
     std::vector<int> stops;
@@ -570,6 +591,7 @@ int checkWindow(int dpi) {
     check(focused && tabbed, at + L": the Tab key moves the focus from the chooser to \"Güncelle\" and back");
 
     for (const Control& c : *controls) checkTextFits(c, at);
+    checkNoOverlap(*controls, at);
     out(L"face=" + face);
     return failures == 0 ? 0 : 1;
 }
@@ -582,6 +604,7 @@ int checkTexts(int dpi) {
     check(controls.has_value(), std::to_wstring(dpi) + L" DPI: the window's process answers the driver's hook");
     if (!controls) return 1;
     for (const Control& c : *controls) checkTextFits(c, std::to_wstring(dpi) + L" DPI");
+    checkNoOverlap(*controls, std::to_wstring(dpi) + L" DPI");
     return failures == 0 ? 0 : 1;
 }
 
@@ -817,9 +840,12 @@ int run(int argc, wchar_t** argv) {
         DWORD_PTR allowed = 0;
         SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &allowed);
         out(L"query=" + std::to_wstring(allowed));
-        wchar_t reason[256] = {};
-        DWORD size = 256;
-        out(L"reason=" + std::wstring(ShutdownBlockReasonQuery(main, reason, &size) ? reason : L"-"));
+        // Wine 8 has no ShutdownBlockReasonQuery: its stub ends the caller.
+        if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+            wchar_t reason[256] = {};
+            DWORD size = 256;
+            out(L"reason=" + std::wstring(ShutdownBlockReasonQuery(main, reason, &size) ? reason : L"-"));
+        }
         const ULONGLONG before = GetTickCount64();
         DWORD_PTR result = 0;
         const bool returned = SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
