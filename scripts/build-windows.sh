@@ -7,10 +7,11 @@
 #
 #   scripts/build-windows.sh [ARCH...]
 #
-# It makes the console program src/tesvira.com (the window, tesvira.exe, is
-# not built yet) and the Windows test programs (tests/windows/
+# It makes the window program src/tesvira.exe (src/win32window), the console
+# program src/tesvira.com and the Windows test programs (tests/windows/
 # run_windows_tests.sh runs them under Wine), with the test-only client
-# bridge; it prints the test programs, then the console program last.
+# bridge; it prints the window program first, then the test programs, then
+# the console program last.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 archs=("$@")
@@ -33,6 +34,7 @@ for arch in "${archs[@]}"; do
         rm -rf "$build"
     fi
     (cd "$root" && cmake --preset "windows-$arch" >/dev/null && cmake --build --preset "windows-$arch" -j "${TESVIRA_BUILD_JOBS:-6}") >&2
+    echo "$build/src/tesvira.exe"
     for program in "$build"/windows-tests/*.exe; do
         echo "$program"
     done

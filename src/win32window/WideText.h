@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tesvira::win32 {
+
+// The window's UTF-8 texts as the wide (UTF-16) Win32 calls take them, and
+// back; a byte that is not UTF-8, or a surrogate without its pair, becomes
+// U+FFFD.
+std::wstring wide(std::string_view utf8);
+std::string utf8(std::wstring_view text);
+
+// A text for a box or a label: every line break (CR, LF or CR LF) becomes
+// CR LF, as the static controls and the message box break lines.
+std::wstring boxText(std::string_view utf8);
+
+} // namespace tesvira::win32
