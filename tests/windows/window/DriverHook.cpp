@@ -64,15 +64,33 @@ Measure measure(HDC dc, const std::wstring& text, LONG width) {
     return m;
 }
 
+// The width the control keeps for its text: its client area, less what a
+// visible sibling above it in the z-order covers at its right.
+LONG freeWidth(HWND main, HWND control, const RECT& client, POINT origin) {
+    LONG right = origin.x + client.right;
+    for (HWND above = GetWindow(control, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        if (!IsWindowVisible(above)) continue;
+        RECT place{};
+        GetWindowRect(above, &place);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&place), 2);
+        const RECT mine{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+        RECT both{};
+        if (IntersectRect(&both, &mine, &place) && place.left > origin.x) right = std::min(right, place.left);
+    }
+    return right - origin.x;
+}
+
 // id, class, style, visible, x, y, width, height (client area, in the main
 // window's client coordinates), font handle or 0, face asked, face realised,
 // em height (cell height less internal leading, pixels), weight, italic,
-// one-line width, one-line height, wrapped width, wrapped height, text.
+// one-line width, one-line height, wrapped width, wrapped height (broken at
+// the free width), free width, text.
 std::wstring controlLine(HWND main, HWND control) {
     RECT client{};
     GetClientRect(control, &client);
     POINT origin{0, 0};
     MapWindowPoints(control, main, &origin, 1);
+    const LONG free = freeWidth(main, control, client, origin);
     const std::wstring text = textOf(control);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
     LOGFONTW asked{};
@@ -83,7 +101,7 @@ std::wstring controlLine(HWND main, HWND control) {
     GetTextFaceW(dc, LF_FACESIZE, face);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    const Measure m = measure(dc, text, client.right);
+    const Measure m = measure(dc, text, free);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     std::wstring line;
@@ -110,6 +128,7 @@ std::wstring controlLine(HWND main, HWND control) {
     number(m.single.cy);
     number(m.wrapped.cx);
     number(m.wrapped.cy);
+    number(free);
     field(escaped(text));
     return line;
 }

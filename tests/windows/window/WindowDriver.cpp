@@ -266,6 +266,8 @@ struct Control {
     bool italic = false;
     SIZE single{};
     SIZE wrapped{};
+    // The width left for the text when a control above covers its right.
+    LONG freeWidth = 0;
     std::wstring text;
 };
 
@@ -288,7 +290,7 @@ std::optional<std::vector<Control>> controlsOf(HWND main) {
     std::vector<Control> controls;
     for (const std::wstring& line : split(*answer, L'\n')) {
         const std::vector<std::wstring> f = split(line, L'\t');
-        if (f.size() < 19) continue;
+        if (f.size() < 20) continue;
         Control c;
         c.id = static_cast<int>(number(f[0]));
         c.className = f[1];
@@ -303,7 +305,8 @@ std::optional<std::vector<Control>> controlsOf(HWND main) {
         c.italic = f[13] == L"1";
         c.single = {number(f[14]), number(f[15])};
         c.wrapped = {number(f[16]), number(f[17])};
-        c.text = unescaped(f[18]);
+        c.freeWidth = number(f[18]);
+        c.text = unescaped(f[19]);
         controls.push_back(c);
     }
     return controls;
@@ -366,7 +369,7 @@ bool wraps(const Control& c) {
 // Room the control leaves its text inside its client area: a button's edge
 // and focus frame, an edit-like field's margins.
 SIZE room(const Control& c) {
-    SIZE inner{c.place.right - c.place.left, c.place.bottom - c.place.top};
+    SIZE inner{std::min(c.freeWidth, c.place.right - c.place.left), c.place.bottom - c.place.top};
     if (_wcsicmp(c.className.c_str(), L"Button") == 0) {
         inner.cx -= 2 * (GetSystemMetrics(SM_CXEDGE) + 1);
         inner.cy -= 2 * (GetSystemMetrics(SM_CYEDGE) + 1);
@@ -462,7 +465,9 @@ void checkColours(HWND main, const RECT& client, const Control* explanation, int
 }
 
 // No text lies under another control: two visible controls that show text
-// (or a bar) never overlap, except the chooser and its own button.
+// (or a bar) never overlap, except the chooser and its own button, and a
+// control whose text keeps left of the one above it (the status line beside
+// the counts).
 void checkNoOverlap(const std::vector<Control>& controls, const std::wstring& at) {
     auto shows = [](const Control& c) { return c.visible && (!c.text.empty() || c.id == kProgress); };
     std::wstring overlapping;
@@ -472,14 +477,51 @@ void checkNoOverlap(const std::vector<Control>& controls, const std::wstring& at
             const Control& b = controls[j];
             if (!shows(a) || !shows(b)) continue;
             if ((a.id == kChooser && b.id == kChooserButton) || (a.id == kChooserButton && b.id == kChooser)) continue;
+            const bool keepsOff =
+                a.place.left + a.freeWidth <= b.place.left || b.place.left + b.freeWidth <= a.place.left;
             RECT both{};
-            if (IntersectRect(&both, &a.place, &b.place)) {
+            if (IntersectRect(&both, &a.place, &b.place) && !keepsOff) {
                 overlapping += L" " + std::to_wstring(a.id) + L"/" + std::to_wstring(b.id);
             }
         }
     }
     check(overlapping.empty(), at + L": no control that shows text lies over another" +
                                    (overlapping.empty() ? std::wstring() : L" (overlapping:" + overlapping + L")"));
+}
+
+// Every text is drawn: where a visible control shows text, its rectangle on
+// the screen holds ink (pixels far from the face colour), unless a box of the
+// program covers it.
+void checkInk(HWND main, const RECT& client, const std::vector<Control>& controls, const std::wstring& at) {
+    const std::vector<DWORD> pixels = screenPixels(main, client);
+    if (pixels.empty()) {
+        check(false, at + L": the window's pixels read from the screen");
+        return;
+    }
+    RECT covered{};
+    if (HWND box = openBox(main)) {
+        GetWindowRect(box, &covered);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&covered), 2);
+    }
+    const DWORD face = GetSysColor(COLOR_BTNFACE);
+    std::wstring blank;
+    for (const Control& c : controls) {
+        RECT both{};
+        if (!c.visible || c.text.empty() || c.id == kProgress || IntersectRect(&both, &c.place, &covered)) continue;
+        long ink = 0;
+        for (LONG y = std::max(0L, c.place.top); y < std::min(client.bottom, c.place.bottom); ++y) {
+            for (LONG x = std::max(0L, c.place.left); x < std::min(client.right, c.place.right); ++x) {
+                const DWORD p = pixels[static_cast<size_t>(y) * client.right + x];
+                const int distance = std::abs(static_cast<int>((p >> 16) & 0xFF) - GetRValue(face)) +
+                                     std::abs(static_cast<int>((p >> 8) & 0xFF) - GetGValue(face)) +
+                                     std::abs(static_cast<int>(p & 0xFF) - GetBValue(face));
+                if (distance > 200) ++ink;
+            }
+        }
+        if (ink < 10) blank += L" " + std::to_wstring(c.id);
+    }
+    check(blank.empty(), at + L": every text shown is drawn on the screen" +
+                             (blank.empty() ? std::wstring() : L" (no ink in control" + blank + L")"));
 }
 
 // The tab stops in order, from the first child down.
@@ -592,6 +634,7 @@ int checkWindow(int dpi) {
 
     for (const Control& c : *controls) checkTextFits(c, at);
     checkNoOverlap(*controls, at);
+    checkInk(main, client, *controls, at);
     out(L"face=" + face);
     return failures == 0 ? 0 : 1;
 }
@@ -605,6 +648,9 @@ int checkTexts(int dpi) {
     if (!controls) return 1;
     for (const Control& c : *controls) checkTextFits(c, std::to_wstring(dpi) + L" DPI");
     checkNoOverlap(*controls, std::to_wstring(dpi) + L" DPI");
+    RECT client{};
+    GetClientRect(main, &client);
+    checkInk(main, client, *controls, std::to_wstring(dpi) + L" DPI");
     return failures == 0 ? 0 : 1;
 }
 
