@@ -240,17 +240,46 @@ report_title=tesvira
 for dpi in 96 120 144; do
     "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
     /usr/lib/wine/wineserver -w
+    # Start-up against a database, and a short run.
     folder="$tmp/dpi-$dpi"
-    app "$folder" "$(winpath "$database")"
-    start "$folder" "$dpi DPI" || continue
-    if drive wait-text 1003 30 "$first_group" >/dev/null; then
-        pass "$dpi DPI: start-up against a database shows the first group, $first_group"
-    else
-        fail "$dpi DPI: start-up: the chooser shows \"$(drive state | sed -n 's/^chooser=//p')\", not $first_group"
+    mkdir -p "$folder"
+    make_database "$tmp/DPI-$dpi.FDB" "$folder/KAMUSTOK.TXT" 8 "$dpi" 3
+    app "$folder" "$(winpath "$tmp/DPI-$dpi.FDB")"
+    if start "$folder" "$dpi DPI"; then
+        if drive wait-text 1003 30 "$first_group" >/dev/null; then
+            pass "$dpi DPI: start-up against a database shows the first group, $first_group"
+        else
+            fail "$dpi DPI: start-up: the chooser shows \"$(drive state | sed -n 's/^chooser=//p')\", not $first_group"
+        fi
+        driver_checks "$dpi DPI" check-window "$dpi"
+        screenshot "window-$dpi-dpi"
+        # A run: the status line and the counts beside it.
+        drive press 1005
+        if box "$dpi DPI: a run" "Bilgi"; then
+            out=$(drive state)
+            check "$dpi DPI: the status after the run" "$(field status)" "İşlem Tamamlandı"
+            check "$dpi DPI: the counts after the run" "$(field counts)" "8 Satır, 5 Kart"
+            driver_checks "$dpi DPI" check-texts "$dpi"
+            screenshot "final-box-$dpi-dpi"
+            answer "$dpi DPI: the final box" ok
+        fi
+        ended
     fi
-    driver_checks "$dpi DPI" check-window "$dpi"
-    screenshot "window-$dpi-dpi"
-    end "$dpi DPI"
+    # A failed start-up put right: "Güncelle" connects and the longest status
+    # text shows.
+    folder="$tmp/dpi-$dpi-failed"
+    app "$folder" "$(winpath "$tmp/YOK/ECZANE.FDB")"
+    if start "$folder" "$dpi DPI, failed start-up"; then
+        drive wait-box 60 >/dev/null && answer "$dpi DPI: the start-up's report" ok
+        ini "$folder" "$(winpath "$database")"
+        drive press 1005
+        if drive wait-text 1006 30 "Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız" >/dev/null; then
+            driver_checks "$dpi DPI" check-texts "$dpi"
+        else
+            fail "$dpi DPI: after a failed start-up \"Güncelle\" did not connect"
+        fi
+        end "$dpi DPI, failed start-up"
+    fi
     /usr/lib/wine/wineserver -k 2>/dev/null
     /usr/lib/wine/wineserver -w 2>/dev/null
 done
@@ -284,6 +313,21 @@ if start "$folder" "no list"; then
         fail "type-ahead: \"kamu i\" gives \"$(drive state | sed -n 's/^chooser=//p')\""
     fi
     drive key enter
+    # With the list closed Up and Down choose without opening it; Right opens
+    # it; Escape closes it and keeps the choice.
+    chooser_step() { # chooser_step NAME KEY TEXT LIST
+        drive key "$2"
+        if drive wait-text 1003 10 "$3" >/dev/null; then
+            out=$(drive state)
+            check "$1: the list $4" "$(field list)" "$4"
+        else
+            fail "$1: the chooser shows \"$(drive state | sed -n 's/^chooser=//p')\", not $3"
+        fi
+    }
+    chooser_step "Down in the chooser chooses the next group" down "KOZMETİK ÜRÜNLER" closed
+    chooser_step "Up in the chooser chooses the previous group" up "KAMU İLAÇ GRUBU" closed
+    chooser_step "Right opens the list" right "KAMU İLAÇ GRUBU" open
+    chooser_step "Escape closes the list and keeps the choice" escape "KAMU İLAÇ GRUBU" closed
     drive key delete
     if drive wait-text 1003 10 "" >/dev/null; then pass "Delete empties the chooser"; else fail "Delete: the chooser keeps its text"; fi
     drive press 1005
@@ -344,7 +388,18 @@ if start "$folder" "Ctrl+R"; then
     else
         fail "Ctrl+R: \"ar\" gives \"$(drive state | sed -n 's/^chooser=//p')\""
     fi
+    drive key enter
+    # Connected now: Ctrl+R reloads and the chooser keeps its group.
+    drive ctrl r
+    ok=0
+    for _ in $(seq 40); do
+        out=$(drive state)
+        [ "$(field list)" = open ] && ok=1 && break
+        sleep 0.25
+    done
+    check "Ctrl+R while connected opens the list" "$ok" 1
     drive key escape
+    check "Ctrl+R while connected keeps the chosen group" "$(drive state | sed -n 's/^chooser=//p')" "ARI ÜRÜNLERİ"
     end "Ctrl+R"
 fi
 
