@@ -497,6 +497,25 @@ if start "$folder" "import"; then
     if [ -f "${journals[0]}" ]; then pass "import: the journal in Raporlar\\"; else fail "import: no journal in $folder/Raporlar"; fi
 fi
 
+# ---- A group name too long for the chooser -------------------------------------
+# It sorts first, so the start-up shows it: cut with "…" in the field, whole
+# in the chooser's tooltip.
+long_group="ANNE VE BEBEK BAKIM ÜRÜNLERİ, ŞAMPUANLAR"
+cp "$database" "$tmp/LONG.FDB"
+sql "$tmp/LONG.FDB" "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (8, '$long_group'); COMMIT" >/dev/null
+folder="$tmp/long-name"
+app "$folder" "$(winpath "$tmp/LONG.FDB")"
+if start "$folder" "long group name"; then
+    if drive wait-text 1003 30 "$long_group" >/dev/null; then
+        pass "a long group name: chosen at start-up"
+        driver_checks "long group name" check-texts 96
+        screenshot "long-group-name"
+    else
+        fail "a long group name: the chooser shows \"$(drive state | sed -n 's/^chooser=//p')\""
+    fi
+    end "long group name"
+fi
+
 # ---- The stop question: the window closed during a run ---------------------
 folder="$tmp/stop"
 mkdir -p "$folder"
@@ -548,12 +567,24 @@ if [ -x "$loopback_server" ]; then
                 out=$(drive wait-box 60)
                 check "password dialog: asked again after a refusal" "$(field label)" \
                     "Sunucu Bu Şifreyi Kabul Etmedi, Tekrar Giriniz:"
+                # Cancel leaves the refusal to the error report; "Güncelle"
+                # then connects first and asks again.
+                answer "password dialog: Cancel" cancel
+                if box "password dialog: after Cancel, the error report" "$report_title"; then
+                    check "password dialog: after Cancel, the report's icon" "$(field icon)" yes
+                    answer "password dialog: the report" ok
+                fi
+                check "password dialog: after Cancel, the chooser empty" "$(drive state | sed -n 's/^chooser=//p')" ""
+                drive press 1005
+                out=$(drive wait-box 60)
+                check "password dialog: \"Güncelle\" asks for it again" "$(field title)" "SYSDBA Şifresi"
                 answer "password dialog: the right password" ok "$server_password"
-                if drive wait-text 1003 30 "$first_group" >/dev/null; then
+                if drive wait-text 1006 30 "Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız" >/dev/null; then
                     pass "password dialog: connected with the password typed"
                 else
-                    fail "password dialog: no groups after the right password"
+                    fail "password dialog: not connected after the right password"
                 fi
+                check "password dialog: the groups read" "$(drive state | sed -n 's/^chooser=//p')" "$first_group"
             else
                 fail "password dialog: it did not show"
             fi

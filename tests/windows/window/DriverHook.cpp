@@ -9,6 +9,7 @@
 #include "DriverReport.h"
 
 #include <algorithm>
+#include <commctrl.h>
 #include <string>
 
 namespace {
@@ -144,6 +145,24 @@ BOOL CALLBACK collectChild(HWND child, LPARAM data) {
     return TRUE;
 }
 
+// The tips of the thread's tooltip controls, a line "tooltip<TAB>text" each.
+BOOL CALLBACK collectTips(HWND window, LPARAM data) {
+    auto* lines = reinterpret_cast<std::wstring*>(data);
+    if (classOf(window) != TOOLTIPS_CLASSW) return TRUE;
+    const int tools = static_cast<int>(SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0));
+    for (int i = 0; i < tools; ++i) {
+        wchar_t text[1024] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.lpszText = text;
+        if (SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool)) &&
+            tool.lpszText != LPSTR_TEXTCALLBACKW) {
+            *lines += L"tooltip\t" + escaped(text) + L"\n";
+        }
+    }
+    return TRUE;
+}
+
 void answer(HWND main, DWORD driverProcess) {
     HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, driver::blockName(driverProcess).c_str());
     if (!mapping) return;
@@ -153,6 +172,7 @@ void answer(HWND main, DWORD driverProcess) {
         if (block->request == driver::Request::Controls) {
             Collect collect{main, {}};
             EnumChildWindows(main, collectChild, reinterpret_cast<LPARAM>(&collect));
+            EnumThreadWindows(GetCurrentThreadId(), collectTips, reinterpret_cast<LPARAM>(&collect.lines));
             text = collect.lines;
         } else if (block->request == driver::Request::Focus) {
             HWND control = GetDlgItem(main, block->control);

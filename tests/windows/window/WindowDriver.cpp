@@ -284,12 +284,20 @@ std::vector<std::wstring> split(const std::wstring& line, wchar_t separator) {
 
 long number(const std::wstring& text) { return std::wcstol(text.c_str(), nullptr, 10); }
 
+// The tips the window's tooltips hold (the chooser's whole group name).
+std::vector<std::wstring> tips;
+
 std::optional<std::vector<Control>> controlsOf(HWND main) {
     const std::optional<std::wstring> answer = askWindow(main, driver::Request::Controls);
     if (!answer) return std::nullopt;
     std::vector<Control> controls;
+    tips.clear();
     for (const std::wstring& line : split(*answer, L'\n')) {
         const std::vector<std::wstring> f = split(line, L'\t');
+        if (f.size() == 2 && f[0] == L"tooltip") {
+            tips.push_back(unescaped(f[1]));
+            continue;
+        }
         if (f.size() < 20) continue;
         Control c;
         c.id = static_cast<int>(number(f[0]));
@@ -367,25 +375,39 @@ bool wraps(const Control& c) {
 }
 
 // Room the control leaves its text inside its client area: a button's edge
-// and focus frame, an edit-like field's margins.
-SIZE room(const Control& c) {
+// and focus frame; the chooser's margins and the magnifying-glass button
+// over its right end.
+SIZE room(const Control& c, const std::vector<Control>& controls) {
     SIZE inner{std::min(c.freeWidth, c.place.right - c.place.left), c.place.bottom - c.place.top};
     if (_wcsicmp(c.className.c_str(), L"Button") == 0) {
         inner.cx -= 2 * (GetSystemMetrics(SM_CXEDGE) + 1);
         inner.cy -= 2 * (GetSystemMetrics(SM_CYEDGE) + 1);
     } else if (c.id == kChooser) {
         inner.cx -= 2;
+        for (const Control& button : controls) {
+            RECT both{};
+            if (button.id == kChooserButton && button.visible && IntersectRect(&both, &button.place, &c.place)) {
+                inner.cx = std::min(inner.cx, button.place.left - c.place.left - 2);
+            }
+        }
     }
     return inner;
 }
 
 // The text shows whole: on one line within the width, or, where the
-// control wraps, broken at its width within its height.
-void checkTextFits(const Control& c, const std::wstring& at) {
+// control wraps, broken at its width within its height. A group name too long
+// for the chooser shows whole in the chooser's tooltip.
+void checkTextFits(const Control& c, const std::vector<Control>& controls, const std::wstring& at) {
     if (!c.visible || c.text.empty() || c.id == kProgress) return;
-    const SIZE inner = room(c);
+    const SIZE inner = room(c, controls);
     const bool oneLine = c.single.cx <= inner.cx && c.single.cy <= inner.cy;
     const bool broken = wraps(c) && c.wrapped.cx <= inner.cx && c.wrapped.cy <= inner.cy;
+    if (c.id == kChooser && !oneLine) {
+        const bool tipped = std::find(tips.begin(), tips.end(), c.text) != tips.end();
+        check(tipped && c.single.cy <= inner.cy,
+              at + L": the chooser's \"" + c.text + L"\", too long for it, shows whole in its tooltip");
+        return;
+    }
     std::wstring what = at + L": control " + std::to_wstring(c.id) + L" shows \"" + escaped(c.text) + L"\" whole";
     if (!(oneLine || broken)) {
         what += L" (needs " + std::to_wstring(c.single.cx) + L" x " + std::to_wstring(c.single.cy) + L" on one line" +
@@ -632,7 +654,7 @@ int checkWindow(int dpi) {
     }
     check(focused && tabbed, at + L": the Tab key moves the focus from the chooser to \"Güncelle\" and back");
 
-    for (const Control& c : *controls) checkTextFits(c, at);
+    for (const Control& c : *controls) checkTextFits(c, *controls, at);
     checkNoOverlap(*controls, at);
     checkInk(main, client, *controls, at);
     out(L"face=" + face);
@@ -646,7 +668,7 @@ int checkTexts(int dpi) {
     const std::optional<std::vector<Control>> controls = main ? controlsOf(main) : std::nullopt;
     check(controls.has_value(), std::to_wstring(dpi) + L" DPI: the window's process answers the driver's hook");
     if (!controls) return 1;
-    for (const Control& c : *controls) checkTextFits(c, std::to_wstring(dpi) + L" DPI");
+    for (const Control& c : *controls) checkTextFits(c, *controls, std::to_wstring(dpi) + L" DPI");
     checkNoOverlap(*controls, std::to_wstring(dpi) + L" DPI");
     RECT client{};
     GetClientRect(main, &client);
