@@ -112,6 +112,9 @@ mkdir -p "$(dirname "$WINEPREFIX")"
         touch "$WINEPREFIX/.tesvira-prefix" "$WINEPREFIX/.tesvira-window-prefix"
     fi
 )
+# A program that crashes ends (and its case fails) instead of waiting in
+# Wine's debugger.
+"$wine" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1
 # The Wine processes of earlier runs in this prefix, which would keep the
 # former DPI.
 /usr/lib/wine/wineserver -k 2>/dev/null
@@ -146,12 +149,14 @@ make_database() {
         finish
     }
 }
-# app FOLDER DATABASE: a portable folder with tesvira.exe and a tesvira.ini
-# (UTF-8 with byte-order mark, CR LF, as Notepad writes it) naming DATABASE.
+# ini FOLDER DATABASE: FOLDER's tesvira.ini (UTF-8 with byte-order mark, CR
+# LF, as Notepad writes it) naming DATABASE.
+ini() { printf '\xEF\xBB\xBF[database]\r\npath=%s\r\n' "$2" >"$1/tesvira.ini"; }
+# app FOLDER DATABASE: a portable folder: tesvira.exe and its tesvira.ini.
 app() {
     mkdir -p "$1"
     cp "$program" "$1/tesvira.exe"
-    printf '\xEF\xBB\xBF[database]\r\npath=%s\r\n' "$2" >"$1/tesvira.ini"
+    ini "$1" "$2"
 }
 # start FOLDER: its tesvira.exe, without a password in its environment (the
 # bridge's Linux client would take ISC_PASSWORD), until its window shows.
@@ -165,14 +170,24 @@ start() {
         return 1
     fi
 }
-# end: closes the window (its close button) and waits for the program's end.
+# end NAME: closes the window (its close button) and waits for the
+# program's end.
 end() {
     drive close >/dev/null
     if ! drive wait-gone 20 >/dev/null; then
         fail "$1: the program did not end after its window was closed"
-        kill "$window_pid" 2>/dev/null
     fi
-    wait "$window_pid" 2>/dev/null
+    ended
+}
+# ended: the program started last has ended, or is ended now.
+ended() {
+    [ -n "$window_pid" ] || return 0
+    if drive wait-gone 5 >/dev/null; then
+        wait "$window_pid" 2>/dev/null
+    else
+        kill -KILL "$window_pid" 2>/dev/null
+        wait "$window_pid" 2>/dev/null
+    fi
     window_pid=""
 }
 # box NAME TITLE [TEXT]: waits for a box, checks its title and text (\r for
@@ -203,31 +218,68 @@ driver_checks() {
         esac
     done < <(drive "$@")
 }
-screenshot() { # screenshot NAME: the whole screen, cut to the virtual desktop
+# screenshot NAME: the virtual desktop as NAME.png, and the window alone (its
+# frame, and the open box over it) as NAME-window.png.
+screenshot() {
+    local x y w h
     mkdir -p "$shots"
-    import -window root -crop 1024x700+0+0 "$shots/$1.png" 2>/dev/null || fail "screenshot $1"
+    import -window root -crop 1024x700+0+0 +repage "$shots/$1.png" 2>/dev/null || fail "screenshot $1"
+    read -r x y w h < <(drive rect) || return
+    convert "$shots/$1.png" -crop "${w}x${h}+${x}+${y}" +repage "$shots/$1-window.png" 2>/dev/null
 }
 
 database="$tmp/ECZANE.FDB"
 make_database "$database"
 cp "$database" "$tmp/SERVER.FDB"
 first_group="ÇOCUK MAMALARI"
+# The program's title: its file's name up to the first dot, the letters
+# after the first in lower case.
+report_title=tesvira
 
 # ---- The window at 96, 120 and 144 DPI -----------------------------------
 for dpi in 96 120 144; do
     "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
     /usr/lib/wine/wineserver -w
+    # Start-up against a database, and a short run.
     folder="$tmp/dpi-$dpi"
-    app "$folder" "$(winpath "$database")"
-    start "$folder" "$dpi DPI" || continue
-    if drive wait-text 1003 30 "$first_group" >/dev/null; then
-        pass "$dpi DPI: start-up against a database shows the first group, $first_group"
-    else
-        fail "$dpi DPI: start-up: the chooser shows \"$(drive state | sed -n 's/^chooser=//p')\", not $first_group"
+    mkdir -p "$folder"
+    make_database "$tmp/DPI-$dpi.FDB" "$folder/KAMUSTOK.TXT" 8 "$dpi" 3
+    app "$folder" "$(winpath "$tmp/DPI-$dpi.FDB")"
+    if start "$folder" "$dpi DPI"; then
+        if drive wait-text 1003 30 "$first_group" >/dev/null; then
+            pass "$dpi DPI: start-up against a database shows the first group, $first_group"
+        else
+            fail "$dpi DPI: start-up: the chooser shows \"$(drive state | sed -n 's/^chooser=//p')\", not $first_group"
+        fi
+        driver_checks "$dpi DPI" check-window "$dpi"
+        screenshot "window-$dpi-dpi"
+        # A run: the status line and the counts beside it.
+        drive press 1005
+        if box "$dpi DPI: a run" "Bilgi"; then
+            out=$(drive state)
+            check "$dpi DPI: the status after the run" "$(field status)" "İşlem Tamamlandı"
+            check "$dpi DPI: the counts after the run" "$(field counts)" "8 Satır, 5 Kart"
+            driver_checks "$dpi DPI" check-texts "$dpi"
+            screenshot "final-box-$dpi-dpi"
+            answer "$dpi DPI: the final box" ok
+        fi
+        ended
     fi
-    driver_checks "$dpi DPI" check-window "$dpi"
-    screenshot "window-$dpi-dpi"
-    end "$dpi DPI"
+    # A failed start-up put right: "Güncelle" connects and the longest status
+    # text shows.
+    folder="$tmp/dpi-$dpi-failed"
+    app "$folder" "$(winpath "$tmp/YOK/ECZANE.FDB")"
+    if start "$folder" "$dpi DPI, failed start-up"; then
+        drive wait-box 60 >/dev/null && answer "$dpi DPI: the start-up's report" ok
+        ini "$folder" "$(winpath "$database")"
+        drive press 1005
+        if drive wait-text 1006 30 "Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız" >/dev/null; then
+            driver_checks "$dpi DPI" check-texts "$dpi"
+        else
+            fail "$dpi DPI: after a failed start-up \"Güncelle\" did not connect"
+        fi
+        end "$dpi DPI, failed start-up"
+    fi
     /usr/lib/wine/wineserver -k 2>/dev/null
     /usr/lib/wine/wineserver -w 2>/dev/null
 done
@@ -261,6 +313,21 @@ if start "$folder" "no list"; then
         fail "type-ahead: \"kamu i\" gives \"$(drive state | sed -n 's/^chooser=//p')\""
     fi
     drive key enter
+    # With the list closed Up and Down choose without opening it; Right opens
+    # it; Escape closes it and keeps the choice.
+    chooser_step() { # chooser_step NAME KEY TEXT LIST
+        drive key "$2"
+        if drive wait-text 1003 10 "$3" >/dev/null; then
+            out=$(drive state)
+            check "$1: the list $4" "$(field list)" "$4"
+        else
+            fail "$1: the chooser shows \"$(drive state | sed -n 's/^chooser=//p')\", not $3"
+        fi
+    }
+    chooser_step "Down in the chooser chooses the next group" down "KOZMETİK ÜRÜNLER" closed
+    chooser_step "Up in the chooser chooses the previous group" up "KAMU İLAÇ GRUBU" closed
+    chooser_step "Right opens the list" right "KAMU İLAÇ GRUBU" open
+    chooser_step "Escape closes the list and keeps the choice" escape "KAMU İLAÇ GRUBU" closed
     drive key delete
     if drive wait-text 1003 10 "" >/dev/null; then pass "Delete empties the chooser"; else fail "Delete: the chooser keeps its text"; fi
     drive press 1005
@@ -273,7 +340,7 @@ folder="$tmp/failed-start"
 missing="$tmp/YOK/ECZANE.FDB"
 app "$folder" "$(winpath "$missing")"
 if start "$folder" "failed start-up"; then
-    if box "failed start-up: the error report" "Tesvira"; then
+    if box "failed start-up: the error report" "$report_title"; then
         check "failed start-up: the error report has the error icon" "$(field icon)" yes
         case "$(field text)" in
         *"$(winpath "$missing")"*) pass "failed start-up: the report names the database" ;;
@@ -285,10 +352,10 @@ if start "$folder" "failed start-up"; then
     check "failed start-up: the chooser empty" "$(field chooser)" ""
     # Still no database: the error report, then "Database Bağlantısı Yok".
     drive press 1005
-    box "Güncelle, still no database: the error report" "Tesvira" && answer "still no database" ok
-    box "Güncelle, still no database" "Hata" "Database Bağlantısı Yok" && answer "no connection" ok
+    box "Güncelle, still no database: the error report" "$report_title" && answer "still no database" ok
+    box "Güncelle, still no database: then" "Hata" "Database Bağlantısı Yok" && answer "no connection" ok
     # The path put right: "Güncelle" connects and asks to check the group.
-    app "$folder" "$(winpath "$database")"
+    ini "$folder" "$(winpath "$database")"
     drive press 1005
     if drive wait-text 1006 30 "Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız" >/dev/null; then
         pass "Güncelle after a failed start-up connects and asks to check the group"
@@ -305,7 +372,7 @@ cp "$database" "$tmp/RELOAD.FDB"
 app "$folder" "$(winpath "$missing")"
 if start "$folder" "Ctrl+R"; then
     drive wait-box 60 >/dev/null && answer "Ctrl+R: the start-up's report" ok
-    app "$folder" "$(winpath "$tmp/RELOAD.FDB")"
+    ini "$folder" "$(winpath "$tmp/RELOAD.FDB")"
     sql "$tmp/RELOAD.FDB" "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (9, 'ARI ÜRÜNLERİ'); COMMIT" >/dev/null
     drive ctrl r
     ok=0
@@ -321,7 +388,18 @@ if start "$folder" "Ctrl+R"; then
     else
         fail "Ctrl+R: \"ar\" gives \"$(drive state | sed -n 's/^chooser=//p')\""
     fi
+    drive key enter
+    # Connected now: Ctrl+R reloads and the chooser keeps its group.
+    drive ctrl r
+    ok=0
+    for _ in $(seq 40); do
+        out=$(drive state)
+        [ "$(field list)" = open ] && ok=1 && break
+        sleep 0.25
+    done
+    check "Ctrl+R while connected opens the list" "$ok" 1
     drive key escape
+    check "Ctrl+R while connected keeps the chosen group" "$(drive state | sed -n 's/^chooser=//p')" "ARI ÜRÜNLERİ"
     end "Ctrl+R"
 fi
 
@@ -381,8 +459,7 @@ if start "$folder" "import"; then
         break
     done
     if drive wait-gone 30 >/dev/null; then pass "import: the window closes after the final box"; else fail "import: the window stays after the final box"; fi
-    wait "$window_pid" 2>/dev/null
-    window_pid=""
+    ended
 
     # The Linux program on the copy: its counts and rows are the reference.
     printf '%s\n' "$server_password" >"$tmp/linux/password"
@@ -392,7 +469,8 @@ if start "$folder" "import"; then
         --group "Gıda Takviyesi" --list "$folder/KAMUSTOK.TXT" --database "$tmp/linux/IMPORT.FDB" \
         --password-file "$tmp/linux/password" >"$tmp/linux/out" 2>"$tmp/linux/err")
     added=$(sed -n 's/^added=\([0-9]*\).*/\1/p' "$tmp/linux/out")
-    check "import: the final box" "$final" "Bilgi|Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : ${added:-?}"
+    # The carriage return that breaks the line, as a box may keep it (CR LF).
+    check "import: the final box" "${final//\\r\\n/\\r}" "Bilgi|Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : ${added:-?}"
     check "import: one box per refused card or price, as the Linux program shows" "$refused" \
         "$(grep -c '^Dikkat: ' "$tmp/linux/err")"
     check "import: the refused card and the refused price both reported" \
@@ -417,6 +495,25 @@ if start "$folder" "import"; then
     fi
     journals=("$folder"/Raporlar/KAMUSTOK-*.csv)
     if [ -f "${journals[0]}" ]; then pass "import: the journal in Raporlar\\"; else fail "import: no journal in $folder/Raporlar"; fi
+fi
+
+# ---- A group name too long for the chooser -------------------------------------
+# It sorts first, so the start-up shows it: cut with "…" in the field, whole
+# in the chooser's tooltip.
+long_group="ANNE VE BEBEK BAKIM ÜRÜNLERİ, ŞAMPUANLAR"
+cp "$database" "$tmp/LONG.FDB"
+sql "$tmp/LONG.FDB" "INSERT INTO STOKGRUP (KAYNO, ADI) VALUES (8, '$long_group'); COMMIT" >/dev/null
+folder="$tmp/long-name"
+app "$folder" "$(winpath "$tmp/LONG.FDB")"
+if start "$folder" "long group name"; then
+    if drive wait-text 1003 30 "$long_group" >/dev/null; then
+        pass "a long group name: chosen at start-up"
+        driver_checks "long group name" check-texts 96
+        screenshot "long-group-name"
+    else
+        fail "a long group name: the chooser shows \"$(drive state | sed -n 's/^chooser=//p')\""
+    fi
+    end "long group name"
 fi
 
 # ---- The stop question: the window closed during a run ---------------------
@@ -444,15 +541,12 @@ if start "$folder" "stop question"; then
             answer "after Yes" ok
             if drive wait-gone 30 >/dev/null; then pass "after Yes: the program ends"; else fail "after Yes: the window stays"; fi
             cards=$(count "$tmp/STOP.FDB" "STOK WHERE BARKOD1 LIKE '869%'")
-            case "$stopped_text" in
-            *"Adedi : $cards"*) pass "after Yes: the box counts the $cards cards in the database" ;;
-            *) fail "after Yes: \"$stopped_text\" and $cards cards in the database" ;;
-            esac
+            check "after Yes: the box counts the cards in the database" "${stopped_text//\\r\\n/\\r}" \
+                "Güncelleme Durduruldu\\rEklenen Ürün Adedi : $cards\\rKalan Ürünler Sonraki Güncellemede Eklenir"
             if [ "${cards:-0}" -gt 0 ] && [ "$cards" -lt 6000 ]; then pass "after Yes: the run stopped part way"; else fail "after Yes: $cards of 6000 cards"; fi
         fi
     fi
-    wait "$window_pid" 2>/dev/null
-    window_pid=""
+    ended
 fi
 
 # ---- The password dialog against the loopback server -----------------------
@@ -473,12 +567,24 @@ if [ -x "$loopback_server" ]; then
                 out=$(drive wait-box 60)
                 check "password dialog: asked again after a refusal" "$(field label)" \
                     "Sunucu Bu Şifreyi Kabul Etmedi, Tekrar Giriniz:"
+                # Cancel leaves the refusal to the error report; "Güncelle"
+                # then connects first and asks again.
+                answer "password dialog: Cancel" cancel
+                if box "password dialog: after Cancel, the error report" "$report_title"; then
+                    check "password dialog: after Cancel, the report's icon" "$(field icon)" yes
+                    answer "password dialog: the report" ok
+                fi
+                check "password dialog: after Cancel, the chooser empty" "$(drive state | sed -n 's/^chooser=//p')" ""
+                drive press 1005
+                out=$(drive wait-box 60)
+                check "password dialog: \"Güncelle\" asks for it again" "$(field title)" "SYSDBA Şifresi"
                 answer "password dialog: the right password" ok "$server_password"
-                if drive wait-text 1003 30 "$first_group" >/dev/null; then
+                if drive wait-text 1006 30 "Bağlantı Kuruldu: Ürün Grubunu Kontrol Edip Güncelle'ye Tekrar Basınız" >/dev/null; then
                     pass "password dialog: connected with the password typed"
                 else
-                    fail "password dialog: no groups after the right password"
+                    fail "password dialog: not connected after the right password"
                 fi
+                check "password dialog: the groups read" "$(drive state | sed -n 's/^chooser=//p')" "$first_group"
             else
                 fail "password dialog: it did not show"
             fi
@@ -505,15 +611,18 @@ if [ -x "$loopback_server" ]; then
                 journals=("$folder"/Raporlar/KAMUSTOK-*.csv)
                 rows=$(grep -c -E ';(FİYATSIZ EKLENDİ|EKLENDİ|FİYAT KAYDEDİLEMEDİ);' "${journals[0]}" 2>/dev/null)
                 check "log-off during a run: the journal names every card in the database" "${rows:-0}" "$cards"
+                case "$(tail -1 "${journals[0]}" 2>/dev/null)" in
+                *";DURDU;"*) pass "log-off during a run: the journal ends with the row where the run stopped" ;;
+                *) fail "log-off during a run: the journal's last row: $(tail -1 "${journals[0]}" 2>/dev/null)" ;;
+                esac
                 if [ "${cards:-0}" -gt 0 ] && [ "$cards" -lt 6000 ]; then
                     pass "log-off during a run: the run stopped part way ($cards cards)"
                 else
                     fail "log-off during a run: $cards of 6000 cards"
                 fi
                 # Windows ends the program once WM_ENDSESSION returned.
-                kill "$window_pid" 2>/dev/null
-                wait "$window_pid" 2>/dev/null
-                window_pid=""
+                kill -KILL "$window_pid" 2>/dev/null
+                ended
                 check "log-off during a run: nothing added after WM_ENDSESSION returned" \
                     "$(count "$end_database" "STOK WHERE BARKOD1 LIKE '869%'")" "$cards"
             fi

@@ -9,6 +9,7 @@
 #include "DriverReport.h"
 
 #include <algorithm>
+#include <commctrl.h>
 #include <string>
 
 namespace {
@@ -64,15 +65,33 @@ Measure measure(HDC dc, const std::wstring& text, LONG width) {
     return m;
 }
 
+// The width the control keeps for its text: its client area, less what a
+// visible sibling above it in the z-order covers at its right.
+LONG freeWidth(HWND main, HWND control, const RECT& client, POINT origin) {
+    LONG right = origin.x + client.right;
+    for (HWND above = GetWindow(control, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        if (!IsWindowVisible(above)) continue;
+        RECT place{};
+        GetWindowRect(above, &place);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&place), 2);
+        const RECT mine{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+        RECT both{};
+        if (IntersectRect(&both, &mine, &place) && place.left > origin.x) right = std::min(right, place.left);
+    }
+    return right - origin.x;
+}
+
 // id, class, style, visible, x, y, width, height (client area, in the main
 // window's client coordinates), font handle or 0, face asked, face realised,
 // em height (cell height less internal leading, pixels), weight, italic,
-// one-line width, one-line height, wrapped width, wrapped height, text.
+// one-line width, one-line height, wrapped width, wrapped height (broken at
+// the free width), free width, text.
 std::wstring controlLine(HWND main, HWND control) {
     RECT client{};
     GetClientRect(control, &client);
     POINT origin{0, 0};
     MapWindowPoints(control, main, &origin, 1);
+    const LONG free = freeWidth(main, control, client, origin);
     const std::wstring text = textOf(control);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
     LOGFONTW asked{};
@@ -83,7 +102,7 @@ std::wstring controlLine(HWND main, HWND control) {
     GetTextFaceW(dc, LF_FACESIZE, face);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    const Measure m = measure(dc, text, client.right);
+    const Measure m = measure(dc, text, free);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     std::wstring line;
@@ -110,6 +129,7 @@ std::wstring controlLine(HWND main, HWND control) {
     number(m.single.cy);
     number(m.wrapped.cx);
     number(m.wrapped.cy);
+    number(free);
     field(escaped(text));
     return line;
 }
@@ -125,6 +145,24 @@ BOOL CALLBACK collectChild(HWND child, LPARAM data) {
     return TRUE;
 }
 
+// The tips of the thread's tooltip controls, a line "tooltip<TAB>text" each.
+BOOL CALLBACK collectTips(HWND window, LPARAM data) {
+    auto* lines = reinterpret_cast<std::wstring*>(data);
+    if (classOf(window) != TOOLTIPS_CLASSW) return TRUE;
+    const int tools = static_cast<int>(SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0));
+    for (int i = 0; i < tools; ++i) {
+        wchar_t text[1024] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.lpszText = text;
+        if (SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool)) &&
+            tool.lpszText != LPSTR_TEXTCALLBACKW) {
+            *lines += L"tooltip\t" + escaped(text) + L"\n";
+        }
+    }
+    return TRUE;
+}
+
 void answer(HWND main, DWORD driverProcess) {
     HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, driver::blockName(driverProcess).c_str());
     if (!mapping) return;
@@ -134,6 +172,7 @@ void answer(HWND main, DWORD driverProcess) {
         if (block->request == driver::Request::Controls) {
             Collect collect{main, {}};
             EnumChildWindows(main, collectChild, reinterpret_cast<LPARAM>(&collect));
+            EnumThreadWindows(GetCurrentThreadId(), collectTips, reinterpret_cast<LPARAM>(&collect.lines));
             text = collect.lines;
         } else if (block->request == driver::Request::Focus) {
             HWND control = GetDlgItem(main, block->control);

@@ -266,6 +266,8 @@ struct Control {
     bool italic = false;
     SIZE single{};
     SIZE wrapped{};
+    // The width left for the text when a control above covers its right.
+    LONG freeWidth = 0;
     std::wstring text;
 };
 
@@ -282,13 +284,21 @@ std::vector<std::wstring> split(const std::wstring& line, wchar_t separator) {
 
 long number(const std::wstring& text) { return std::wcstol(text.c_str(), nullptr, 10); }
 
+// The tips the window's tooltips hold (the chooser's whole group name).
+std::vector<std::wstring> tips;
+
 std::optional<std::vector<Control>> controlsOf(HWND main) {
     const std::optional<std::wstring> answer = askWindow(main, driver::Request::Controls);
     if (!answer) return std::nullopt;
     std::vector<Control> controls;
+    tips.clear();
     for (const std::wstring& line : split(*answer, L'\n')) {
         const std::vector<std::wstring> f = split(line, L'\t');
-        if (f.size() < 19) continue;
+        if (f.size() == 2 && f[0] == L"tooltip") {
+            tips.push_back(unescaped(f[1]));
+            continue;
+        }
+        if (f.size() < 20) continue;
         Control c;
         c.id = static_cast<int>(number(f[0]));
         c.className = f[1];
@@ -303,7 +313,8 @@ std::optional<std::vector<Control>> controlsOf(HWND main) {
         c.italic = f[13] == L"1";
         c.single = {number(f[14]), number(f[15])};
         c.wrapped = {number(f[16]), number(f[17])};
-        c.text = unescaped(f[18]);
+        c.freeWidth = number(f[18]);
+        c.text = unescaped(f[19]);
         controls.push_back(c);
     }
     return controls;
@@ -364,25 +375,39 @@ bool wraps(const Control& c) {
 }
 
 // Room the control leaves its text inside its client area: a button's edge
-// and focus frame, an edit-like field's margins.
-SIZE room(const Control& c) {
-    SIZE inner{c.place.right - c.place.left, c.place.bottom - c.place.top};
+// and focus frame; the chooser's margins and the magnifying-glass button
+// over its right end.
+SIZE room(const Control& c, const std::vector<Control>& controls) {
+    SIZE inner{std::min(c.freeWidth, c.place.right - c.place.left), c.place.bottom - c.place.top};
     if (_wcsicmp(c.className.c_str(), L"Button") == 0) {
         inner.cx -= 2 * (GetSystemMetrics(SM_CXEDGE) + 1);
         inner.cy -= 2 * (GetSystemMetrics(SM_CYEDGE) + 1);
     } else if (c.id == kChooser) {
         inner.cx -= 2;
+        for (const Control& button : controls) {
+            RECT both{};
+            if (button.id == kChooserButton && button.visible && IntersectRect(&both, &button.place, &c.place)) {
+                inner.cx = std::min(inner.cx, button.place.left - c.place.left - 2);
+            }
+        }
     }
     return inner;
 }
 
 // The text shows whole: on one line within the width, or, where the
-// control wraps, broken at its width within its height.
-void checkTextFits(const Control& c, const std::wstring& at) {
+// control wraps, broken at its width within its height. A group name too long
+// for the chooser shows whole in the chooser's tooltip.
+void checkTextFits(const Control& c, const std::vector<Control>& controls, const std::wstring& at) {
     if (!c.visible || c.text.empty() || c.id == kProgress) return;
-    const SIZE inner = room(c);
+    const SIZE inner = room(c, controls);
     const bool oneLine = c.single.cx <= inner.cx && c.single.cy <= inner.cy;
     const bool broken = wraps(c) && c.wrapped.cx <= inner.cx && c.wrapped.cy <= inner.cy;
+    if (c.id == kChooser && !oneLine) {
+        const bool tipped = std::find(tips.begin(), tips.end(), c.text) != tips.end();
+        check(tipped && c.single.cy <= inner.cy,
+              at + L": the chooser's \"" + c.text + L"\", too long for it, shows whole in its tooltip");
+        return;
+    }
     std::wstring what = at + L": control " + std::to_wstring(c.id) + L" shows \"" + escaped(c.text) + L"\" whole";
     if (!(oneLine || broken)) {
         what += L" (needs " + std::to_wstring(c.single.cx) + L" x " + std::to_wstring(c.single.cy) + L" on one line" +
@@ -459,6 +484,66 @@ void checkColours(HWND main, const RECT& client, const Control* explanation, int
         }
     }
     check(red > 200, at + L": the explanatory text in red (" + std::to_wstring(red) + L" red pixels)");
+}
+
+// No text lies under another control: two visible controls that show text
+// (or a bar) never overlap, except the chooser and its own button, and a
+// control whose text keeps left of the one above it (the status line beside
+// the counts).
+void checkNoOverlap(const std::vector<Control>& controls, const std::wstring& at) {
+    auto shows = [](const Control& c) { return c.visible && (!c.text.empty() || c.id == kProgress); };
+    std::wstring overlapping;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const Control& a = controls[i];
+            const Control& b = controls[j];
+            if (!shows(a) || !shows(b)) continue;
+            if ((a.id == kChooser && b.id == kChooserButton) || (a.id == kChooserButton && b.id == kChooser)) continue;
+            const bool keepsOff =
+                a.place.left + a.freeWidth <= b.place.left || b.place.left + b.freeWidth <= a.place.left;
+            RECT both{};
+            if (IntersectRect(&both, &a.place, &b.place) && !keepsOff) {
+                overlapping += L" " + std::to_wstring(a.id) + L"/" + std::to_wstring(b.id);
+            }
+        }
+    }
+    check(overlapping.empty(), at + L": no control that shows text lies over another" +
+                                   (overlapping.empty() ? std::wstring() : L" (overlapping:" + overlapping + L")"));
+}
+
+// Every text is drawn: where a visible control shows text, its rectangle on
+// the screen holds ink (pixels far from the face colour), unless a box of the
+// program covers it.
+void checkInk(HWND main, const RECT& client, const std::vector<Control>& controls, const std::wstring& at) {
+    const std::vector<DWORD> pixels = screenPixels(main, client);
+    if (pixels.empty()) {
+        check(false, at + L": the window's pixels read from the screen");
+        return;
+    }
+    RECT covered{};
+    if (HWND box = openBox(main)) {
+        GetWindowRect(box, &covered);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&covered), 2);
+    }
+    const DWORD face = GetSysColor(COLOR_BTNFACE);
+    std::wstring blank;
+    for (const Control& c : controls) {
+        RECT both{};
+        if (!c.visible || c.text.empty() || c.id == kProgress || IntersectRect(&both, &c.place, &covered)) continue;
+        long ink = 0;
+        for (LONG y = std::max(0L, c.place.top); y < std::min(client.bottom, c.place.bottom); ++y) {
+            for (LONG x = std::max(0L, c.place.left); x < std::min(client.right, c.place.right); ++x) {
+                const DWORD p = pixels[static_cast<size_t>(y) * client.right + x];
+                const int distance = std::abs(static_cast<int>((p >> 16) & 0xFF) - GetRValue(face)) +
+                                     std::abs(static_cast<int>((p >> 8) & 0xFF) - GetGValue(face)) +
+                                     std::abs(static_cast<int>(p & 0xFF) - GetBValue(face));
+                if (distance > 200) ++ink;
+            }
+        }
+        if (ink < 10) blank += L" " + std::to_wstring(c.id);
+    }
+    check(blank.empty(), at + L": every text shown is drawn on the screen" +
+                             (blank.empty() ? std::wstring() : L" (no ink in control" + blank + L")"));
 }
 
 // The tab stops in order, from the first child down.
@@ -569,7 +654,9 @@ int checkWindow(int dpi) {
     }
     check(focused && tabbed, at + L": the Tab key moves the focus from the chooser to \"Güncelle\" and back");
 
-    for (const Control& c : *controls) checkTextFits(c, at);
+    for (const Control& c : *controls) checkTextFits(c, *controls, at);
+    checkNoOverlap(*controls, at);
+    checkInk(main, client, *controls, at);
     out(L"face=" + face);
     return failures == 0 ? 0 : 1;
 }
@@ -581,7 +668,11 @@ int checkTexts(int dpi) {
     const std::optional<std::vector<Control>> controls = main ? controlsOf(main) : std::nullopt;
     check(controls.has_value(), std::to_wstring(dpi) + L" DPI: the window's process answers the driver's hook");
     if (!controls) return 1;
-    for (const Control& c : *controls) checkTextFits(c, std::to_wstring(dpi) + L" DPI");
+    for (const Control& c : *controls) checkTextFits(c, *controls, std::to_wstring(dpi) + L" DPI");
+    checkNoOverlap(*controls, std::to_wstring(dpi) + L" DPI");
+    RECT client{};
+    GetClientRect(main, &client);
+    checkInk(main, client, *controls, std::to_wstring(dpi) + L" DPI");
     return failures == 0 ? 0 : 1;
 }
 
@@ -817,9 +908,12 @@ int run(int argc, wchar_t** argv) {
         DWORD_PTR allowed = 0;
         SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &allowed);
         out(L"query=" + std::to_wstring(allowed));
-        wchar_t reason[256] = {};
-        DWORD size = 256;
-        out(L"reason=" + std::wstring(ShutdownBlockReasonQuery(main, reason, &size) ? reason : L"-"));
+        // Wine 8 has no ShutdownBlockReasonQuery: its stub ends the caller.
+        if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+            wchar_t reason[256] = {};
+            DWORD size = 256;
+            out(L"reason=" + std::wstring(ShutdownBlockReasonQuery(main, reason, &size) ? reason : L"-"));
+        }
         const ULONGLONG before = GetTickCount64();
         DWORD_PTR result = 0;
         const bool returned = SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
