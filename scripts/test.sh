@@ -49,6 +49,13 @@ echo "== Windows: the 32-bit build and its tests under Wine"
 bash "$root/scripts/build-windows.sh" i686 >/dev/null
 LOOPBACK_SERVER="$root/build/tests/support/loopback_server" bash "$root/tests/windows/run_windows_tests.sh" i686
 
+echo "== Windows: the window tesvira.exe under Wine"
+# Driven by the tests' window_driver.exe on a private Xvfb display
+# (tests/windows/window_test.sh): frame, fonts, tab order and texts at 96, 120
+# and 144 DPI, its boxes, an import through the client bridge compared with
+# the Linux program's rows, the stop question, the password dialog.
+LOOPBACK_SERVER="$root/build/tests/support/loopback_server" bash "$root/tests/windows/window_test.sh" i686
+
 echo "== Windows: the portable .zip and the installer under Wine"
 # scripts/package-windows.sh makes both from the 32-bit build; the installer
 # installs, upgrades and uninstalls silently in a Wine prefix of the test's

@@ -47,8 +47,10 @@ constexpr Place kProgressPlace{8, 221, 425, 6};
 constexpr Place kUpdatePlace{8, 232, 425, 41};
 // The chooser's border, inside which its button sits.
 constexpr int kChooserBorder = 2;
-// Pixels between the status and the counts in their row.
+// Pixels between the status and the counts in their row, and the counts'
+// room past their text's measure.
 constexpr int kCountsGap = 8;
+constexpr int kCountsInk = 3;
 
 void place(HWND control, const Place& design, int dpi) {
     ::MoveWindow(control, scaled(design.left, dpi), scaled(design.top, dpi), scaled(design.width, dpi),
@@ -136,6 +138,7 @@ MainWindow::~MainWindow() {
     if (shutdownBlocked_) ::ShutdownBlockReasonDestroy(window_);
     setBoxOwner(nullptr);
     chooser_.reset();
+    counts_.reset();
     status_.reset();
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     ::DestroyWindow(window_);
@@ -159,8 +162,9 @@ void MainWindow::createControls() {
     status_ = std::make_unique<StatusLine>(window_, kStatusId);
     // The counts, right in the status row, from the first run on; above the
     // status line.
-    HWND counts = make(L"STATIC", L"", WS_CLIPSIBLINGS | SS_RIGHT | SS_NOPREFIX, kCountsId);
-    ::SetWindowPos(counts, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    counts_ = std::make_unique<StatusLine>(window_, kCountsId, StatusLine::Kind::Counts);
+    ::ShowWindow(counts_->handle(), SW_HIDE);
+    ::SetWindowPos(counts_->handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     HWND progress = make(PROGRESS_CLASSW, L"", 0, kProgressId);
     ::SendMessageW(progress, PBM_SETRANGE32, 0, MainPresenter::kProgressSteps);
     // Tab order: the chooser, then "Güncelle".
@@ -221,7 +225,10 @@ void MainWindow::layOutStatus() {
         return;
     }
     const SIZE size = textSize(statusFont_.get(), text);
-    status_->setCountsRoom(size.cx + scaled(kCountsGap, dpi_));
+    // The ink of a bold face may run a pixel or two past the text's advance
+    // (Wine draws its Tahoma bold so).
+    const int width = size.cx + scaled(kCountsInk, dpi_);
+    status_->setCountsRoom(width + scaled(kCountsGap, dpi_));
     // Beside a status of one line centred in the row, else at its first
     // line's height.
     const int rowTop = scaled(kStatusPlace.top, dpi_);
@@ -230,7 +237,6 @@ void MainWindow::layOutStatus() {
     const int textTop = rowTop + (rowHeight - size.cy * lines) / 2;
     const int top = lines > 1 ? textTop : rowTop + (rowHeight - size.cy) / 2;
     const int right = scaled(kStatusPlace.left + kStatusPlace.width, dpi_);
-    const int width = size.cx + 2;
     ::SetWindowPos(counts, HWND_TOP, right - width, top, width, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     ::InvalidateRect(counts, nullptr, TRUE);
 }
@@ -408,7 +414,9 @@ void MainWindow::runPosted() {
         action = std::move(posted_.front());
         posted_.pop_front();
     }
+    ++postedRunning_;
     runReported(currentErrorReporter(), action);
+    --postedRunning_;
     closeQuestionOverEndedWork();
 }
 
@@ -442,10 +450,16 @@ void MainWindow::repeat(std::chrono::milliseconds interval, std::function<void()
 // run its line, committed, its rows written), every box meanwhile confirmed
 // as nobody will answer it; then Windows may end the program. The stop
 // deadline (the presenter's) ends it should the server not answer.
+//
+// When this comes while the window's thread carries out a call of the
+// worker (a box of the run: a refused card, the final count), the worker
+// waits for that call, which cannot return before this does: its work up to
+// there is committed and its rows written, and this returns at once.
 void MainWindow::endSession() {
     sessionEnding_ = true;
     if (!presenter_->isBusy()) return;
     requestStop();
+    if (postedRunning_ > 0) return;
     ::SetTimer(window_, kSessionEndTimer, kSessionEndConfirmMs, nullptr);
     const std::size_t frames = frames_.size();
     handleEventsUntil([this, frames] {

@@ -122,6 +122,7 @@ private:
     int dpi_ = 96;
     std::unique_ptr<GroupChooser> chooser_;
     std::unique_ptr<StatusLine> status_;
+    std::unique_ptr<StatusLine> counts_;
     Font baseFont_;
     Font noticeFont_;
     Font captionFont_;
@@ -146,6 +147,8 @@ private:
 
     std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
+    // Posted calls being carried out now (a box of the run's holds one).
+    int postedRunning_ = 0;
     // The predicates of the handleEventsUntil loops under way, outermost first.
     std::vector<const std::function<bool()>*> frames_;
     std::map<UINT_PTR, std::function<void()>> timers_;

@@ -61,7 +61,7 @@ std::vector<std::wstring> wrappedLines(HDC dc, std::wstring_view text, int first
     return lines;
 }
 
-StatusLine::StatusLine(HWND parent, int id) {
+StatusLine::StatusLine(HWND parent, int id, Kind kind) : kind_(kind) {
     static const bool registered = [] {
         WNDCLASSEXW type{};
         type.cbSize = sizeof(type);
@@ -72,7 +72,7 @@ StatusLine::StatusLine(HWND parent, int id) {
         return ::RegisterClassExW(&type) != 0;
     }();
     (void)registered;
-    window_ = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+    window_ = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), this);
 }
 
@@ -111,6 +111,7 @@ std::vector<std::wstring> StatusLine::lines(HDC dc) const {
     RECT client{};
     ::GetClientRect(window_, &client);
     const int width = client.right - client.left;
+    if (kind_ == Kind::Counts) return {text()};
     return wrappedLines(dc, text(), std::max(0, width - countsRoom_), width, kLines);
 }
 

@@ -17,13 +17,17 @@ std::vector<std::wstring> wrappedLines(HDC dc, std::wstring_view text, int first
 // The status line: a control of its own (window class "TesviraStatus") that
 // holds the whole status text (WM_SETTEXT, WM_GETTEXT) and draws it wrapped
 // over at most kLines lines, centred in its height, the first line leaving
-// room on the right for the run's counts beside it (setCountsRoom).
+// room on the right for the run's counts beside it (setCountsRoom). The
+// counts are one too, on one line from its left end (the window makes it as
+// wide as they are, and a little more for the ink that a bold face draws past
+// its glyphs' advance).
 class StatusLine {
 public:
     static constexpr const wchar_t* kClass = L"TesviraStatus";
     static constexpr int kLines = 2;
+    enum class Kind { Status, Counts };
 
-    StatusLine(HWND parent, int id);
+    StatusLine(HWND parent, int id, Kind kind = Kind::Status);
     ~StatusLine();
     StatusLine(const StatusLine&) = delete;
     StatusLine& operator=(const StatusLine&) = delete;
@@ -42,6 +46,7 @@ private:
     void paint(HDC dc) const;
 
     HWND window_ = nullptr;
+    Kind kind_;
     HFONT font_ = nullptr;
     int countsRoom_ = 0;
 };
