@@ -9,6 +9,7 @@
 #include "app/GroupMemory.h"
 #include "app/LoginRefusal.h"
 #include "app/ProgramStart.h"
+#include "platform/RunningMarker.h"
 #include "win32window/Boxes.h"
 #include "win32window/MainWindow.h"
 #include "win32window/Win32.h"
@@ -73,6 +74,7 @@ int runWindowProgram() {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    const tesvira::platform::RunningMarker running; // the installer refuses while it is held
     static tesvira::CredentialManagerStore credentials;
     tesvira::setCredentialStore(&credentials);
     // Errors that nothing catches go to the error box.
