@@ -184,6 +184,24 @@ void MainPresenter::rememberGroup(std::int32_t key) {
     }
 }
 
+// The view's message box as the run shows its boxes through it, counted
+// while each waits for the user (on the window's thread).
+class MainPresenter::RunBoxes final : public MessageBox {
+public:
+    explicit RunBoxes(MainPresenter& presenter) : presenter_(presenter) {}
+    void show(const std::string& text, const std::string& title) override {
+        struct Open {
+            int& count;
+            explicit Open(int& c) : count(++c) {}
+            ~Open() { --count; }
+        } open(presenter_.runBoxesOpen_);
+        presenter_.view_.messages().show(text, title);
+    }
+
+private:
+    MainPresenter& presenter_;
+};
+
 void MainPresenter::startImport() {
     if (busy_) return;
     if (!session_.isConnected()) {
@@ -199,7 +217,8 @@ void MainPresenter::startImport() {
     runReported(view_.errors(), [this] {
         RunScope scope(*this);
         const RegionalSettings regional = RegionalSettings::forList(listDateOrder_);
-        WorkerHost host(view_, *this, view_.messages(), [this] { showServerSilence(false); });
+        RunBoxes boxes(*this);
+        WorkerHost host(view_, *this, boxes, [this] { showServerSilence(false); });
         ImportRun importRun(session_, host, host, regional, currentYear());
         importRun.setListFolder(listFolder_);
         importRun.setListFolderShown(listFolderShown_);
@@ -308,7 +327,7 @@ void MainPresenter::reconnect(WorkerHost& host) {
 // when no run is under way (a run stops by itself between lines).
 void MainPresenter::followStopRequest() {
     if (stopPollEnded_ || !stopRequested()) return;
-    if (busy_) stopDeadline_.arm();
+    if (busy_ && (runBoxesOpen_ == 0 || stopSignal())) stopDeadline_.arm();
     // A stop the user asked for here leaves the boxes to the user.
     const bool confirmed = stopSignal() && view_.confirmOpenBoxes();
     // The code that waited for a box goes on first; the window closes at a
@@ -363,7 +382,9 @@ void MainPresenter::stopAnswered(bool yes) {
     if (!yes || !running_) return;
     stopAskedInWindow_ = true;
     requestStop();
-    stopDeadline_.arm();
+    // Asked while one of the run's boxes waits for the user: the deadline
+    // counts from its OK on (followStopRequest).
+    if (runBoxesOpen_ == 0) stopDeadline_.arm();
 }
 
 void MainPresenter::setStatus(const std::string& text) {

@@ -47,7 +47,9 @@ class WorkerHost;
 // a run that ends meanwhile closes the question); after Yes, once the run
 // has stopped, one box under "Bilgi" tells how many cards it added and that
 // a later run adds the rest, then the program ends. Should the database work
-// not end within stopDeadline() of the request, the program ends anyway.
+// not end within stopDeadline() of the request, the program ends anyway; a
+// stop asked in the window while one of the run's boxes waits for its OK
+// counts that time from the OK (the user may read as long as they like).
 class MainPresenter : public ImportHost {
 public:
     static constexpr std::chrono::milliseconds kStopPollInterval{150};
@@ -171,6 +173,7 @@ private:
     class BusyScope;
     class RunScope;
     class StatusDuring;
+    class RunBoxes;
     friend class WorkerHost;
 
     void connectAndPreset(bool readSettingsAgain);
@@ -226,6 +229,10 @@ private:
     bool stopQuestionOpen_ = false;
     // The user asked in the window to stop the run in progress.
     bool stopAskedInWindow_ = false;
+    // How many of the run's boxes wait for the user's OK now: meanwhile the
+    // stop deadline waits for them too, unless a signal asked (it confirms
+    // them).
+    int runBoxesOpen_ = 0;
     bool stopPollEnded_ = false;
     StopDeadline stopDeadline_;
 };

@@ -619,6 +619,33 @@ INSTANTIATE_TEST_SUITE_P(
                          {{kNew1, "30"}, {kNew2, "30"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Yes to the stop question while one of the run's boxes is up: the box waits
+// for the user, however long they read it, and only then does the stop
+// deadline count (it is there for a server that does not answer, not for a
+// user who reads). Before, the deadline ran out under the open box and the
+// program ended at once, saying that the server did not answer.
+TEST_F(MainPresenterTest, StopAskedDuringABoxWaitsForTheBoxNotForTheDeadline) {
+    constexpr int kBoxRead = 7; // the child's status once the user has read everything
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            createPharmacy();
+            writeTwoNewProductsFirstPriceRefused();
+            startUp(dbPath).setStopDeadline(std::chrono::milliseconds(300));
+            view->boxes.whileShown = [&] {
+                if (view->boxes.messages.size() != 1) return;
+                view->close();
+                view->stopQuestionOpen = false;
+                presenter->stopAnswered(true);
+                view->handleEventsFor(std::chrono::milliseconds(1200)); // the user reads the box
+            };
+            press();
+            const bool stoppedAfterTheBox = shown().size() == 2 && shown()[1].second == "Bilgi" && view->closed;
+            std::_Exit(stoppedAfterTheBox ? kBoxRead : 1);
+        },
+        ::testing::ExitedWithCode(kBoxRead), "");
+}
+
 // Closing the window during the start-up's database work asks that work to
 // stop; the window closes once it has (the presenter's next look).
 TEST_F(MainPresenterTest, ClosingDuringTheStartUpStopsItAndClosesAfter) {
