@@ -328,6 +328,15 @@ if start "$folder" "no list"; then
     chooser_step "Up in the chooser chooses the previous group" up "KAMU İLAÇ GRUBU" closed
     chooser_step "Right opens the list" right "KAMU İLAÇ GRUBU" open
     chooser_step "Escape closes the list and keeps the choice" escape "KAMU İLAÇ GRUBU" closed
+    drive press 1004
+    ok=0
+    for _ in $(seq 20); do
+        out=$(drive state)
+        [ "$(field list)" = open ] && ok=1 && break
+        sleep 0.25
+    done
+    check "the magnifying-glass button opens the list" "$ok" 1
+    chooser_step "Escape closes the list the button opened" escape "KAMU İLAÇ GRUBU" closed
     drive key delete
     if drive wait-text 1003 10 "" >/dev/null; then pass "Delete empties the chooser"; else fail "Delete: the chooser keeps its text"; fi
     drive press 1005

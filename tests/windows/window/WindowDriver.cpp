@@ -425,7 +425,6 @@ void checkFont(const std::vector<Control>& controls, int id, int points, bool bo
     const Control* c = byId(controls, id);
     if (!c) return;
     const int em = MulDiv(points, dpi, 72);
-    check(c->hasFont, at + L": control " + std::to_wstring(id) + L" answers WM_GETFONT");
     check(c->em == em || (fitted && c->em == em - 1), at + L": control " + std::to_wstring(id) + L" " +
                                                           std::to_wstring(points) + L" points (" + std::to_wstring(em) +
                                                           L" px" + (fitted ? L", or a pixel less to fit" : L"") +
@@ -624,6 +623,12 @@ int checkWindow(int dpi) {
     }
 
     checkColours(main, client, byId(*controls, kExplanation), dpi, at);
+    std::wstring fontless;
+    for (const Control& c : *controls) {
+        if (!c.hasFont) fontless += L" " + std::to_wstring(c.id);
+    }
+    check(fontless.empty(), at + L": every control answers WM_GETFONT with the font it draws with" +
+                                (fontless.empty() ? std::wstring() : L" (not:" + fontless + L")"));
     checkFont(*controls, kExplanation, 10, true, true, at, dpi);
     checkFont(*controls, kChooserCaption, 8, true, true, at, dpi);
     checkFont(*controls, kChooser, 8, true, false, at, dpi);
