@@ -37,6 +37,8 @@ int runWindowProgram() {
     connection.password = std::move(stored.read.password);
     const bool storedRead = stored.read.outcome == tesvira::PasswordRead::Outcome::Read;
 
+    // Before the window, whose presenter refers to it until it is gone.
+    tesvira::GroupMemory groupMemory(start.stateFilePath());
     auto window = std::make_unique<tesvira::win32::MainWindow>(*client, std::move(connection), start.stockListFolder());
     tesvira::MainPresenter& presenter = window->presenter();
     presenter.setListDateOrder(start.settings().listDateOrder);
@@ -46,7 +48,6 @@ int runWindowProgram() {
         return tesvira::MainPresenter::SettingsReading{again.settings().databasePath,
                                                        again.settings().databasePathUsable, again.problems()};
     });
-    tesvira::GroupMemory groupMemory(start.stateFilePath());
     presenter.setGroupMemory(&groupMemory);
     tesvira::setLoginRefusalHint(stored.loginRefusalHint);
     // In Documents\Tesvira the user cannot guess where the list goes.

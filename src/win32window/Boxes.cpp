@@ -45,11 +45,11 @@ void setBoxOwner(HWND window) noexcept { owner.store(window); }
 HWND boxOwner() noexcept { return liveOwner(); }
 
 void ScreenMessageBox::show(const std::string& text, const std::string& title) {
-    ::MessageBoxW(liveOwner(), boxText(text).c_str(), wide(title).c_str(), MB_OK | MB_APPLMODAL);
+    ::MessageBoxW(liveOwner(), wide(text).c_str(), wide(title).c_str(), MB_OK | MB_APPLMODAL);
 }
 
 void ErrorBox::report(const std::string& text, const std::string& title) {
-    ::MessageBoxW(liveOwner(), boxText(text).c_str(), wide(title).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
+    ::MessageBoxW(liveOwner(), wide(text).c_str(), wide(title).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
 }
 
 bool askYesNo(const std::string& text, const std::string& title, HWND* opened) {
@@ -59,7 +59,7 @@ bool askYesNo(const std::string& text, const std::string& title, HWND* opened) {
     questionBox = opened;
     questionHook = ::SetWindowsHookExW(WH_CBT, noteQuestionBox, nullptr, ::GetCurrentThreadId());
     const int answer =
-        ::MessageBoxW(liveOwner(), boxText(text).c_str(), wide(title).c_str(), MB_YESNO | MB_DEFBUTTON2 | MB_APPLMODAL);
+        ::MessageBoxW(liveOwner(), wide(text).c_str(), wide(title).c_str(), MB_YESNO | MB_DEFBUTTON2 | MB_APPLMODAL);
     if (questionHook) ::UnhookWindowsHookEx(questionHook);
     questionBox = outerBox;
     questionHook = outerHook;

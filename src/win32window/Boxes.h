@@ -16,8 +16,9 @@ void setBoxOwner(HWND window) noexcept;
 HWND boxOwner() noexcept;
 
 // The shared message box on the screen: a standard message box with the text
-// under the title, OK only, no icon, modal for the main window; a carriage
-// return breaks the line.
+// under the title, OK only, no icon, modal for the main window. The text goes
+// as it is: the box breaks the line at a carriage return, a line feed or
+// both.
 class ScreenMessageBox final : public MessageBox {
 public:
     void show(const std::string& text, const std::string& title) override;

@@ -414,7 +414,9 @@ void MainWindow::runPosted() {
         action = std::move(posted_.front());
         posted_.pop_front();
     }
+    ++postedRunning_;
     runReported(currentErrorReporter(), action);
+    --postedRunning_;
     closeQuestionOverEndedWork();
 }
 
@@ -448,10 +450,16 @@ void MainWindow::repeat(std::chrono::milliseconds interval, std::function<void()
 // run its line, committed, its rows written), every box meanwhile confirmed
 // as nobody will answer it; then Windows may end the program. The stop
 // deadline (the presenter's) ends it should the server not answer.
+//
+// When this comes while the window's thread carries out a call of the
+// worker (a box of the run: a refused card, the final count), the worker
+// waits for that call, which cannot return before this does: its work up to
+// there is committed and its rows written, and this returns at once.
 void MainWindow::endSession() {
     sessionEnding_ = true;
     if (!presenter_->isBusy()) return;
     requestStop();
+    if (postedRunning_ > 0) return;
     ::SetTimer(window_, kSessionEndTimer, kSessionEndConfirmMs, nullptr);
     const std::size_t frames = frames_.size();
     handleEventsUntil([this, frames] {

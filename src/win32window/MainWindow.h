@@ -147,6 +147,8 @@ private:
 
     std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
+    // Posted calls being carried out now (a box of the run's holds one).
+    int postedRunning_ = 0;
     // The predicates of the handleEventsUntil loops under way, outermost first.
     std::vector<const std::function<bool()>*> frames_;
     std::map<UINT_PTR, std::function<void()>> timers_;

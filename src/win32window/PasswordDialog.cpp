@@ -36,7 +36,7 @@ INT_PTR CALLBACK passwordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         *question->opened = dialog;
         ::SetWindowTextW(dialog, wide(kPasswordTitle).c_str());
-        ::SetDlgItemTextW(dialog, TESVIRA_PASSWORD_LABEL, boxText(*question->label).c_str());
+        ::SetDlgItemTextW(dialog, TESVIRA_PASSWORD_LABEL, wide(*question->label).c_str());
         ::SetDlgItemTextW(dialog, IDOK, L"Tamam");
         ::SetDlgItemTextW(dialog, IDCANCEL, wide("İptal").c_str());
         ::SetFocus(::GetDlgItem(dialog, TESVIRA_PASSWORD_EDIT));

@@ -14,19 +14,4 @@ std::wstring wide(std::string_view utf8) {
 
 std::string utf8(std::wstring_view text) { return utf8FromUtf16(std::u16string(text.begin(), text.end())); }
 
-std::wstring boxText(std::string_view utf8Text) {
-    const std::wstring text = wide(utf8Text);
-    std::wstring broken;
-    broken.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'\r' || text[i] == L'\n') {
-            if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
-            broken += L"\r\n";
-        } else {
-            broken += text[i];
-        }
-    }
-    return broken;
-}
-
 } // namespace tesvira::win32

@@ -11,8 +11,4 @@ namespace tesvira::win32 {
 std::wstring wide(std::string_view utf8);
 std::string utf8(std::wstring_view text);
 
-// A text for a box or a label: every line break (CR, LF or CR LF) becomes
-// CR LF, as the static controls and the message box break lines.
-std::wstring boxText(std::string_view utf8);
-
 } // namespace tesvira::win32
