@@ -478,8 +478,7 @@ if start "$folder" "import"; then
         --group "Gıda Takviyesi" --list "$folder/KAMUSTOK.TXT" --database "$tmp/linux/IMPORT.FDB" \
         --password-file "$tmp/linux/password" >"$tmp/linux/out" 2>"$tmp/linux/err")
     added=$(sed -n 's/^added=\([0-9]*\).*/\1/p' "$tmp/linux/out")
-    # The carriage return that breaks the line, as a box may keep it (CR LF).
-    check "import: the final box" "${final//\\r\\n/\\r}" "Bilgi|Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : ${added:-?}"
+    check "import: the final box" "$final" "Bilgi|Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : ${added:-?}"
     check "import: one box per refused card or price, as the Linux program shows" "$refused" \
         "$(grep -c '^Dikkat: ' "$tmp/linux/err")"
     check "import: the refused card and the refused price both reported" \
@@ -550,7 +549,7 @@ if start "$folder" "stop question"; then
             answer "after Yes" ok
             if drive wait-gone 30 >/dev/null; then pass "after Yes: the program ends"; else fail "after Yes: the window stays"; fi
             cards=$(count "$tmp/STOP.FDB" "STOK WHERE BARKOD1 LIKE '869%'")
-            check "after Yes: the box counts the cards in the database" "${stopped_text//\\r\\n/\\r}" \
+            check "after Yes: the box counts the cards in the database" "$stopped_text" \
                 "Güncelleme Durduruldu\\rEklenen Ürün Adedi : $cards\\rKalan Ürünler Sonraki Güncellemede Eklenir"
             if [ "${cards:-0}" -gt 0 ] && [ "$cards" -lt 6000 ]; then pass "after Yes: the run stopped part way"; else fail "after Yes: $cards of 6000 cards"; fi
         fi
