@@ -182,14 +182,13 @@ end() {
 # ended: the program started last has ended, or is ended now.
 ended() {
     [ -n "$window_pid" ] || return 0
-    if drive wait-gone 5 >/dev/null; then
-        wait "$window_pid" 2>/dev/null
-    else
-        kill -KILL "$window_pid" 2>/dev/null
-        wait "$window_pid" 2>/dev/null
-    fi
+    drive wait-gone 5 >/dev/null || kill_window
+    { wait "$window_pid"; } 2>/dev/null
     window_pid=""
 }
+# kill_window: ends the program started last at once, as Windows does after
+# WM_ENDSESSION.
+kill_window() { { kill -KILL "$window_pid" && wait "$window_pid"; } 2>/dev/null; }
 # box NAME TITLE [TEXT]: waits for a box, checks its title and text (\r for
 # a carriage return), leaves the driver's output in $out.
 box() {
@@ -629,10 +628,38 @@ if [ -x "$loopback_server" ]; then
                     fail "log-off during a run: $cards of 6000 cards"
                 fi
                 # Windows ends the program once WM_ENDSESSION returned.
-                kill -KILL "$window_pid" 2>/dev/null
+                kill_window
                 ended
                 check "log-off during a run: nothing added after WM_ENDSESSION returned" \
                     "$(count "$end_database" "STOK WHERE BARKOD1 LIKE '869%'")" "$cards"
+            fi
+
+            # Log-off while a box of the run shows (a refused card): the run
+            # waits for that box with its work committed and written, and
+            # WM_ENDSESSION returns without waiting for the user.
+            folder="$tmp/end-session-box"
+            mkdir -p "$folder"
+            make_database "$tmp/ENDBOX.FDB" "$folder/KAMUSTOK.TXT" 50 17 0
+            sql "$tmp/ENDBOX.FDB" "$refusals" >/dev/null
+            endbox_database="127.0.0.1/${line#port=}:$tmp/ENDBOX.FDB"
+            app "$folder" "127.0.0.1/${line#port=}:$(winpath "$tmp/ENDBOX.FDB")"
+            if start "$folder" "log-off under a box"; then
+                drive wait-text 1003 30 "$first_group" >/dev/null
+                drive press 1005
+                if box "log-off under a box: the refused card" "Dikkat"; then
+                    out=$(drive end-session 30)
+                    check "log-off under a box: WM_ENDSESSION returns" "$(field returned)" yes
+                    echo "log-off under a box: WM_ENDSESSION returned after $(field milliseconds) ms"
+                    cards=$(count "$endbox_database" "STOK WHERE BARKOD1 LIKE '869%'")
+                    journals=("$folder"/Raporlar/KAMUSTOK-*.csv)
+                    rows=$(grep -c -E ';(FİYATSIZ EKLENDİ|EKLENDİ|FİYAT KAYDEDİLEMEDİ);' "${journals[0]}" 2>/dev/null)
+                    check "log-off under a box: the journal names every card in the database" "${rows:-0}" "$cards"
+                    kill_window
+                    ended
+                    check "log-off under a box: nothing added after WM_ENDSESSION returned" \
+                        "$(count "$endbox_database" "STOK WHERE BARKOD1 LIKE '869%'")" "$cards"
+                fi
+                ended
             fi
             # The accepted password was stored in Credential Manager; the
             # console program finds and removes it.
