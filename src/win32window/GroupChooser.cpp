@@ -139,13 +139,24 @@ GroupChooser::~GroupChooser() {
 LRESULT CALLBACK GroupChooser::fieldProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* chooser = reinterpret_cast<GroupChooser*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!chooser) return ::DefWindowProcW(window, message, wParam, lParam);
-    return chooser->fieldMessage(message, wParam, lParam);
+    // Nothing raised may pass through Windows' own code.
+    try {
+        return chooser->fieldMessage(message, wParam, lParam);
+    } catch (...) {
+        reportCurrentException(currentErrorReporter());
+        return 0;
+    }
 }
 
 LRESULT CALLBACK GroupChooser::listProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* chooser = reinterpret_cast<GroupChooser*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!chooser) return ::DefWindowProcW(window, message, wParam, lParam);
-    return chooser->listMessage(message, wParam, lParam);
+    try {
+        return chooser->listMessage(message, wParam, lParam);
+    } catch (...) {
+        reportCurrentException(currentErrorReporter());
+        return 0;
+    }
 }
 
 template <typename Call>
