@@ -6,8 +6,9 @@
 # runs every test under the Turkish locale our users have (Qt on its offscreen
 # platform), then checks under Wine that a 32-bit Windows program reaches a
 # real Firebird through the tests' client bridge, builds the 32-bit Windows
-# build and runs its tests under Wine, then makes the Windows packages and
-# installs, upgrades and uninstalls the installer under Wine
+# build and runs its tests under Wine, then drives the Windows window
+# tesvira.exe under Wine on a private Xvfb display, then makes the Windows
+# packages and installs, upgrades and uninstalls the installer under Wine
 # (tests/windows/installer_test.sh), then makes the Debian
 # package in its own release build and checks it
 # (tests/package/package_test.sh), then runs the same suite built with
@@ -53,7 +54,8 @@ echo "== Windows: the window tesvira.exe under Wine"
 # Driven by the tests' window_driver.exe on a private Xvfb display
 # (tests/windows/window_test.sh): frame, fonts, tab order and texts at 96, 120
 # and 144 DPI, its boxes, an import through the client bridge compared with
-# the Linux program's rows, the stop question, the password dialog.
+# the Linux program's rows, the stop question, the password dialog, log-off
+# during a run; about 50 s on two cores (a minute with a fresh Wine prefix).
 LOOPBACK_SERVER="$root/build/tests/support/loopback_server" bash "$root/tests/windows/window_test.sh" i686
 
 echo "== Windows: the portable .zip and the installer under Wine"

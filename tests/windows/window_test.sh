@@ -182,14 +182,13 @@ end() {
 # ended: the program started last has ended, or is ended now.
 ended() {
     [ -n "$window_pid" ] || return 0
-    if drive wait-gone 5 >/dev/null; then
-        wait "$window_pid" 2>/dev/null
-    else
-        kill -KILL "$window_pid" 2>/dev/null
-        wait "$window_pid" 2>/dev/null
-    fi
+    drive wait-gone 5 >/dev/null || kill_window
+    { wait "$window_pid"; } 2>/dev/null
     window_pid=""
 }
+# kill_window: ends the program started last at once, as Windows does after
+# WM_ENDSESSION.
+kill_window() { { kill -KILL "$window_pid" && wait "$window_pid"; } 2>/dev/null; }
 # box NAME TITLE [TEXT]: waits for a box, checks its title and text (\r for
 # a carriage return), leaves the driver's output in $out.
 box() {
@@ -328,6 +327,15 @@ if start "$folder" "no list"; then
     chooser_step "Up in the chooser chooses the previous group" up "KAMU İLAÇ GRUBU" closed
     chooser_step "Right opens the list" right "KAMU İLAÇ GRUBU" open
     chooser_step "Escape closes the list and keeps the choice" escape "KAMU İLAÇ GRUBU" closed
+    drive press 1004
+    ok=0
+    for _ in $(seq 20); do
+        out=$(drive state)
+        [ "$(field list)" = open ] && ok=1 && break
+        sleep 0.25
+    done
+    check "the magnifying-glass button opens the list" "$ok" 1
+    chooser_step "Escape closes the list the button opened" escape "KAMU İLAÇ GRUBU" closed
     drive key delete
     if drive wait-text 1003 10 "" >/dev/null; then pass "Delete empties the chooser"; else fail "Delete: the chooser keeps its text"; fi
     drive press 1005
@@ -469,8 +477,7 @@ if start "$folder" "import"; then
         --group "Gıda Takviyesi" --list "$folder/KAMUSTOK.TXT" --database "$tmp/linux/IMPORT.FDB" \
         --password-file "$tmp/linux/password" >"$tmp/linux/out" 2>"$tmp/linux/err")
     added=$(sed -n 's/^added=\([0-9]*\).*/\1/p' "$tmp/linux/out")
-    # The carriage return that breaks the line, as a box may keep it (CR LF).
-    check "import: the final box" "${final//\\r\\n/\\r}" "Bilgi|Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : ${added:-?}"
+    check "import: the final box" "$final" "Bilgi|Güncelleme İşlemi Tamamlandı\\rEklenen Ürün Adedi : ${added:-?}"
     check "import: one box per refused card or price, as the Linux program shows" "$refused" \
         "$(grep -c '^Dikkat: ' "$tmp/linux/err")"
     check "import: the refused card and the refused price both reported" \
@@ -541,7 +548,7 @@ if start "$folder" "stop question"; then
             answer "after Yes" ok
             if drive wait-gone 30 >/dev/null; then pass "after Yes: the program ends"; else fail "after Yes: the window stays"; fi
             cards=$(count "$tmp/STOP.FDB" "STOK WHERE BARKOD1 LIKE '869%'")
-            check "after Yes: the box counts the cards in the database" "${stopped_text//\\r\\n/\\r}" \
+            check "after Yes: the box counts the cards in the database" "$stopped_text" \
                 "Güncelleme Durduruldu\\rEklenen Ürün Adedi : $cards\\rKalan Ürünler Sonraki Güncellemede Eklenir"
             if [ "${cards:-0}" -gt 0 ] && [ "$cards" -lt 6000 ]; then pass "after Yes: the run stopped part way"; else fail "after Yes: $cards of 6000 cards"; fi
         fi
@@ -621,10 +628,38 @@ if [ -x "$loopback_server" ]; then
                     fail "log-off during a run: $cards of 6000 cards"
                 fi
                 # Windows ends the program once WM_ENDSESSION returned.
-                kill -KILL "$window_pid" 2>/dev/null
+                kill_window
                 ended
                 check "log-off during a run: nothing added after WM_ENDSESSION returned" \
                     "$(count "$end_database" "STOK WHERE BARKOD1 LIKE '869%'")" "$cards"
+            fi
+
+            # Log-off while a box of the run shows (a refused card): the run
+            # waits for that box with its work committed and written, and
+            # WM_ENDSESSION returns without waiting for the user.
+            folder="$tmp/end-session-box"
+            mkdir -p "$folder"
+            make_database "$tmp/ENDBOX.FDB" "$folder/KAMUSTOK.TXT" 50 17 0
+            sql "$tmp/ENDBOX.FDB" "$refusals" >/dev/null
+            endbox_database="127.0.0.1/${line#port=}:$tmp/ENDBOX.FDB"
+            app "$folder" "127.0.0.1/${line#port=}:$(winpath "$tmp/ENDBOX.FDB")"
+            if start "$folder" "log-off under a box"; then
+                drive wait-text 1003 30 "$first_group" >/dev/null
+                drive press 1005
+                if box "log-off under a box: the refused card" "Dikkat"; then
+                    out=$(drive end-session 30)
+                    check "log-off under a box: WM_ENDSESSION returns" "$(field returned)" yes
+                    echo "log-off under a box: WM_ENDSESSION returned after $(field milliseconds) ms"
+                    cards=$(count "$endbox_database" "STOK WHERE BARKOD1 LIKE '869%'")
+                    journals=("$folder"/Raporlar/KAMUSTOK-*.csv)
+                    rows=$(grep -c -E ';(FİYATSIZ EKLENDİ|EKLENDİ|FİYAT KAYDEDİLEMEDİ);' "${journals[0]}" 2>/dev/null)
+                    check "log-off under a box: the journal names every card in the database" "${rows:-0}" "$cards"
+                    kill_window
+                    ended
+                    check "log-off under a box: nothing added after WM_ENDSESSION returned" \
+                        "$(count "$endbox_database" "STOK WHERE BARKOD1 LIKE '869%'")" "$cards"
+                fi
+                ended
             fi
             # The accepted password was stored in Credential Manager; the
             # console program finds and removes it.

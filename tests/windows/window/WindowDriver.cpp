@@ -418,13 +418,17 @@ void checkTextFits(const Control& c, const std::vector<Control>& controls, const
     check(oneLine || broken, what);
 }
 
-void checkFont(const std::vector<Control>& controls, int id, int points, bool bold, const std::wstring& at, int dpi) {
+// fitted: the window may take the font a pixel smaller so that a fixed
+// text fits its place (the explanatory text, the chooser's caption).
+void checkFont(const std::vector<Control>& controls, int id, int points, bool bold, bool fitted, const std::wstring& at,
+               int dpi) {
     const Control* c = byId(controls, id);
     if (!c) return;
     const int em = MulDiv(points, dpi, 72);
-    check(c->hasFont, at + L": control " + std::to_wstring(id) + L" answers WM_GETFONT");
-    check(std::abs(c->em - em) <= 1, at + L": control " + std::to_wstring(id) + L" " + std::to_wstring(points) +
-                                         L" points (" + std::to_wstring(em) + L" px), has " + std::to_wstring(c->em));
+    check(c->em == em || (fitted && c->em == em - 1), at + L": control " + std::to_wstring(id) + L" " +
+                                                          std::to_wstring(points) + L" points (" + std::to_wstring(em) +
+                                                          L" px" + (fitted ? L", or a pixel less to fit" : L"") +
+                                                          L"), has " + std::to_wstring(c->em));
     check((c->weight >= FW_BOLD) == bold, at + L": control " + std::to_wstring(id) + (bold ? L" bold" : L" not bold") +
                                               L" (weight " + std::to_wstring(c->weight) + L")");
     check(!c->italic, at + L": control " + std::to_wstring(id) + L" upright");
@@ -619,11 +623,17 @@ int checkWindow(int dpi) {
     }
 
     checkColours(main, client, byId(*controls, kExplanation), dpi, at);
-    checkFont(*controls, kExplanation, 10, true, at, dpi);
-    checkFont(*controls, kChooserCaption, 8, true, at, dpi);
-    checkFont(*controls, kChooser, 8, true, at, dpi);
-    checkFont(*controls, kStatus, 8, true, at, dpi);
-    checkFont(*controls, kUpdate, 10, true, at, dpi);
+    std::wstring fontless;
+    for (const Control& c : *controls) {
+        if (!c.hasFont) fontless += L" " + std::to_wstring(c.id);
+    }
+    check(fontless.empty(), at + L": every control answers WM_GETFONT with the font it draws with" +
+                                (fontless.empty() ? std::wstring() : L" (not:" + fontless + L")"));
+    checkFont(*controls, kExplanation, 10, true, true, at, dpi);
+    checkFont(*controls, kChooserCaption, 8, true, true, at, dpi);
+    checkFont(*controls, kChooser, 8, true, false, at, dpi);
+    checkFont(*controls, kStatus, 8, true, false, at, dpi);
+    checkFont(*controls, kUpdate, 10, true, false, at, dpi);
     // One face for every control, the one asked for and found.
     std::wstring face;
     bool oneFace = true;
