@@ -251,6 +251,12 @@ for dpi in 96 120 144; do
             fail "$dpi DPI: start-up: the chooser shows \"$(drive state | sed -n 's/^chooser=//p')\", not $first_group"
         fi
         driver_checks "$dpi DPI" check-window "$dpi"
+        if [ "$dpi" = 96 ]; then
+            # The installer refuses while this marker is held (installer_test.sh).
+            held=no
+            "$wine" "$build/windows-tests/running_holder.exe" --held && held=yes
+            check "the window holds the running marker while it runs" "$held" yes
+        fi
         screenshot "window-$dpi-dpi"
         # A run: the status line and the counts beside it.
         drive press 1005
