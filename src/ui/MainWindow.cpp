@@ -2,6 +2,7 @@
 
 #include "app/ErrorReport.h"
 #include "import/FieldConversions.h"
+#include "presenter/WindowTexts.h"
 #include "ui/GroupChooser.h"
 #include "ui/PasswordDialog.h"
 
@@ -142,14 +143,7 @@ QStringList wrappedLines(const QString& text, const QFontMetrics& metrics, int f
 } // namespace
 
 const QString& MainWindow::explanation() {
-    static const QString text = QStringLiteral(
-        "Bu Program, Sisteminizdeki Kovrant Eczane \r\n"
-        "Otomasyonu Programınızın, Kamu Ödeme Gruplarındaki\r\n"
-        "Stok Kartlarını Düzenlemek İçin Hazırlanmıştır. Kamu Ödeme \r\n"
-        "Grubunda Olması Gerekirken Tanımlanmamış Olan Stok \r\n"
-        "Kartlarını Otomatik Olarak Kaydederek, Kamu Ödeme \r\n"
-        "Gruplarınızın Daha Sağlıklı Olmasını Sağlar. Programdaki \r\n"
-        "Tüm Kullanıcılar Çıkarıldıktan Sonra Çalıştırılmalıdır.");
+    static const QString text = QString::fromUtf8(windowtexts::kExplanation);
     return text;
 }
 
@@ -159,7 +153,7 @@ MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, std:
                           Qt::MSWindowsFixedSizeDialogHint),
       messages_(messages) {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(QStringLiteral("Tesvira"));
+    setWindowTitle(QString::fromUtf8(windowtexts::kTitle));
     setFixedSize(kClientWidth, kClientHeight);
     setFont(designFont(8, false));
     buildControls();
@@ -172,8 +166,8 @@ void MainWindow::buildControls() {
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     noticeLabel_->setPalette(red);
 
-    groupLabel_ = makeLabel(this, "groupLabel", QRect(8, 144, 256, 13),
-                            QStringLiteral("Olmayan Ürünlerin Kaydedileceği Ürün Grubu"), designFont(8, true));
+    groupLabel_ = makeLabel(this, "groupLabel", QRect(8, 144, 256, 13), QString::fromUtf8(windowtexts::kGroupCaption),
+                            designFont(8, true));
 
     groupChooser_ = new GroupChooser(this);
     groupChooser_->setObjectName(QStringLiteral("groupChooser"));
@@ -208,7 +202,7 @@ void MainWindow::buildControls() {
     progressBar_->setFocusPolicy(Qt::NoFocus);
     progressBar_->hide();
 
-    updateButton_ = new QPushButton(QStringLiteral("Güncelle"), this);
+    updateButton_ = new QPushButton(QString::fromUtf8(windowtexts::kUpdateButton), this);
     updateButton_->setObjectName(QStringLiteral("updateButton"));
     updateButton_->setGeometry(8, 232, 425, 41);
     updateButton_->setFont(designFont(10, true));

@@ -1,21 +1,17 @@
 #include "ui/PasswordDialog.h"
 
 #include "dbaccess/SecretMemory.h"
+#include "presenter/WindowTexts.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
 
 namespace tesvira {
-namespace {
-
-const char* const kPasswordTitle = "SYSDBA Şifresi";
-
-} // namespace
 
 std::optional<std::string> askPasswordOnScreen(QWidget* parent, const QString& label) {
     QInputDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("passwordDialog"));
-    dialog.setWindowTitle(QString::fromUtf8(kPasswordTitle));
+    dialog.setWindowTitle(QString::fromUtf8(windowtexts::kPasswordTitle));
     dialog.setLabelText(label);
     dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);

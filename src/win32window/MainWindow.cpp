@@ -3,6 +3,7 @@
 #include "app/ErrorReport.h"
 #include "dbaccess/Error.h"
 #include "import/StopRequest.h"
+#include "presenter/WindowTexts.h"
 #include "win32window/Dpi.h"
 #include "win32window/GroupChooser.h"
 #include "win32window/PasswordDialog.h"
@@ -16,8 +17,6 @@
 namespace tesvira::win32 {
 namespace {
 
-const char* const kGroupCaption = "Olmayan Ürünlerin Kaydedileceği Ürün Grubu";
-const char* const kUpdateText = "Güncelle";
 // What Windows shows while a run holds a log-off or a shutdown.
 const char* const kShutdownBlockReason = "Güncelleme sürüyor: işlenen ürün kaydedilince Tesvira kapanacak";
 
@@ -97,23 +96,15 @@ bool isNonClientMouse(UINT message) { return message >= WM_NCMOUSEMOVE && messag
 
 } // namespace
 
-const char* MainWindow::explanation() {
-    return "Bu Program, Sisteminizdeki Kovrant Eczane \r\n"
-           "Otomasyonu Programınızın, Kamu Ödeme Gruplarındaki\r\n"
-           "Stok Kartlarını Düzenlemek İçin Hazırlanmıştır. Kamu Ödeme \r\n"
-           "Grubunda Olması Gerekirken Tanımlanmamış Olan Stok \r\n"
-           "Kartlarını Otomatik Olarak Kaydederek, Kamu Ödeme \r\n"
-           "Gruplarınızın Daha Sağlıklı Olmasını Sağlar. Programdaki \r\n"
-           "Tüm Kullanıcılar Çıkarıldıktan Sonra Çalıştırılmalıdır.";
-}
+const char* MainWindow::explanation() { return windowtexts::kExplanation; }
 
 MainWindow::MainWindow(const FbClient& client, ConnectionSettings settings, std::string listFolder) {
     registerWindowClass();
     const int dpi = systemDpi();
     const RECT outer =
         windowRectFor(scaled(kClientWidth, dpi), scaled(kClientHeight, dpi), kWindowStyle, kWindowExStyle, dpi);
-    window_ = ::CreateWindowExW(kWindowExStyle, kClass, L"Tesvira", kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                                outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+    window_ = ::CreateWindowExW(kWindowExStyle, kClass, wide(windowtexts::kTitle).c_str(), kWindowStyle, CW_USEDEFAULT,
+                                CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                                 ::GetModuleHandleW(nullptr), nullptr);
     if (!window_) throw Error("Pencere Açılamadı");
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -153,7 +144,7 @@ void MainWindow::createControls() {
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     };
     make(L"STATIC", wide(explanation()), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kNoticeId);
-    make(L"STATIC", wide(kGroupCaption), WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, kGroupCaptionId);
+    make(L"STATIC", wide(windowtexts::kGroupCaption), WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, kGroupCaptionId);
     // Over the chooser's right end (above it in the windows' order), not a
     // tab stop: the chooser takes the focus when it is pressed.
     HWND button = make(L"BUTTON", L"", WS_VISIBLE | WS_CLIPSIBLINGS | BS_OWNERDRAW, kChooserButtonId);
@@ -168,7 +159,7 @@ void MainWindow::createControls() {
     HWND progress = make(PROGRESS_CLASSW, L"", 0, kProgressId);
     ::SendMessageW(progress, PBM_SETRANGE32, 0, MainPresenter::kProgressSteps);
     // Tab order: the chooser, then "Güncelle".
-    make(L"BUTTON", wide(kUpdateText), WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kUpdateButtonId);
+    make(L"BUTTON", wide(windowtexts::kUpdateButton), WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kUpdateButtonId);
 }
 
 void MainWindow::layOut(int dpi) {
@@ -176,7 +167,7 @@ void MainWindow::layOut(int dpi) {
     baseFont_ = designFont(8, false, dpi);
     noticeFont_ = fittedFont(10, true, dpi, wide(explanation()), scaled(kNoticePlace.width, dpi),
                              scaled(kNoticePlace.height, dpi));
-    captionFont_ = fittedFont(8, true, dpi, wide(kGroupCaption), scaled(kCaptionPlace.width, dpi),
+    captionFont_ = fittedFont(8, true, dpi, wide(windowtexts::kGroupCaption), scaled(kCaptionPlace.width, dpi),
                               scaled(kCaptionPlace.height, dpi));
     chooserFont_ = designFont(8, true, dpi);
     statusFont_ = designFont(8, true, dpi);

@@ -1,6 +1,7 @@
 #include "win32window/PasswordDialog.h"
 
 #include "dbaccess/SecretMemory.h"
+#include "presenter/WindowTexts.h"
 #include "win32window/ResourceIds.h"
 #include "win32window/WideText.h"
 
@@ -8,8 +9,6 @@
 
 namespace tesvira::win32 {
 namespace {
-
-const char* const kPasswordTitle = "SYSDBA Şifresi";
 
 struct Question {
     const std::string* label;
@@ -35,7 +34,7 @@ INT_PTR CALLBACK passwordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         question = reinterpret_cast<Question*>(lParam);
         ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         *question->opened = dialog;
-        ::SetWindowTextW(dialog, wide(kPasswordTitle).c_str());
+        ::SetWindowTextW(dialog, wide(windowtexts::kPasswordTitle).c_str());
         ::SetDlgItemTextW(dialog, TESVIRA_PASSWORD_LABEL, wide(*question->label).c_str());
         ::SetDlgItemTextW(dialog, IDOK, L"Tamam");
         ::SetDlgItemTextW(dialog, IDCANCEL, wide("İptal").c_str());
