@@ -103,6 +103,34 @@ void Database::connect() {
     handle_ = attached;
     ++generation_;
     lost_.reset();
+    if (platform::kClientNeedsUtf8Flag) refuseEngineOlderThanMinimum();
+}
+
+void Database::refuseEngineOlderThanMinimum() {
+    std::optional<ServerVersion> version;
+    try {
+        version = serverVersion();
+    } catch (...) {
+        detach();
+        throw;
+    }
+    if (!version || !version->olderThanMinimum()) return;
+    detach();
+    throw Error("Veritabanı Sunucusu Firebird " + std::to_string(version->major) + "." +
+                std::to_string(version->minor) + " (" + settings_.databasePath +
+                "): Tesvira Firebird 2.5 Ya Da Sonraki Bir Sürüm İster\r\nSunucuyu Firebird 2.5 Ya Da Sonraki Bir "
+                "Sürüme Yükseltiniz");
+}
+
+std::optional<ServerVersion> Database::serverVersion() {
+    const char items[] = {isc_info_firebird_version, isc_info_end};
+    char answer[512] = {};
+    ISC_STATUS_ARRAY status{};
+    if (client_.call(client_.api().databaseInfo, status, &handle_, static_cast<short>(sizeof items), items,
+                     static_cast<short>(sizeof answer), answer)) {
+        raise(status);
+    }
+    return serverVersionFromInfo(std::string_view(answer, sizeof answer));
 }
 
 void Database::detach() noexcept {

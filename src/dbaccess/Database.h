@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/FbClient.h"
+#include "dbaccess/ServerVersion.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,9 @@ public:
     // attached. An empty path or a Windows drive path is refused (Error)
     // before the client sees it, and so is a file of this computer when the
     // embedded engine may not be used (FbClient::embeddedEngineRefusal).
+    // Where the attach block says its strings are UTF-8 (Windows), an engine
+    // older than Firebird 2.5 (ServerVersion.h), which would read them
+    // otherwise, is detached from at once and refused (Error).
     void connect();
     bool isConnected() const noexcept { return handle_ != 0; }
     // Detaches; harmless when not attached. Never raises: a failing detach
@@ -88,6 +92,9 @@ public:
     // stays as it is.
     void setPath(std::string path) { settings_.databasePath = std::move(path); }
     isc_db_handle* handle() noexcept { return &handle_; }
+    // The version of the engine that serves this attachment; nothing when
+    // it does not tell. Raises DbError when the call fails.
+    std::optional<ServerVersion> serverVersion();
     // Grows with every successful attach, so statements notice that handles
     // they prepared on an earlier attachment are gone.
     std::uint64_t generation() const noexcept { return generation_; }
@@ -113,6 +120,8 @@ private:
     const FbClient& client_;
     ConnectionSettings settings_;
     isc_db_handle handle_ = 0;
+    void refuseEngineOlderThanMinimum();
+
     std::uint64_t generation_ = 0;
     std::optional<DbError> lost_;
 };

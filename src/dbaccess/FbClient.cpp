@@ -103,6 +103,7 @@ FbClient::FbClient(const std::vector<std::string>& candidates) {
     embeddedRefusal_ = EngineLockFolder::choose(library_, conditions_).refusal;
     try {
         bindEntry(library_, path_, api_.attachDatabase, "isc_attach_database");
+        bindEntry(library_, path_, api_.databaseInfo, "isc_database_info");
         bindEntry(library_, path_, api_.detachDatabase, "isc_detach_database");
         bindEntry(library_, path_, api_.startMultiple, "isc_start_multiple");
         bindEntry(library_, path_, api_.commitRetaining, "isc_commit_retaining");

@@ -124,6 +124,7 @@ public:
     struct Api {
         decltype(&::isc_attach_database) attachDatabase = nullptr;
         decltype(&::isc_detach_database) detachDatabase = nullptr;
+        decltype(&::isc_database_info) databaseInfo = nullptr;
         decltype(&::isc_start_multiple) startMultiple = nullptr;
         decltype(&::isc_commit_retaining) commitRetaining = nullptr;
         decltype(&::isc_rollback_retaining) rollbackRetaining = nullptr;

@@ -292,9 +292,32 @@ extern "C" Status WINAPI bridge_isc_create_database(Status* status, unsigned sho
 
 FORWARD(Status, isc_detach_database, (Status * s, Handle* db), (s, db))
 FORWARD(Status, isc_drop_database, (Status * s, Handle* db), (s, db))
-FORWARD(Status, isc_database_info,
-        (Status * s, Handle* db, short itemsLength, const char* items, short bufferLength, char* buffer),
-        (s, db, itemsLength, items, bufferLength, buffer))
+// With FBCLIENT_BRIDGE_ENGINE_VERSION set, the engine's version line of an
+// answer that asks only for it (isc_info_firebird_version, 103) is that text
+// instead: the tests' way to meet an engine older than this machine's.
+extern "C" Status WINAPI bridge_isc_database_info(Status* s, Handle* db, short itemsLength, const char* items,
+                                                  short bufferLength, char* buffer) {
+    static const auto fn = bound<Status(Status*, Handle*, short, const char*, short, char*)>("isc_database_info");
+    Status result;
+    {
+        ClientScope scope;
+        result = fn(s, db, itemsLength, items, bufferLength, buffer);
+    }
+    // The Windows side's environment, which the test program sets.
+    char told[201];
+    const DWORD length = GetEnvironmentVariableA("FBCLIENT_BRIDGE_ENGINE_VERSION", told, sizeof told);
+    if (result != 0 || length == 0 || length >= sizeof told || itemsLength < 1 || items[0] != 103) return result;
+    if (bufferLength < static_cast<short>(length + 6)) return result;
+    const size_t item = length + 2; // the count of lines, one line's length and text
+    buffer[0] = 103;
+    buffer[1] = static_cast<char>(item & 0xff);
+    buffer[2] = static_cast<char>(item >> 8);
+    buffer[3] = 1;
+    buffer[4] = static_cast<char>(length);
+    memcpy(buffer + 5, told, length);
+    buffer[5 + length] = 1; // isc_info_end
+    return result;
+}
 FORWARD(Status, fb_cancel_operation, (Status * s, Handle* db, unsigned short option), (s, db, option))
 
 // Transactions

@@ -9,6 +9,7 @@ extern "C" __declspec(dllexport) const char* tesvira_client_name() { return TESV
     extern "C" __declspec(dllexport) int name() { return 0; }
 TESVIRA_STUB(isc_attach_database)
 TESVIRA_STUB(isc_detach_database)
+TESVIRA_STUB(isc_database_info)
 TESVIRA_STUB(isc_start_multiple)
 TESVIRA_STUB(isc_commit_retaining)
 TESVIRA_STUB(isc_rollback_retaining)
