@@ -2,17 +2,11 @@
 
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
-#include <stdlib.h>
 
+// What every system shares; the folder is made by TempDirPosix.cpp or
+// TempDirWindows.cpp.
 namespace tesvira::test {
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tesvira-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
 
 TempDir::~TempDir() {
     std::error_code ignored;

@@ -24,25 +24,7 @@ tmp="$2/console"
 program="$root/build-windows-$arch/src/tesvira.com"
 linux_program="${TESVIRA_LINUX_PROGRAM:-$root/build/src/tesvira}"
 mkdir -p "$tmp"
-passed=0 failed=0
-
-pass() {
-    echo "PASS: $1"
-    passed=$((passed + 1))
-}
-fail() {
-    echo "FAIL: $1" >&2
-    failed=$((failed + 1))
-}
-# check NAME ACTUAL EXPECTED
-check() {
-    if [ "$2" == "$3" ]; then
-        pass "$1"
-    else
-        fail "$1"
-        printf '  expected: %q\n  actual:   %q\n' "$3" "$2" >&2
-    fi
-}
+source "$root/tests/windows/checks.sh"
 # contains NAME FILE TEXT
 contains() {
     if grep -qF -- "$3" "$2"; then
@@ -51,10 +33,6 @@ contains() {
         fail "$1: no \"$3\" in:"
         sed 's/^/  | /' "$2" >&2
     fi
-}
-winpath() { # a Linux path as Wine's drive Z: names it
-    local p="Z:$1"
-    echo "${p//\//\\}"
 }
 # run FOLDER ARGS...: tesvira.com (copied into FOLDER) with ARGS, stdout and
 # stderr into FOLDER/out and FOLDER/err; the exit status in $status.

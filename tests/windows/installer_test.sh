@@ -30,24 +30,7 @@ else
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/tesvira-installer-XXXXXX") || exit 1
     own_tmp=1
 fi
-passed=0 failed=0
-pass() {
-    echo "PASS: $1"
-    passed=$((passed + 1))
-}
-fail() {
-    echo "FAIL: $1" >&2
-    failed=$((failed + 1))
-}
-# check NAME ACTUAL EXPECTED
-check() {
-    if [ "$2" == "$3" ]; then
-        pass "$1"
-    else
-        fail "$1"
-        printf '  expected: %q\n  actual:   %q\n' "$3" "$2" >&2
-    fi
-}
+source "$root/tests/windows/checks.sh"
 exists() { if [ -e "$2" ]; then pass "$1"; else fail "$1: $2 missing"; fi; }
 absent() { if [ ! -e "$2" ]; then pass "$1"; else fail "$1: $2 is there"; fi; }
 same_file() { if cmp -s "$2" "$3"; then pass "$1"; else fail "$1: $2 differs from $3"; fi; }

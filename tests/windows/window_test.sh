@@ -32,25 +32,7 @@ x86_64) winearch=win64 wine=/usr/lib/wine/wine64 ;;
 *) winearch=win32 wine=/usr/lib/wine/wine ;;
 esac
 started=$(date +%s)
-passed=0 failed=0
-
-pass() {
-    echo "PASS: $1"
-    passed=$((passed + 1))
-}
-fail() {
-    echo "FAIL: $1" >&2
-    failed=$((failed + 1))
-}
-# check NAME ACTUAL EXPECTED
-check() {
-    if [ "$2" == "$3" ]; then
-        pass "$1"
-    else
-        fail "$1"
-        printf '  expected: %q\n  actual:   %q\n' "$3" "$2" >&2
-    fi
-}
+source "$root/tests/windows/checks.sh"
 finish() {
     echo "Window tests ($arch, Wine): $passed passed, $failed failed ($(($(date +%s) - started)) s)"
     [ "$failed" -eq 0 ]
@@ -126,10 +108,6 @@ mkdir -p "$FIREBIRD_LOCK"
 export ISC_USER=SYSDBA
 server_password="fenster-$RANDOM-$RANDOM"
 
-winpath() { # a Linux path as Wine's drive Z: names it
-    local p="Z:$1"
-    echo "${p//\//\\}"
-}
 drive() { "$wine" "$driver" "$@" 2>/dev/null; }
 # field KEY: the value of KEY= in the driver's last output ($out)
 field() { sed -n "s/^$1=//p" <<<"$out" | head -1; }

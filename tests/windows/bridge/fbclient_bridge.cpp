@@ -1,9 +1,10 @@
 // A test-only fbclient.dll for Windows programs run under Wine on this
-// machine: a Wine builtin DLL (an ELF library built with winegcc, see
-// fbclient.spec) whose exports call Debian's Linux client library,
-// libfbclient.so.2 (the i386 one in a 32-bit DLL), so that a Windows build of
-// the program reaches a real Firebird here, embedded or through a server. The
-// shipped program loads the real fbclient.dll; this one exists for the tests.
+// machine: a Wine builtin DLL (an ELF library built with winegcc; its export
+// list is fbclient.spec, the suffix Wine's tools require) whose exports call
+// Debian's Linux client library, libfbclient.so.2 (the i386 one in a 32-bit
+// DLL), so that a Windows build of the program reaches a real Firebird here,
+// embedded or through a server. The shipped program loads the real
+// fbclient.dll; this one exists for the tests.
 //
 // What it adds to a plain forward:
 // - Database names: the Linux client would read "C:\..." as a host named C.

@@ -1,7 +1,5 @@
 #include "support/TempDir.h"
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -21,16 +19,6 @@ TempDir::TempDir() {
         }
     }
     throw std::runtime_error("no temporary folder could be made");
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace tesvira::test
